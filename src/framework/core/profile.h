@@ -1,0 +1,41 @@
+// The application profile: sections of integer and text entries that the host's application
+// object offers. The system reads and writes it through AfxGetProfile(); the host (or a
+// test) installs the store.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class IAppProfile {
+public:
+    virtual ~IAppProfile() = default;
+    virtual int GetProfileInt(const QString& section, const QString& entry, int defaultValue) = 0;
+    virtual QString GetProfileString(const QString& section, const QString& entry,
+                                     const QString& defaultValue = {}) = 0;
+    virtual bool WriteProfileInt(const QString& section, const QString& entry, int value) = 0;
+    virtual bool WriteProfileString(const QString& section, const QString& entry, const QString& value) = 0;
+    virtual bool DeleteProfileEntry(const QString& section, const QString& entry) = 0;
+};
+
+// The profile of the current application; never null (an in-memory profile until one is set).
+IAppProfile* AfxGetProfile();
+// Installs a profile; the caller keeps ownership and must outlive its use. nullptr restores
+// the in-memory profile.
+void AfxSetProfile(IAppProfile* profile);
+
+// A profile kept in an INI file (QSettings).
+class CIniProfile : public IAppProfile {
+public:
+    explicit CIniProfile(const QString& fileName);
+    ~CIniProfile() override;
+    int GetProfileInt(const QString& section, const QString& entry, int defaultValue) override;
+    QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) override;
+    bool WriteProfileInt(const QString& section, const QString& entry, int value) override;
+    bool WriteProfileString(const QString& section, const QString& entry, const QString& value) override;
+    bool DeleteProfileEntry(const QString& section, const QString& entry) override;
+    QString FileName() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,168 @@
+#include "framework/core/wnd.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class CMessageEvent : public QEvent {
+public:
+    CMessageEvent(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+        : QEvent(kMessageEventType), m_hWnd(hWnd), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+    HWND m_hWnd;
+    UINT m_message;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+};
+
+// Receives the queued events of one window on the window's thread. Deleting the port
+// discards the events still queued for it, so nothing reaches a destroyed window.
+class CMessagePort : public QObject {
+public:
+    CMessagePort(HWND hWnd, IMessageTarget* target) : m_hWnd(hWnd), m_target(target) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kMessageEventType)
+            return QObject::event(e);
+        auto* me = static_cast<CMessageEvent*>(e);
+        if (me->m_hWnd == m_hWnd)
+            m_target->WindowProc(me->m_message, me->m_wParam, me->m_lParam);
+        return true;
+    }
+    HWND m_hWnd;
+    IMessageTarget* m_target;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<HWND, CMessagePort*> ports;
+    HWND next = 0x100;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+std::atomic<HWND> g_hMainWnd{0};
+
+} // namespace
+
+HWND RegisterWindow(IMessageTarget* target)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    HWND h = r.next++;
+    r.ports.emplace(h, new CMessagePort(h, target));
+    return h;
+}
+
+void UnregisterWindow(HWND hWnd)
+{
+    CMessagePort* port = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.ports.find(hWnd);
+        if (it == r.ports.end())
+            return;
+        port = it->second;
+        r.ports.erase(it);
+    }
+    delete port;
+}
+
+bool IsWindow(HWND hWnd)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.ports.count(hWnd) != 0;
+}
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Registry& r = registry();
+    // The lock is held while posting so that the port cannot be deleted in between.
+    std::lock_guard lock(r.mutex);
+    auto it = r.ports.find(hWnd);
+    if (it == r.ports.end())
+        return FALSE;
+    QCoreApplication::postEvent(it->second, new CMessageEvent(hWnd, message, wParam, lParam));
+    return TRUE;
+}
+
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    IMessageTarget* target = nullptr;
+    QPointer<CMessagePort> port;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.ports.find(hWnd);
+        if (it == r.ports.end())
+            return 0;
+        port = it->second;
+        target = it->second->m_target;
+    }
+    if (port->thread() == QThread::currentThread())
+        return target->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    QMetaObject::invokeMethod(
+        port.data(),
+        [&] {
+            if (IsWindow(hWnd))
+                result = target->WindowProc(message, wParam, lParam);
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
+}
+
+BOOL InvalidateRect(HWND hWnd, const CRect* rect, BOOL erase)
+{
+    auto* copy = rect ? new CRect(*rect) : nullptr;
+    if (!PostMessage(hWnd, WM_INTERNAL_INVALIDATE, reinterpret_cast<WPARAM>(copy), erase)) {
+        delete copy;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void AfxSetMainWnd(HWND hWnd) { g_hMainWnd = hWnd; }
+HWND AfxGetMainWnd() { return g_hMainWnd; }
+
+bool IsUiThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void RunOnUiThread(const std::function<void()>& fn)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || IsUiThread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+CMessageWnd::CMessageWnd(Handler handler) : m_handler(std::move(handler)), m_hWnd(RegisterWindow(this)) {}
+
+CMessageWnd::~CMessageWnd() { UnregisterWindow(m_hWnd); }
+
+LRESULT CMessageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = m_handler ? m_handler(message, wParam, lParam) : 0;
+    if (message == WM_INTERNAL_INVALIDATE)
+        delete reinterpret_cast<CRect*>(wParam);
+    return result;
+}

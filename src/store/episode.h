@@ -1,0 +1,56 @@
+// One feed item with its enclosure, download state and local file.
+#pragma once
+
+#include "framework/core/object.h"
+#include "framework/core/thread.h"
+#include "framework/core/timeutil.h"
+#include "framework/core/types.h"
+
+#include <QString>
+#include <atomic>
+
+class CPodcast;
+
+class CEpisode : public CObject {
+public:
+    explicit CEpisode(CPodcast* podcast);
+    ~CEpisode() override;
+    CEpisode(const CEpisode&) = delete;
+    CEpisode& operator=(const CEpisode&) = delete;
+
+    const char* GetRuntimeClassName() const override { return "CEpisode"; }
+    void Serialize(CArchive& ar) override;
+
+    // Builds m_strSummary from m_strDescription: the first 200 characters, "..." appended
+    // when it was longer, then every CR and LF removed.
+    static QString MakeSummary(const QString& description);
+
+    // Download folder rules: checks, measures and tags the local file (1 when usable media).
+    BOOL ProbeMediaFile();
+    // Makes sure the local file is there, asking the user when it is missing.
+    BOOL LocateFile();
+
+    QString m_strTitle;
+    QString m_strDescription;
+    QString m_strFileName;
+    QString m_strExtension;
+    QString m_strUrl;
+    CTimeValue m_timePublished = 0;
+    // Written by the download worker while the UI reads them: atomics and shared values.
+    std::atomic<int> m_nKind{0};
+    QString m_strReserved;
+    std::atomic<qint64> m_nSize{0};
+    std::atomic<int> m_nStatus{0};
+    QString m_strLocalPath;
+    CShared<QString> m_strDuration;
+    std::atomic<int> m_nResult{0};
+    QString m_strSummary;
+    std::atomic<BOOL> m_bCancel{0};
+    BOOL m_bMarked = 0;
+    std::atomic<int> m_nPercent{0};
+    std::atomic<int> m_nShownPercent{0};
+    CThread m_hThread;
+    CShared<CRect> m_rcProgress;
+    CPodcast* m_pPodcast = nullptr;
+    QString m_strRawDescription;
+};

@@ -1,0 +1,35 @@
+// Process-wide state that the engine shares with the views and the panel. The views keep
+// these up to date; the engine reads them (it never reaches the UI objects themselves).
+#pragma once
+
+#include "framework/core/types.h"
+
+#include <atomic>
+
+class CPodcast;
+class CEpisode;
+class CBrellinPlayWnd;
+
+// The episode list window, and the podcast it shows (nullptr: none). Workers post to the
+// window only while it shows their podcast.
+extern std::atomic<HWND> g_hEpisodeListWnd;
+extern std::atomic<CPodcast*> g_pShownPodcast;
+inline bool EpisodeListShows(const CPodcast* podcast)
+{
+    return g_hEpisodeListWnd.load() != 0 && g_pShownPodcast.load() == podcast;
+}
+
+// The podcast list window, which receives WM_PODCAST_FETCHED.
+extern std::atomic<HWND> g_hPodcastListWnd;
+
+// The episode list's sort state, owned by its header and mirrored here for SortEpisodes.
+extern std::atomic<int> g_nEpisodeSortColumn;
+extern std::atomic<BOOL> g_bEpisodeSortAscending;
+
+// Playback state (the panel sets these).
+extern CBrellinPlayWnd* g_pPlayer;
+extern CEpisode* g_pNowPlaying;
+extern CEpisode* g_pPlayTarget;
+
+// Download limits: per podcast and per server. 0 until the first CPodcast is constructed.
+extern std::atomic<unsigned> g_nMaxConnections;

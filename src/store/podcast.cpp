@@ -1,0 +1,51 @@
+#include "store/podcast.h"
+
+#include "feed/feedresult.h"
+#include "store/globals.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The download limit is read once, from MAX_CONNECTIONS_PER_SERVER (the system setting of
+// the same meaning); absent or not a positive number leaves 2.
+void ReadConnectionLimit()
+{
+    unsigned expected = 0;
+    unsigned limit = 2;
+    if (const char* value = std::getenv("MAX_CONNECTIONS_PER_SERVER")) {
+        char* end = nullptr;
+        long n = std::strtol(value, &end, 10);
+        if (end != value && *end == '\0' && n > 0 && n < 1000)
+            limit = static_cast<unsigned>(n);
+    }
+    g_nMaxConnections.compare_exchange_strong(expected, limit);
+}
+
+} // namespace
+
+CPodcast::CPodcast()
+    : m_pEpisodes(std::make_unique<CEpisodePtrList>()),
+      m_pWaitQueue(std::make_unique<CEpisodePtrList>()),
+      m_pFinished(std::make_unique<CEpisodePtrList>())
+{
+    if (g_nMaxConnections.load() == 0)
+        ReadConnectionLimit();
+}
+
+CPodcast::~CPodcast()
+{
+    if (m_bPumpRunning.exchange(0))
+        m_hPumpThread.Join();
+    m_hPumpThread.Join();
+    // A running fetch is stopped cooperatively (its transfer aborts) and joined.
+    m_bAbortFetch = true;
+    m_hFetchThread.Join();
+    if (g_pShownPodcast.load() == this)
+        g_pShownPodcast = nullptr;
+    for (CEpisode* episode : *m_pEpisodes)
+        delete episode;
+    m_pEpisodes->clear();
+    m_pWaitQueue->clear();
+    m_pFinished->clear();
+}

@@ -1,0 +1,91 @@
+// One subscribed feed with its episodes and the state of its fetches and downloads.
+#pragma once
+
+#include "framework/core/object.h"
+#include "framework/core/thread.h"
+#include "framework/core/timeutil.h"
+#include "framework/core/types.h"
+#include "store/episode.h"
+
+#include <QString>
+#include <atomic>
+#include <list>
+#include <memory>
+#include <vector>
+
+class CXmlNode;
+struct CFeedResult;
+
+// Lists of episode pointers; m_pEpisodes owns its episodes, the other two do not.
+using CEpisodePtrList = std::list<CEpisode*>;
+
+class CPodcast : public CObject {
+public:
+    CPodcast();
+    ~CPodcast() override;
+    CPodcast(const CPodcast&) = delete;
+    CPodcast& operator=(const CPodcast&) = delete;
+
+    const char* GetRuntimeClassName() const override { return "CPodcast"; }
+    // Archive form: fields 1-7 and the episodes (see store/archive).
+    void Serialize(CArchive& ar) override;
+
+    // ---- Feed fetch (src/feed) -------------------------------------------------------
+    // Starts a fetch of m_strUrl on a thread of its own; the result is announced by
+    // WM_PODCAST_FETCHED to the podcast list window.
+    void StartFetch();
+    void Update() { StartFetch(); }
+    // Body of the fetch thread: reads the feed into a pending result and posts the message.
+    int FetchFeed();
+    // Takes the pending fetch result on the UI thread and merges it into this record.
+    // Returns TRUE when a result was taken.
+    BOOL TakeFetchResult();
+    // Feed reader: fills result from the document at m_strUrl.
+    int LoadFeed(CFeedResult& result);
+    void ReadChannels(const CXmlNode& node, CFeedResult& result);
+    void ReadChannel(const CXmlNode& channel, CFeedResult& result);
+    void ReadItem(const CXmlNode& item, CFeedResult& result);
+    static int ClassifyMimeType(const QString& type);
+    static CTimeValue ParseFeedDate(QString text);
+    static QString CleanFeedText(QString text);
+    static QString FormatDuration(QString text);
+    // Server key of a feed address (the text before the first "/" after the scheme).
+    static QString ServerKey(const QString& url);
+
+    // ---- Downloads (src/download) ----------------------------------------------------
+    BOOL StartDownload(CEpisode* episode);
+    void StartDownloads(const CEpisodePtrList& episodes);
+    void AutoDownload();
+    void OnDownloadFinished(CEpisode* episode);
+    void PumpQueue();
+    void CancelDownloads(const CEpisodePtrList& episodes);
+    void DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles);
+    void SortEpisodes();
+    int PlayNext(BOOL forward, int mode);
+
+    // ---- Fields ----------------------------------------------------------------------
+    QString m_strTitle;
+    QString m_strDescription;
+    CTimeValue m_timePublished = 0;
+    QString m_strUrl;
+    QString m_strServer;
+    QString m_strFolder;
+    int m_nStatus = 0;
+    BOOL m_bLoaded = 0;
+    BOOL m_bFetching = 0;
+    std::unique_ptr<CEpisodePtrList> m_pEpisodes;
+    std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
+    std::unique_ptr<CEpisodePtrList> m_pFinished;
+    CCriticalSection m_lock;
+    CTimeValue m_timeNewest = 0;
+    unsigned m_nActive = 0;
+    CThread m_hFetchThread;
+    std::atomic<BOOL> m_bPumpRunning{0};
+    CThread m_hPumpThread;
+
+    // ---- Fetch job state (src/feed) --------------------------------------------------
+    // The fetch thread never touches the fields above: it reads into a result of its own,
+    // which the UI thread merges in TakeFetchResult.
+    std::atomic<bool> m_bAbortFetch{false};
+    std::unique_ptr<CFeedResult> m_pFetchResult; // guarded by m_lock
+};

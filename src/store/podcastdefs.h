@@ -1,0 +1,81 @@
+// Status codes, media kinds, window messages and command ids of the system. The message
+// numbers and their wParam/lParam meanings are the interface to the host: keep them exact.
+#pragma once
+
+#include "framework/core/types.h"
+
+// Episode download status (CEpisode::m_nStatus).
+constexpr int EPISODE_NONE = 0;
+constexpr int EPISODE_WAITING = 1;
+constexpr int EPISODE_DOWNLOADING = 2;
+constexpr int EPISODE_DOWNLOADED = 3;
+constexpr int EPISODE_FAILED = 4;
+
+// Feed fetch result (CPodcast::m_nStatus).
+constexpr int FETCH_OK = 0;
+constexpr int FETCH_FAILED = 2;
+
+// Media kinds (CEpisode::m_nKind).
+constexpr int MEDIA_OTHER = 0;
+constexpr int MEDIA_VIDEO = 1;
+constexpr int MEDIA_AUDIO = 2;
+constexpr int MEDIA_DOCUMENT = 3;
+
+// Play modes of OnNext / OnPrev.
+constexpr int PLAY_REPEAT_ALL = 0;
+constexpr int PLAY_NORMAL = 1;
+constexpr int PLAY_REPEAT_ONE = 2;
+constexpr int PLAY_SHUFFLE = 3;
+
+// Window messages.
+constexpr UINT WM_CONVERT_PROGRESS = 0x790;
+constexpr UINT WM_HOST_SEND_TO_PHONE = 0xC48;
+constexpr UINT WM_HOST_LIST_CREATED = 0xC4A;
+constexpr UINT WM_HOST_CAN_SEND = 0xC4D;
+constexpr UINT WM_HOST_MIXED_MEDIA = 0xC4E;
+constexpr UINT WM_HOST_GET_TARGETS = 0xC50;
+constexpr UINT WM_HOST_SEND_FILES = 0xC51;
+constexpr UINT WM_HOST_QUERY_PHONE = 0xC7A;
+constexpr UINT WM_PODCAST_OPEN_SETTING = 0xC7D;
+constexpr UINT WM_HOST_DROP_QUERY = 0xC84;
+constexpr UINT WM_HOST_SEND_FILES_TO = 0xDC5;
+constexpr UINT WM_HOST_NEW_FILES = 0xDC6;
+constexpr UINT WM_HOST_PLAY_REQUEST = 0xDC8;
+constexpr UINT WM_PODCAST_EPISODE_CHANGED = WM_USER + 5000; // 0x1788
+constexpr UINT WM_PODCAST_FETCHED = WM_USER + 5001;         // 0x1789
+constexpr UINT WM_CONVERT_ERROR = WM_USER + 5002;           // 0x178A
+
+// Columns named by WM_PODCAST_EPISODE_CHANGED.
+constexpr int EPISODE_COLUMN_STATUS = 0;
+constexpr int EPISODE_COLUMN_DURATION = 3;
+constexpr int EPISODE_COLUMN_SIZE = 5;
+
+// Command ids.
+constexpr UINT ID_HOST_STOP_PLAYBACK = 2662;
+constexpr UINT ID_PODCAST_GET = 11521;
+constexpr UINT ID_PODCAST_CANCEL = 11522;
+constexpr UINT ID_EPISODE_MARK = 11523;
+constexpr UINT ID_EPISODE_UNMARK = 11524;
+constexpr UINT ID_PODCAST_DESCRIPTION = 11525;
+constexpr UINT ID_PODCAST_REMOVE = 11526;
+constexpr UINT ID_PODCAST_OPEN = 11527;
+constexpr UINT ID_PODCAST_SETTING = 11528;
+constexpr UINT ID_EPISODE_PLAY = 11529;
+constexpr UINT ID_EPISODE_TO_PHONE = 11530;
+constexpr UINT ID_EPISODE_INFO = 11531;
+constexpr UINT ID_PODCAST_UPDATE = 11561;
+constexpr UINT ID_EPISODE_EDIT = 11568;
+constexpr UINT ID_EPISODE_CONVERT = 11569;
+constexpr UINT ID_EPISODE_SEND_FIRST = 11587;
+constexpr UINT ID_EPISODE_SEND_LAST = 11637;
+constexpr UINT ID_PODCAST_HISTORY = 11653;
+constexpr UINT ID_HISTORY_COPY_URL = 11659;
+constexpr UINT ID_HISTORY_DELETE = 11660;
+constexpr UINT ID_HISTORY_DELETE_CHECKED = 11661;
+constexpr UINT ID_HISTORY_DELETE_ALL = 11662;
+constexpr UINT ID_EPISODE_OPEN_FOLDER = 11674;
+
+// Heap list of heap strings carried by WM_HOST_NEW_FILES (the receiver owns it) and the
+// sender-owned lists of the sent host messages.
+#include <QStringList>
+using CStringList = QStringList;
