@@ -1,0 +1,57 @@
+// An in-process HTTP server on 127.0.0.1 for network tests. Endpoints are scoped: the
+// object returned by a Serve* call removes its endpoint when it goes out of scope.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CLoopbackServer {
+public:
+    // How a body is sent.
+    struct Options {
+        bool withLength = true;   // Content-Length given (else chunked, no announced total)
+        int chunkSize = 64 * 1024;
+        int delayPerChunkMs = 0;  // slow delivery
+        qint64 dropAfterBytes = -1; // close the connection after this many bytes (>= 0)
+        std::string contentType = "application/octet-stream";
+    };
+
+    class Endpoint {
+    public:
+        Endpoint(CLoopbackServer* server, std::string path) : m_server(server), m_path(std::move(path)) {}
+        ~Endpoint();
+        Endpoint(const Endpoint&) = delete;
+        Endpoint& operator=(const Endpoint&) = delete;
+        const std::string& path() const { return m_path; }
+
+    private:
+        CLoopbackServer* m_server;
+        std::string m_path;
+    };
+    using EndpointPtr = std::unique_ptr<Endpoint>;
+
+    CLoopbackServer();
+    ~CLoopbackServer();
+
+    int port() const { return m_port; }
+    // http://127.0.0.1:PORT + path
+    QString url(const std::string& path) const;
+
+    EndpointPtr Serve(const std::string& path, QByteArray body, Options options);
+    EndpointPtr Serve(const std::string& path, QByteArray body) { return Serve(path, std::move(body), Options{}); }
+    EndpointPtr ServeStatus(const std::string& path, int status);
+    EndpointPtr ServeRedirect(const std::string& path, const std::string& location, int status = 302);
+
+    // Number of requests the server has answered for a path (any endpoint at it).
+    int RequestCount(const std::string& path) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_port = 0;
+    void Remove(const std::string& path);
+};
