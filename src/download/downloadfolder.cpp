@@ -1,0 +1,120 @@
+#include "download/downloadfolder.h"
+
+#include "host/globalfunc.h"
+#include "store/episode.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// NAME_MAX of the usual Linux file systems, in bytes of the UTF-8 name.
+constexpr qsizetype kMaxFileNameBytes = 255;
+// A derived name keeps the extension only when it is this short and plain.
+constexpr qsizetype kMaxKeptExtension = 10;
+
+int MakeDirectory(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return ::mkdir(native.constData(), 0777) == 0 ? 0 : errno;
+}
+
+bool IsPlainExtension(const QString& extension)
+{
+    if (extension.isEmpty() || extension.size() > kMaxKeptExtension)
+        return false;
+    for (QChar c : extension)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString GetDownloadRoot()
+{
+    const QString root = CGlobalFunc::GetAppPath() + QStringLiteral("Podcast/");
+    if (QFileInfo(root).isDir())
+        return root;
+    if (CreateDirectoryPath(root))
+        return root;
+    return QDir::tempPath() + u'/';
+}
+
+BOOL CreateDirectoryPath(const QString& path)
+{
+    if (path.isEmpty())
+        return FALSE;
+    QString copy = path;
+    copy.replace(u'\\', u'/');
+    if (copy.size() > 1 && copy.endsWith(u'/'))
+        copy.chop(1);
+    if (MakeDirectory(copy) == 0)
+        return TRUE;
+    // Create each prefix in turn; an existing one is fine, a missing parent is not.
+    for (qsizetype i = 1; i <= copy.size(); ++i) {
+        if (i < copy.size() && copy[i] != u'/')
+            continue;
+        const int error = MakeDirectory(copy.left(i));
+        if (error == ENOENT) {
+            std::printf("couldn't create directory %s\n", QFile::encodeName(path).constData());
+            std::fflush(stdout);
+            return FALSE;
+        }
+    }
+    // Failures other than a missing parent (a file in the way, no permission) were passed
+    // over above: whether the directory is there now is the answer.
+    return QFileInfo(copy).isDir() ? TRUE : FALSE;
+}
+
+QString PodcastFolder(const QString& root, const QString& serverKey)
+{
+    QString name = serverKey;
+    name.replace(u'/', u'_');
+    name.replace(u':', u'_');
+    return root + name + u'/';
+}
+
+QString EpisodeFileName(const QString& url)
+{
+    const qsizetype slash = url.lastIndexOf(u'/');
+    return slash < 0 ? url : url.mid(slash + 1);
+}
+
+QString EpisodeExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+}
+
+QString SafeFileName(const QString& fileName, const QString& url)
+{
+    const bool usable = !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..") &&
+                        !fileName.contains(u'/') && fileName.toUtf8().size() <= kMaxFileNameBytes;
+    if (usable)
+        return fileName;
+    const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    QString safe = QStringLiteral("episode-") + QString::fromLatin1(hash);
+    if (fileName.contains(u'.')) {
+        const QString extension = EpisodeExtension(fileName);
+        if (IsPlainExtension(extension))
+            safe += u'.' + extension;
+    }
+    return safe;
+}
+
+void AssignLocalPath(CEpisode& episode, const QString& folder)
+{
+    if (episode.m_strUrl.isEmpty()) {
+        episode.m_strLocalPath.clear();
+        return;
+    }
+    episode.m_strLocalPath = folder + SafeFileName(episode.m_strFileName, episode.m_strUrl);
+}

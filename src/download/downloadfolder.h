@@ -1,0 +1,35 @@
+// Where downloads live: the download root, the podcast folders below it, and the rules
+// that turn an enclosure address into an episode's file name, extension and local path.
+#pragma once
+
+#include "framework/core/types.h"
+
+#include <QString>
+
+class CEpisode;
+
+// The application folder + "Podcast/", created when missing; the system temporary folder
+// + "/" when it cannot be created.
+QString GetDownloadRoot();
+
+// Creates a directory with all missing parents ("/" and "\" both separate). Returns 1 when
+// the directory exists afterwards, else 0 (after writing "couldn't create directory %s").
+BOOL CreateDirectoryPath(const QString& path);
+
+// The podcast folder for a server key: root + key with every "/" and ":" made "_" + "/".
+QString PodcastFolder(const QString& root, const QString& serverKey);
+inline QString PodcastFolder(const QString& serverKey) { return PodcastFolder(GetDownloadRoot(), serverKey); }
+
+// The enclosure address after its last "/" (the whole address when it has none).
+QString EpisodeFileName(const QString& url);
+// The file name after its last "." (the whole name when it has none), lower-cased.
+QString EpisodeExtension(const QString& fileName);
+
+// The name the episode's file gets on disk: the file name itself unless that cannot name a
+// file inside the folder (empty, "." or "..", holding a "/", longer than 255 bytes); then a
+// name made from a hash of the address, keeping a short extension.
+QString SafeFileName(const QString& fileName, const QString& url);
+
+// Sets episode.m_strLocalPath to folder + the safe file name of its enclosure. An episode
+// without an enclosure address gets no local path. The one place that forms local paths.
+void AssignLocalPath(CEpisode& episode, const QString& folder);
