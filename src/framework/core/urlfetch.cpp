@@ -1,0 +1,95 @@
+#include "framework/core/urlfetch.h"
+
+namespace {
+
+struct CFetchState {
+    QByteArray data;
+    const std::atomic<bool>* abort = nullptr;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
+
+    bool Aborted() const { return abort && abort->load(std::memory_order_relaxed); }
+};
+
+size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user)
+{
+    auto* state = static_cast<CFetchState*>(user);
+    const size_t n = size * nmemb;
+    if (state->Aborted())
+        return 0; // anything but n fails the transfer
+    if (static_cast<qint64>(state->data.size()) + static_cast<qint64>(n) > state->maxBytes) {
+        state->tooLarge = true;
+        return 0; // anything but n fails the transfer
+    }
+    state->data.append(ptr, static_cast<qsizetype>(n));
+    return n;
+}
+
+int Progress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<CFetchState*>(user);
+    if (state->Aborted())
+        return 1;
+    // The announced size is known once the headers are in: reserve once, or refuse early.
+    if (dlTotal > 0 && state->data.capacity() < dlTotal && dlTotal <= state->maxBytes)
+        state->data.reserve(static_cast<qsizetype>(dlTotal));
+    return 0;
+}
+
+} // namespace
+
+CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort,
+                         qint64 maxBytes)
+{
+    CUrlFetchResult result;
+    const QByteArray url = ToCurlUrl(pathOrUrl);
+    if (url.isEmpty()) {
+        result.strError = QStringLiteral("empty address");
+        return result;
+    }
+    CCurlHandle curl;
+    if (!curl) {
+        result.strError = QStringLiteral("cannot create a transfer");
+        return result;
+    }
+    CFetchState state;
+    state.abort = abort;
+    state.maxBytes = maxBytes;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    CURL* h = curl.get();
+    ApplyCommonOptions(h, policy);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+
+    const CURLcode code = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.nHttpStatus);
+
+    if (state.Aborted()) {
+        result.hr = E_ABORT;
+        result.strError = QStringLiteral("aborted");
+        return result;
+    }
+    if (state.tooLarge) {
+        result.strError = QStringLiteral("document larger than %1 bytes").arg(maxBytes);
+        return result;
+    }
+    if (code != CURLE_OK) {
+        result.strError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        return result;
+    }
+    // FAILONERROR covers most error statuses; this also catches the ones it lets through.
+    if (result.nHttpStatus >= 400) {
+        result.strError = QStringLiteral("HTTP status %1").arg(result.nHttpStatus);
+        return result;
+    }
+    result.hr = S_OK;
+    result.data = std::move(state.data);
+    return result;
+}

@@ -1,0 +1,33 @@
+#include "framework/core/xmlutil.h"
+
+#include <mutex>
+
+void EnsureXmlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+bool IsXmlBlank(std::string_view text)
+{
+    for (char c : text)
+        if (!IsXmlSpace(c))
+            return false;
+    return true;
+}
+
+std::string_view TrimXmlSpace(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsXmlSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsXmlSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+QString XmlToQString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
