@@ -1,0 +1,115 @@
+#include "store/podcast.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class FeedText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+    }
+};
+
+// Midnight in Berlin, computed without the C library's conversion.
+CTimeValue BerlinMidnight(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Berlin")).toSecsSinceEpoch();
+}
+
+} // namespace
+
+TEST_F(FeedText, ParseFeedDate)
+{
+    struct Case {
+        const char* input;
+        CTimeValue expected;
+    } cases[] = {
+        {"Tue, 10 Jun 2003 04:00:00 GMT", BerlinMidnight(2003, 6, 10)},
+        {"10 June 2003", BerlinMidnight(2003, 6, 10)},
+        {"10 JULY 2003", BerlinMidnight(2003, 7, 10)},
+        {"10 September 2003", 0},
+        {"10 Sept 2003", 0},
+        {"Jun 2003 04:00:00", BerlinMidnight(2003, 6, 4)}, // the clock field gives the day
+        {"10 Jun 07", 0},                                  // 07 is a day; no year
+        {"1 Jan 1970", 0},
+        {"1 Jan 1971", BerlinMidnight(1971, 1, 1)},
+        {"2007-09-10", 0},
+        {"31 Apr 2007", BerlinMidnight(2007, 5, 1)},
+        {"Wed, 02 Oct 2002 08:00:00 EST", BerlinMidnight(2002, 10, 2)},
+        {"Sun, 31 Dec 2023 23:59:59 +0000", BerlinMidnight(2023, 12, 31)}, // zone and clock ignored
+        {"Sun, 26 Mar 2023 12:00:00 +0200", BerlinMidnight(2023, 3, 26)},  // day of the DST change
+        {"5 dec 99", BerlinMidnight(2099, 12, 5)},   // lower case month, two-digit year
+        {"5 Dec 045", BerlinMidnight(2045, 12, 5)},  // three characters: still + 2000
+        {"Mon,  3  Feb  2020", BerlinMidnight(2020, 2, 3)}, // double spaces give empty fields
+        {"Feb, 3, 2020,", 0},                         // "Feb," is no month name
+        {"3 Feb 2020 Mar 9", BerlinMidnight(2020, 2, 3)}, // reading stops once all three are set
+        {"Mar 3 Feb 2020", BerlinMidnight(2020, 2, 3)},   // a later month overwrites an earlier one
+        {"1 Jan 3000", BerlinMidnight(3000, 1, 1)},
+        {"1 Jan 3001", 0},
+        {"1 Jan 99999999999", 0},
+        {"0 Jan 2020", 0},
+        {"32 Jan", 0},
+        {"", 0},
+        {"garbage", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPodcast::ParseFeedDate(QString::fromUtf8(c.input)), c.expected) << c.input;
+}
+
+TEST_F(FeedText, CleanFeedText)
+{
+    struct Case {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"<p>One<ul><li>A</li><li>B</li></ul>Two<br/>Three",
+         "\r\n\r\nOne  \r\n  - A\r\n  - BTwo\r\nThree"},
+        {"Fish &amp; chips &#8230;", "Fish & chips \u2026"},
+        {"5 > 3 is true", "5 > 3 is true"},
+        {"<br>>and more", "\r\n"},
+        {">starts with it", ""},
+        {"Hello <no end", "Hello "},
+        {"&amp;lt;b&amp;gt;", "<b>"},        // decoded twice through the row order
+        {"&amp;nbsp;", "&nbsp;"},            // row 1 ran before row 2 made it
+        {"&nbsp;&quot;&lt;&gt;&lsquo;&rsquo;&#8217;", " \"<>'''"},
+        {"&eacute;&#233;&#x2026;", "&eacute;&#233;&#x2026;"}, // nothing else is decoded
+        {"<BR /><abbr>x</abbr><P>y<P class=a>z</p>", "\r\n\r\nx\r\n\r\n\r\nyz"}, // /abbr holds "br" too
+        {"<UL><LI>item", "  \r\n  - item"},
+        {"a<>b", "ab"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPodcast::CleanFeedText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+}
+
+TEST_F(FeedText, FormatDuration)
+{
+    struct Case {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"1:02:03", "01:02:03"}, {"45:10", "00:45:10"}, {"3600", "00:00:3600"}, {"7:1:02:03", "01:02:03"},
+        {"", ""},                {"90", "00:00:90"},     {"1:5", "00:01:05"},   {"abc", "00:00:00"},
+        {":", "00:00:00"},       {" 1: 2: 3", "01:02:03"}, {"-5", "00:00:-5"}, {"1:02:03.500", "01:02:03"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPodcast::FormatDuration(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+}
+
+TEST(EpisodeSummary, CutAtTwoHundredCharactersThenLineBreaksRemoved)
+{
+    const QString exact(200, u'a');
+    EXPECT_EQ(CEpisode::MakeSummary(exact), exact);
+    EXPECT_EQ(CEpisode::MakeSummary(exact + u'b'), exact + "...");
+    EXPECT_EQ(CEpisode::MakeSummary("\r\nline\r\n two"), "line two");
+    const QString withBreaks = QString(198, u'x') + "\r\n" + "tail";
+    EXPECT_EQ(CEpisode::MakeSummary(withBreaks), QString(198, u'x') + "...");
+}
