@@ -10,17 +10,19 @@
 #include <vector>
 
 struct CFeedResult {
+    // The address to read: the podcast's m_strUrl when the fetch started.
+    QString strUrl;
     int nStatus = FETCH_FAILED;
     // m_bLoaded was false when the fetch started: this is the podcast's first fetch.
     bool bFirstFetch = false;
-    // The podcast folder the local paths were formed with.
-    QString strFolder;
+    // Why the document did not load (diagnostics only).
+    QString strError;
     // Channel fields; unset when the feed had no such element (the podcast keeps its value).
     std::optional<QString> title;
     std::optional<QString> description;
     std::optional<CTimeValue> published;
     // The newest item date seen (audio or not); 0 when none.
     CTimeValue timeNewest = 0;
-    // The audio items in document order.
+    // The audio items in document order; their local paths are formed at merge time.
     std::vector<std::unique_ptr<CEpisode>> items;
 };

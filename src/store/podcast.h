@@ -38,9 +38,14 @@ public:
     // Body of the fetch thread: reads the feed into a pending result and posts the message.
     int FetchFeed();
     // Takes the pending fetch result on the UI thread and merges it into this record.
-    // Returns TRUE when a result was taken.
+    // Returns TRUE when a result was taken. The receiver of WM_PODCAST_FETCHED calls it
+    // only for a podcast it still owns (the message may outlive its podcast).
     BOOL TakeFetchResult();
-    // Feed reader: fills result from the document at m_strUrl.
+    // Merges a read result into this record (UI thread): status, channel fields, the
+    // episodes by enclosure address, the date fallback, m_bLoaded.
+    void ApplyFetchResult(CFeedResult& result);
+    // Feed reader: fills result from the document at result.strUrl (m_strUrl when empty).
+    // Touches no field of this record, so it may run on the fetch thread.
     int LoadFeed(CFeedResult& result);
     void ReadChannels(const CXmlNode& node, CFeedResult& result);
     void ReadChannel(const CXmlNode& channel, CFeedResult& result);
@@ -87,5 +92,6 @@ public:
     // The fetch thread never touches the fields above: it reads into a result of its own,
     // which the UI thread merges in TakeFetchResult.
     std::atomic<bool> m_bAbortFetch{false};
+    std::unique_ptr<CFeedResult> m_pFetchJob;    // what StartFetch hands the thread; guarded by m_lock
     std::unique_ptr<CFeedResult> m_pFetchResult; // guarded by m_lock
 };

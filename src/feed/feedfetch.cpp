@@ -1,0 +1,144 @@
+// Feed fetch jobs. StartFetch (UI thread) snapshots what the fetch needs and starts the
+// podcast's fetch thread; the thread reads the feed into a CFeedResult of its own, parks it
+// in m_pFetchResult and posts WM_PODCAST_FETCHED; the receiver calls TakeFetchResult on the
+// UI thread, which merges the result into the record. So no reader ever sees a half-merged
+// podcast, and the thread never writes a field the UI reads.
+#include "download/downloadfolder.h"
+#include "feed/feedresult.h"
+#include "framework/core/wnd.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+
+#include <unordered_map>
+
+namespace {
+
+// The fetch thread routine: runs the fetch of one podcast.
+int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
+
+} // namespace
+
+QString CPodcast::ServerKey(const QString& url)
+{
+    static const QString scheme = QStringLiteral("http://");
+    const qsizetype at = url.indexOf(scheme);
+    const qsizetype from = at < 0 ? 0 : at + scheme.size();
+    const qsizetype slash = url.indexOf(u'/', from);
+    return slash < 0 ? url : url.left(slash);
+}
+
+void CPodcast::StartFetch()
+{
+    // One fetch per podcast at a time: a request while the previous fetch runs, or while
+    // its result waits for TakeFetchResult, is refused. A thread that has handed over its
+    // result and is only ending is joined by Start below.
+    {
+        CSingleLock lock(m_lock);
+        if (m_pFetchResult || (m_bFetching && m_hFetchThread.IsRunning()))
+            return;
+    }
+    m_bFetching = TRUE;
+    m_strServer = ServerKey(m_strUrl);
+    m_strFolder = PodcastFolder(m_strServer);
+
+    auto job = std::make_unique<CFeedResult>();
+    job->strUrl = m_strUrl;
+    job->bFirstFetch = !m_bLoaded;
+    m_bAbortFetch = false;
+    {
+        CSingleLock lock(m_lock);
+        m_pFetchJob = std::move(job);
+    }
+    m_hFetchThread.Start([this] { FetchThreadProc(this); });
+}
+
+int CPodcast::FetchFeed()
+{
+    std::unique_ptr<CFeedResult> job;
+    {
+        CSingleLock lock(m_lock);
+        job = std::move(m_pFetchJob);
+    }
+    if (!job)
+        return 0;
+    LoadFeed(*job);
+    // The podcast is being destroyed: nobody will take the result.
+    if (m_bAbortFetch.load())
+        return 0;
+    const LPARAM firstFetch = job->bFirstFetch ? 1 : 0;
+    {
+        CSingleLock lock(m_lock);
+        m_pFetchResult = std::move(job);
+    }
+    if (!PostMessage(g_hPodcastListWnd.load(), WM_PODCAST_FETCHED, reinterpret_cast<WPARAM>(this), firstFetch)) {
+        // No podcast list to take it: drop the result so that a later fetch can start.
+        CSingleLock lock(m_lock);
+        m_pFetchResult.reset();
+    }
+    return 0;
+}
+
+BOOL CPodcast::TakeFetchResult()
+{
+    std::unique_ptr<CFeedResult> result;
+    {
+        CSingleLock lock(m_lock);
+        result = std::move(m_pFetchResult);
+    }
+    if (!result)
+        return FALSE;
+    ApplyFetchResult(*result);
+    m_bFetching = FALSE;
+    return TRUE;
+}
+
+void CPodcast::ApplyFetchResult(CFeedResult& result)
+{
+    m_nStatus = result.nStatus;
+    if (result.nStatus == FETCH_OK) {
+        if (result.title)
+            m_strTitle = *result.title;
+        if (result.description)
+            m_strDescription = *result.description;
+        if (result.published)
+            m_timePublished = *result.published;
+        if (result.timeNewest > m_timeNewest)
+            m_timeNewest = result.timeNewest;
+
+        CSingleLock lock(m_lock);
+        if (!m_bLoaded) {
+            for (auto& item : result.items) {
+                if (item->m_strTitle.isEmpty())
+                    item->m_strTitle = item->m_strFileName;
+                AssignLocalPath(*item, m_strFolder);
+                m_pEpisodes->push_back(item.release());
+            }
+        } else {
+            // The enclosure address identifies an episode: an item updates the first
+            // episode from the head with its address, or is appended as a new one.
+            std::unordered_map<QString, CEpisode*> byUrl;
+            byUrl.reserve(m_pEpisodes->size() + result.items.size());
+            for (CEpisode* episode : *m_pEpisodes)
+                byUrl.try_emplace(episode->m_strUrl, episode);
+            for (auto& item : result.items) {
+                auto known = byUrl.find(item->m_strUrl);
+                if (known == byUrl.end()) {
+                    AssignLocalPath(*item, m_strFolder);
+                    byUrl.try_emplace(item->m_strUrl, item.get());
+                    m_pEpisodes->push_back(item.release());
+                    continue;
+                }
+                CEpisode* episode = known->second;
+                episode->m_strTitle = item->m_strTitle;
+                episode->m_strDescription = item->m_strDescription;
+                episode->m_strSummary = item->m_strSummary;
+                episode->m_timePublished = item->m_timePublished;
+                episode->m_strReserved = item->m_strReserved;
+            }
+        }
+        result.items.clear(); // the records not kept
+        if (m_timePublished == 0 && !m_pEpisodes->empty())
+            m_timePublished = m_timeNewest;
+    }
+    m_bLoaded = TRUE;
+}

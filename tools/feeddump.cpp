@@ -1,0 +1,184 @@
+// feeddump [--reread SECOND] SOURCE
+//
+// Reads a feed (a path or URL) through the system's real fetch path: a podcast with that
+// address, StartFetch, the fetch thread, WM_PODCAST_FETCHED to a headless podcast list
+// window that takes the result. With --reread the address then becomes SECOND and the feed
+// is fetched again, so its items merge. Prints the podcast as one JSON object (UTF-8).
+// Exit code 0 whenever a result was printed, a failed fetch (status 2) included.
+#include "framework/core/wnd.h"
+#include "store/globals.h"
+#include "store/podcastdefs.h"
+#include "store/podcast.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Writes JSON to standard output through a buffer, so a large feed needs no second copy.
+class CJsonOut {
+public:
+    ~CJsonOut() { Flush(); }
+    void Raw(const char* text) { m_buffer.append(text); Spill(); }
+    void Key(const char* key)
+    {
+        if (m_bNeedComma)
+            m_buffer.append(',');
+        m_buffer.append('"').append(key).append("\":");
+        m_bNeedComma = false;
+    }
+    void Open(char bracket)
+    {
+        if (m_bNeedComma)
+            m_buffer.append(',');
+        m_buffer.append(bracket);
+        m_bNeedComma = false;
+    }
+    void Close(char bracket)
+    {
+        m_buffer.append(bracket);
+        m_bNeedComma = true;
+        Spill();
+    }
+    void Value(const QString& text)
+    {
+        m_buffer.append('"');
+        for (char c : text.toUtf8()) {
+            switch (c) {
+            case '"': m_buffer.append("\\\""); break;
+            case '\\': m_buffer.append("\\\\"); break;
+            case '\n': m_buffer.append("\\n"); break;
+            case '\r': m_buffer.append("\\r"); break;
+            case '\t': m_buffer.append("\\t"); break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    m_buffer.append("\\u00").append(QByteArray::number(static_cast<int>(c), 16).rightJustified(2, '0'));
+                else
+                    m_buffer.append(c);
+            }
+        }
+        m_buffer.append('"');
+        m_bNeedComma = true;
+    }
+    void Value(qint64 number)
+    {
+        m_buffer.append(QByteArray::number(number));
+        m_bNeedComma = true;
+    }
+    void Field(const char* key, const QString& text) { Key(key); Value(text); }
+    void Field(const char* key, qint64 number) { Key(key); Value(number); }
+    void Flush()
+    {
+        std::fwrite(m_buffer.constData(), 1, static_cast<size_t>(m_buffer.size()), stdout);
+        std::fflush(stdout);
+        m_buffer.clear();
+    }
+
+private:
+    void Spill()
+    {
+        if (m_buffer.size() > 64 * 1024)
+            Flush();
+    }
+    QByteArray m_buffer;
+    bool m_bNeedComma = false;
+};
+
+void PrintPodcast(const CPodcast& podcast)
+{
+    CJsonOut out;
+    out.Open('{');
+    out.Field("status", podcast.m_nStatus);
+    out.Field("title", podcast.m_strTitle);
+    out.Field("description", podcast.m_strDescription);
+    out.Field("published", podcast.m_timePublished);
+    out.Field("newest", podcast.m_timeNewest);
+    out.Field("server", podcast.m_strServer);
+    out.Field("folder", podcast.m_strFolder);
+    out.Key("episodes");
+    out.Open('[');
+    for (const CEpisode* e : *podcast.m_pEpisodes) {
+        out.Open('{');
+        out.Field("title", e->m_strTitle);
+        out.Field("description", e->m_strDescription);
+        out.Field("summary", e->m_strSummary);
+        out.Field("duration", e->m_strDuration.Get());
+        out.Field("url", e->m_strUrl);
+        out.Field("fileName", e->m_strFileName);
+        out.Field("extension", e->m_strExtension);
+        out.Field("localPath", e->m_strLocalPath);
+        out.Field("size", e->m_nSize.load());
+        out.Field("kind", e->m_nKind.load());
+        out.Field("published", e->m_timePublished);
+        out.Field("status", e->m_nStatus.load());
+        out.Close('}');
+    }
+    out.Close(']');
+    out.Close('}');
+    out.Raw("\n");
+}
+
+// Runs one fetch through StartFetch and waits for its WM_PODCAST_FETCHED.
+void Fetch(CPodcast& podcast)
+{
+    bool done = false;
+    CMessageWnd list([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        // Only a message for the podcast this window owns is taken.
+        if (message == WM_PODCAST_FETCHED && reinterpret_cast<CPodcast*>(wParam) == &podcast) {
+            podcast.TakeFetchResult();
+            done = true;
+        }
+        return 0;
+    });
+    g_hPodcastListWnd = list.GetSafeHwnd();
+    podcast.StartFetch();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    g_hPodcastListWnd = 0;
+}
+
+int Usage()
+{
+    std::fputs("usage: feeddump [--reread SECOND] SOURCE\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString second;
+    if (!args.isEmpty() && args.first() == QLatin1String("--reread")) {
+        if (args.size() < 2)
+            return Usage();
+        second = args[1];
+        args = args.mid(2);
+    }
+    if (args.size() != 1)
+        return Usage();
+
+    // The download root is created below the application folder: without MEDIAHOST_HOME
+    // that is a temporary folder, never the user's own data folder.
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("MEDIAHOST_HOME")) {
+        if (!home.isValid()) {
+            std::fputs("feeddump: cannot create a temporary folder\n", stderr);
+            return 1;
+        }
+        qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    }
+
+    CPodcast podcast;
+    podcast.m_strUrl = args.first();
+    Fetch(podcast);
+    if (!second.isEmpty()) {
+        podcast.m_strUrl = second;
+        Fetch(podcast);
+    }
+    PrintPodcast(podcast);
+    return 0;
+}
