@@ -50,6 +50,9 @@ public:
     std::atomic<int> m_nPercent{0};
     std::atomic<int> m_nShownPercent{0};
     CThread m_hThread;
+    // Download queue: set while the episode's worker is counted in its podcast's m_nActive
+    // (guarded by the podcast's m_lock). A request for such an episode is refused.
+    BOOL m_bWorkerActive = 0;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
     QString m_strRawDescription;

@@ -53,9 +53,17 @@ struct CLoopbackServer::Impl {
         }
         auto body = route.body;
         auto opt = route.options;
+        if (body->isEmpty() && opt.withLength) {
+            // A content provider of length 0 is never asked and the response would hang
+            // until the server's read time-out.
+            res.set_content(std::string(), opt.contentType);
+            return;
+        }
         auto provider = [body, opt](size_t offset, httplib::DataSink& sink) {
             if (opt.dropAfterBytes >= 0 && static_cast<qint64>(offset) >= opt.dropAfterBytes)
                 return false; // closes the connection mid-body
+            if (opt.gate && static_cast<qint64>(offset) == opt.gateAtBytes && !opt.gate->IsOpen() && !opt.gate->Pass())
+                return false;
             if (offset >= static_cast<size_t>(body->size())) {
                 sink.done();
                 return true;
@@ -65,6 +73,8 @@ struct CLoopbackServer::Impl {
             size_t n = std::min<size_t>(opt.chunkSize, body->size() - offset);
             if (opt.dropAfterBytes >= 0)
                 n = std::min<size_t>(n, static_cast<size_t>(opt.dropAfterBytes) - offset);
+            if (opt.gate && static_cast<qint64>(offset) < opt.gateAtBytes)
+                n = std::min<size_t>(n, static_cast<size_t>(opt.gateAtBytes) - offset);
             return sink.write(body->constData() + offset, n);
         };
         if (opt.withLength) {
@@ -81,9 +91,13 @@ struct CLoopbackServer::Impl {
                 }
                 if (opt.dropAfterBytes >= 0 && static_cast<qint64>(before) >= opt.dropAfterBytes)
                     return false;
+                if (opt.gate && static_cast<qint64>(before) == opt.gateAtBytes && !opt.gate->IsOpen() && !opt.gate->Pass())
+                    return false;
                 size_t n = std::min<size_t>(opt.chunkSize, body->size() - before);
                 if (opt.dropAfterBytes >= 0)
                     n = std::min<size_t>(n, static_cast<size_t>(opt.dropAfterBytes) - before);
+                if (opt.gate && static_cast<qint64>(before) < opt.gateAtBytes)
+                    n = std::min<size_t>(n, static_cast<size_t>(opt.gateAtBytes) - before);
                 if (opt.delayPerChunkMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(opt.delayPerChunkMs));
                 *sent += n;
@@ -162,3 +176,31 @@ void CLoopbackServer::Remove(const std::string& path)
 }
 
 CLoopbackServer::Endpoint::~Endpoint() { m_server->Remove(m_path); }
+
+void CLoopbackServer::Gate::Open()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bOpen = true;
+    }
+    m_cv.notify_all();
+}
+
+bool CLoopbackServer::Gate::IsOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bOpen;
+}
+
+int CLoopbackServer::Gate::Arrived() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nArrived;
+}
+
+bool CLoopbackServer::Gate::Pass(int limitMs)
+{
+    std::unique_lock lock(m_mutex);
+    ++m_nArrived;
+    return m_cv.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_bOpen; });
+}

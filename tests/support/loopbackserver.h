@@ -5,12 +5,35 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CLoopbackServer {
 public:
+    // Holds the bodies of the endpoints that share it at a byte offset until a test opens
+    // it, so a test decides when a transfer goes on instead of waiting for time to pass.
+    class Gate {
+    public:
+        void Open();
+        bool IsOpen() const;
+        // Requests that have reached the gate so far.
+        int Arrived() const;
+        // Server side: counts the arrival and waits until the gate opens or the bound
+        // (against a hang, not a timing) passes. Returns whether it opened.
+        bool Pass(int limitMs = 30000);
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_cv;
+        bool m_bOpen = false;
+        int m_nArrived = 0;
+    };
+    using GatePtr = std::shared_ptr<Gate>;
+    static GatePtr MakeGate() { return std::make_shared<Gate>(); }
+
     // How a body is sent.
     struct Options {
         bool withLength = true;   // Content-Length given (else chunked, no announced total)
@@ -18,6 +41,8 @@ public:
         int delayPerChunkMs = 0;  // slow delivery
         qint64 dropAfterBytes = -1; // close the connection after this many bytes (>= 0)
         std::string contentType = "application/octet-stream";
+        GatePtr gate;             // when set, the body stops at gateAtBytes until it opens
+        qint64 gateAtBytes = 0;
     };
 
     class Endpoint {

@@ -1,0 +1,280 @@
+// A podcast's download queue: the worker threads, the wait queue, the pump that retries it
+// while a per-server limit blocks it, cancelling, deleting, sorting and the hand-over of
+// new files to the host.
+//
+// Threads: the UI thread asks for downloads, cancels, deletes and sorts; each worker ends in
+// OnDownloadFinished; the pump thread retries the queue head. Every list and counter of the
+// podcast (m_pWaitQueue, m_pFinished, m_nActive, CEpisode::m_bWorkerActive) is touched only
+// under m_lock. Invariant: an episode is in m_pWaitQueue only while it has no counted worker,
+// so a thread that StartDownload joins (an episode's earlier worker) never needs m_lock again.
+#include "download/downloadworker.h"
+#include "download/serverconnections.h"
+#include "framework/core/profile.h"
+#include "framework/core/wnd.h"
+#include "host/brellinplaywnd.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kDefaultConnections = 2;
+constexpr unsigned kPumpIntervalMs = 500;
+constexpr unsigned kPumpStopCheckMs = 10;
+
+// The per-podcast and per-server limit; a limit of 0 would make every request wait for
+// ever, so it counts as the default.
+unsigned ConnectionLimit()
+{
+    unsigned limit = g_nMaxConnections.load();
+    return limit == 0 ? kDefaultConnections : limit;
+}
+
+void PostEpisodeChanged(CEpisode* episode, int column)
+{
+    if (EpisodeListShows(episode->m_pPodcast))
+        PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(episode), column);
+}
+
+bool Contains(const CEpisodePtrList& list, const CEpisode* episode)
+{
+    return std::find(list.begin(), list.end(), episode) != list.end();
+}
+
+} // namespace
+
+BOOL CPodcast::StartDownload(CEpisode* episode)
+{
+    CSingleLock lock(m_lock);
+    if (episode->m_bWorkerActive) {
+        // A second worker would write the same file. The running one sets the outcome; the
+        // row should not claim the episode waits meanwhile.
+        if (episode->m_nStatus == EPISODE_WAITING) {
+            episode->m_nStatus = EPISODE_DOWNLOADING;
+            PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+        }
+        return 0;
+    }
+    const unsigned limit = ConnectionLimit();
+    if (m_nActive < limit) {
+        if (g_serverConnections.TryAcquire(m_strServer, limit)) {
+            ++m_nActive;
+            episode->m_bWorkerActive = 1;
+            // Cleared here rather than by the worker, so a cancel right after the start
+            // cannot be lost.
+            episode->m_bCancel = 0;
+            m_pWaitQueue->remove(episode);
+            if (episode->m_hThread.Start([episode] { DownloadWorker(episode); })) {
+                Sleep(1);
+                return 1;
+            }
+            // Only a worker restarting its own episode gets here; the invariant above
+            // rules that out, but never count a worker that does not run.
+            episode->m_bWorkerActive = 0;
+            --m_nActive;
+            g_serverConnections.Release(m_strServer);
+        } else if (!m_bPumpRunning) {
+            m_bPumpRunning = 1;
+            m_hPumpThread.Start([this] { PumpQueue(); });
+        }
+    }
+    if (!Contains(*m_pWaitQueue, episode))
+        m_pWaitQueue->push_back(episode);
+    return 0;
+}
+
+void CPodcast::StartDownloads(const CEpisodePtrList& episodes)
+{
+    CSingleLock lock(m_lock);
+    for (CEpisode* episode : episodes)
+        StartDownload(episode);
+}
+
+// Starts the head of the wait queue. When there is still no slot, it goes back to the head
+// (not the tail), so the queue stays first-in first-out.
+static void StartQueueHead(CPodcast* podcast)
+{
+    CEpisodePtrList& queue = *podcast->m_pWaitQueue;
+    CEpisode* head = queue.front();
+    queue.pop_front();
+    if (!podcast->StartDownload(head) && !queue.empty() && queue.back() == head)
+        queue.splice(queue.begin(), queue, std::prev(queue.end()));
+}
+
+void CPodcast::PumpQueue()
+{
+    while (m_bPumpRunning) {
+        {
+            CSingleLock lock(m_lock);
+            if (!m_bPumpRunning)
+                break;
+            if (!m_pWaitQueue->empty())
+                StartQueueHead(this);
+            if (m_pWaitQueue->empty()) {
+                // Ends at once (not after another sleep), so a later StartDownload that
+                // starts a new pump never has to wait for this one.
+                m_bPumpRunning = 0;
+                break;
+            }
+        }
+        // Polls every 500 ms, but sees a stop request (the podcast's destruction) at once.
+        for (unsigned waited = 0; waited < kPumpIntervalMs && m_bPumpRunning; waited += kPumpStopCheckMs)
+            Sleep(kPumpStopCheckMs);
+    }
+}
+
+void CPodcast::OnDownloadFinished(CEpisode* episode)
+{
+    CSingleLock lock(m_lock);
+    g_serverConnections.Release(m_strServer);
+    if (m_nActive > 0)
+        --m_nActive;
+    episode->m_bWorkerActive = 0;
+    if (episode->m_nStatus == EPISODE_DOWNLOADED && !Contains(*m_pFinished, episode))
+        m_pFinished->push_back(episode);
+
+    // Also when this was the podcast's last running download: with a limit of 1 nothing
+    // else would ever start the queue head.
+    if (!m_pWaitQueue->empty())
+        StartQueueHead(this);
+
+    if (m_nActive == 0 && !m_pFinished->empty()) {
+        auto* files = new CStringList;
+        for (CEpisode* finished : *m_pFinished)
+            if (!finished->m_bCancel && QFileInfo::exists(finished->m_strLocalPath))
+                files->append(finished->m_strLocalPath);
+        // The host owns the list once the message is posted.
+        if (files->isEmpty() || !PostMessage(AfxGetMainWnd(), WM_HOST_NEW_FILES, 0, reinterpret_cast<LPARAM>(files)))
+            delete files;
+        m_pFinished->clear();
+    }
+}
+
+void CPodcast::AutoDownload()
+{
+    CSingleLock lock(m_lock);
+    if (m_pEpisodes->empty())
+        return;
+    // The key is spelled so in every stored profile.
+    int mode = AfxGetProfile()->GetProfileInt(QStringLiteral("POD_STATUS"), QStringLiteral("POD_EPISODES_DOWNLAOD"), 1);
+    if (mode == 0) {
+        for (CEpisode* episode : *m_pEpisodes)
+            episode->m_nStatus = EPISODE_WAITING;
+        InvalidateRect(g_hEpisodeListWnd, nullptr, TRUE);
+        StartDownloads(*m_pEpisodes);
+    } else if (mode == 1) {
+        CEpisode* newest = m_pEpisodes->front();
+        for (CEpisode* episode : *m_pEpisodes)
+            if (episode->m_timePublished > newest->m_timePublished)
+                newest = episode; // strictly later: among equal dates the first one wins
+        newest->m_nStatus = EPISODE_WAITING;
+        PostEpisodeChanged(newest, EPISODE_COLUMN_STATUS);
+        StartDownload(newest);
+    }
+}
+
+void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
+{
+    std::vector<CThread*> workers;
+    {
+        CSingleLock lock(m_lock);
+        for (CEpisode* episode : episodes) {
+            episode->m_bCancel = 1;
+            if (!episode->m_bWorkerActive && Contains(*m_pWaitQueue, episode)) {
+                m_pWaitQueue->remove(episode);
+                episode->m_nStatus = EPISODE_NONE;
+                PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+            }
+            // Also a worker past its bookkeeping: it may still be ending.
+            workers.push_back(&episode->m_hThread);
+        }
+    }
+    // Without the lock, so that the ending workers can enter OnDownloadFinished.
+    WaitForThreads(workers);
+}
+
+void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
+{
+    // The caller may pass m_pEpisodes itself, and a list may name an episode twice: work
+    // on a copy holding each of this podcast's episodes once.
+    CEpisodePtrList doomed;
+    {
+        CSingleLock lock(m_lock);
+        std::set<CEpisode*> seen;
+        for (CEpisode* episode : episodes)
+            if (seen.insert(episode).second && Contains(*m_pEpisodes, episode))
+                doomed.push_back(episode);
+    }
+    CancelDownloads(doomed);
+
+    // The host player lets go of the file before its record goes. Sent without holding
+    // m_lock: the host handles it on the UI thread.
+    if (g_pNowPlaying && Contains(doomed, g_pNowPlaying)) {
+        SendMessage(AfxGetMainWnd(), WM_COMMAND, ID_HOST_STOP_PLAYBACK, 0);
+        if (g_pPlayer)
+            g_pPlayer->CleanMedia();
+    }
+
+    CSingleLock lock(m_lock);
+    for (CEpisode* episode : doomed) {
+        if (deleteFiles && !episode->m_strLocalPath.isEmpty())
+            QFile::remove(episode->m_strLocalPath);
+        m_pEpisodes->remove(episode);
+        m_pFinished->remove(episode);
+        m_pWaitQueue->remove(episode);
+        // The playback state must never reach a destroyed record.
+        if (g_pNowPlaying == episode)
+            g_pNowPlaying = nullptr;
+        if (g_pPlayTarget == episode)
+            g_pPlayTarget = nullptr;
+        delete episode;
+    }
+}
+
+void CPodcast::SortEpisodes()
+{
+    const int column = g_nEpisodeSortColumn.load();
+    const bool ascending = g_bEpisodeSortAscending.load() != 0;
+    using Key = std::variant<qint64, QString>;
+    auto keyOf = [column](const CEpisode* e) -> Key {
+        switch (column) {
+        case 0: return qint64(e->m_nStatus.load());
+        case 2: return e->m_strTitle;
+        case 3: return e->m_strDuration.Get();
+        case 4: return qint64(e->m_timePublished);
+        case 5: return e->m_nSize.load();
+        case 6: return e->m_strSummary;
+        default: return qint64(0);
+        }
+    };
+    if (column != 0 && (column < 2 || column > 6))
+        return;
+    // Duration texts compare as stored; titles and summaries ignore case.
+    const Qt::CaseSensitivity cs = column == 3 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    auto before = [cs](const Key& a, const Key& b) {
+        if (const auto* na = std::get_if<qint64>(&a))
+            return *na < std::get<qint64>(b);
+        return QString::compare(std::get<QString>(a), std::get<QString>(b), cs) < 0;
+    };
+
+    CSingleLock lock(m_lock);
+    // Workers change status, size and duration while this runs: each key is read once, so
+    // the comparison stays consistent.
+    std::vector<std::pair<Key, CEpisode*>> rows;
+    rows.reserve(m_pEpisodes->size());
+    for (CEpisode* e : *m_pEpisodes)
+        rows.emplace_back(keyOf(e), e);
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return ascending ? before(a.first, b.first) : before(b.first, a.first);
+    });
+    m_pEpisodes->clear();
+    for (auto& row : rows)
+        m_pEpisodes->push_back(row.second);
+}

@@ -1,0 +1,91 @@
+#include "download/downloadworker.h"
+
+#include "download/downloadcallback.h"
+#include "download/downloadfolder.h"
+#include "framework/core/urldownload.h"
+#include "framework/core/wnd.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+
+// Everything before the last path separator ("\" as the stored paths of other platforms
+// have it, "/" here).
+QString DirectoryOf(const QString& path)
+{
+    qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? QString() : path.left(cut);
+}
+
+bool PrepareFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QFileInfo info(folder);
+    if (!info.exists())
+        return CreateDirectoryPath(folder) != 0;
+    return info.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+void PostChanged(CEpisode* episode, int column)
+{
+    PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(episode), column);
+}
+
+} // namespace
+
+void DownloadWorker(CEpisode* episode)
+{
+    CPodcast* podcast = episode->m_pPodcast;
+    QString url;
+    QString target;
+    CUrlPolicy policy = CUrlPolicy::NetworkOnly;
+    {
+        // The UI thread changes these texts only under the podcast's lock.
+        CSingleLock lock(podcast->m_lock);
+        url = episode->m_strUrl;
+        target = episode->m_strLocalPath;
+        // A feed read from a local file may name local files; a remote feed may not make
+        // the system copy them.
+        if (IsLocalPathOrFileUrl(podcast->m_strUrl))
+            policy = CUrlPolicy::AllowLocal;
+    }
+
+    int result = -1;
+    int status = EPISODE_FAILED;
+    if (PrepareFolder(DirectoryOf(target))) {
+        CDownloadCallback callback(episode);
+        HRESULT hr = URLDownloadToFile(url, target, &callback, policy);
+        if (SUCCEEDED(hr)) {
+            if (episode->ProbeMediaFile()) {
+                result = 0;
+                status = EPISODE_DOWNLOADED;
+            } else {
+                result = -2;
+            }
+        } else if (hr == E_ABORT) {
+            result = 0;
+            status = EPISODE_NONE;
+        }
+    }
+
+    // The outcome and the bookkeeping are one step under the lock, so a request that the
+    // queue refused while this worker ran always sees this outcome written after it.
+    CSingleLock lock(podcast->m_lock);
+    episode->m_nResult = result;
+    episode->m_nStatus = status;
+    if (EpisodeListShows(podcast)) {
+        PostChanged(episode, EPISODE_COLUMN_STATUS);
+        PostChanged(episode, EPISODE_COLUMN_DURATION);
+        // The file check measured the file: without an announced total the size was 0.
+        PostChanged(episode, EPISODE_COLUMN_SIZE);
+        CRect rect = episode->m_rcProgress.Get();
+        InvalidateRect(g_hEpisodeListWnd, &rect, FALSE);
+    }
+    podcast->OnDownloadFinished(episode);
+}

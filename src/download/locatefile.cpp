@@ -1,0 +1,55 @@
+// The check every command that needs an episode's file makes first: when the file is
+// missing, the user chooses to download it again, to point the episode at another file, or
+// to give up.
+#include "framework/core/resources.h"
+#include "framework/core/userprompt.h"
+#include "framework/core/wnd.h"
+#include "store/episode.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr UINT IDS_EPISODE_FILE_MISSING = 11688;
+
+void PostChanged(CEpisode* episode, int column)
+{
+    if (EpisodeListShows(episode->m_pPodcast))
+        PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(episode), column);
+}
+
+} // namespace
+
+BOOL CEpisode::LocateFile()
+{
+    if (QFileInfo::exists(m_strLocalPath))
+        return 1;
+    const int answer = AfxMessageBox(LoadResourceString(IDS_EPISODE_FILE_MISSING), MB_YESNOCANCEL | MB_ICONERROR);
+    if (answer == IDYES) {
+        m_nStatus = EPISODE_WAITING;
+        PostChanged(this, EPISODE_COLUMN_STATUS);
+        m_pPodcast->StartDownload(this);
+        return 0;
+    }
+    if (answer != IDNO)
+        return 0;
+
+    const QString path = AfxGetOpenFileName(
+        QStringLiteral("Sound Files (*.mp3, *.wma, *.m4a, *.aac, *.amr, *wav)|*.mp3; *.wma; *.m4a; *.aac; *amr; *wav||"));
+    if (path.isEmpty())
+        return 0;
+    {
+        // A worker of this episode reads the path under the podcast's lock.
+        CSingleLock lock(m_pPodcast->m_lock);
+        m_strLocalPath = path;
+    }
+    // A rejected file stays the episode's local path; the command does nothing more.
+    if (!ProbeMediaFile())
+        return 0;
+    PostChanged(this, EPISODE_COLUMN_DURATION);
+    PostChanged(this, EPISODE_COLUMN_SIZE);
+    return 1;
+}

@@ -1,0 +1,637 @@
+// The per-podcast download queue against the loopback server: limits per podcast and per
+// server, the wait queue's order, cancelling, the hand-over of new files, automatic
+// downloads, failures, deleting and sorting. Gates in the server decide when a transfer
+// goes on, so no test depends on timing.
+#include "download/serverconnections.h"
+#include "framework/core/profile.h"
+#include "host/brellinplaywnd.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+
+#include "downloadtesthelpers.h"
+#include "eventloop.h"
+#include "loopbackserver.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Episodes = std::vector<CEpisode*>;
+
+class DownloadQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedLimit = g_nMaxConnections.exchange(2);
+        AfxSetMainWnd(m_host.hwnd());
+        g_hEpisodeListWnd = m_list.hwnd();
+    }
+
+    void TearDown() override
+    {
+        for (auto& gate : m_gates)
+            gate->Open();
+        // As the application does: every podcast stops its downloads before it goes.
+        for (auto& podcast : m_podcasts)
+            podcast->CancelDownloads(*podcast->m_pEpisodes);
+        m_podcasts.clear();
+        g_pShownPodcast = nullptr;
+        g_hEpisodeListWnd = 0;
+        AfxSetMainWnd(0);
+        g_nMaxConnections = m_savedLimit;
+    }
+
+    QString ServerKey() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()); }
+
+    CPodcast* AddPodcast(const QString& feedUrl = {})
+    {
+        auto podcast = std::make_unique<CPodcast>();
+        podcast->m_strUrl = feedUrl.isEmpty() ? m_server.url("/feed" + std::to_string(m_podcasts.size()) + ".xml") : feedUrl;
+        podcast->m_strServer = ServerKey();
+        podcast->m_strFolder = m_dir.path() + QStringLiteral("/http___127.0.0.1_%1/").arg(m_server.port());
+        m_podcasts.push_back(std::move(podcast));
+        return m_podcasts.back().get();
+    }
+
+    // An episode whose enclosure the server serves at path (unless url is given).
+    CEpisode* AddEpisode(CPodcast* podcast, const std::string& path, const QByteArray& body,
+                         CLoopbackServer::Options options = {}, const QString& url = {})
+    {
+        auto* episode = new CEpisode(podcast);
+        episode->m_strUrl = url.isEmpty() ? m_server.url(path) : url;
+        episode->m_strFileName = QString::fromStdString(path.substr(path.rfind('/') + 1));
+        episode->m_strExtension = episode->m_strFileName.mid(episode->m_strFileName.lastIndexOf(u'.') + 1).toLower();
+        episode->m_strTitle = episode->m_strFileName;
+        episode->m_strLocalPath = podcast->m_strFolder + episode->m_strFileName;
+        podcast->m_pEpisodes->push_back(episode);
+        if (url.isEmpty())
+            m_endpoints.push_back(m_server.Serve(path, body, options));
+        return episode;
+    }
+
+    CLoopbackServer::Options Gated(qint64 atBytes = 0)
+    {
+        m_gates.push_back(CLoopbackServer::MakeGate());
+        CLoopbackServer::Options options;
+        options.gate = m_gates.back();
+        options.gateAtBytes = atBytes;
+        return options;
+    }
+
+    // What the Get command does: mark the episodes waiting, then ask.
+    static void Request(CPodcast* podcast, const Episodes& episodes)
+    {
+        for (CEpisode* e : episodes)
+            e->m_nStatus = EPISODE_WAITING;
+        podcast->StartDownloads(CEpisodePtrList(episodes.begin(), episodes.end()));
+    }
+
+    static Episodes Queue(CPodcast* podcast)
+    {
+        CSingleLock lock(podcast->m_lock);
+        return Episodes(podcast->m_pWaitQueue->begin(), podcast->m_pWaitQueue->end());
+    }
+    static unsigned Active(CPodcast* podcast)
+    {
+        CSingleLock lock(podcast->m_lock);
+        return podcast->m_nActive;
+    }
+    static bool WorkerCounted(CEpisode* e)
+    {
+        CSingleLock lock(e->m_pPodcast->m_lock);
+        return e->m_bWorkerActive != 0;
+    }
+    // The episode's worker has set this status and done its bookkeeping.
+    static bool WaitFor(CEpisode* e, int status)
+    {
+        return PumpUntil([&] { return e->m_nStatus == status && !WorkerCounted(e); });
+    }
+    static bool WaitIdle(CPodcast* podcast)
+    {
+        return PumpUntil([&] { return Active(podcast) == 0 && Queue(podcast).empty() && !podcast->m_bPumpRunning; });
+    }
+
+    static QStringList Sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+    static QStringList PathsOf(const Episodes& episodes)
+    {
+        QStringList paths;
+        for (CEpisode* e : episodes)
+            paths << e->m_strLocalPath;
+        return Sorted(paths);
+    }
+
+    CLoopbackServer m_server;
+    QTemporaryDir m_dir;
+    std::vector<CLoopbackServer::EndpointPtr> m_endpoints;
+    std::vector<CLoopbackServer::GatePtr> m_gates;
+    std::vector<std::unique_ptr<CPodcast>> m_podcasts;
+    CRecordingHost m_host;
+    CRecordingEpisodeList m_list;
+    const QByteArray m_wav = MakeWav(1500);
+    unsigned m_savedLimit = 0;
+};
+
+} // namespace
+
+TEST_F(DownloadQueueTest, LimitTwoRunsTwoAndStartsTheWaitingInOrder)
+{
+    CPodcast* p = AddPodcast();
+    Episodes e;
+    for (int i = 0; i < 5; ++i)
+        e.push_back(AddEpisode(p, "/e" + std::to_string(i) + ".wav", m_wav, Gated()));
+    Request(p, e);
+
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1 && m_gates[1]->Arrived() == 1; }));
+    EXPECT_EQ(Active(p), 2u);
+    EXPECT_EQ(Queue(p), (Episodes{e[2], e[3], e[4]}));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        m_gates[i]->Open();
+        ASSERT_TRUE(WaitFor(e[i], EPISODE_DOWNLOADED));
+        if (i + 2 < 5) {
+            // The ending worker started the next waiting episode.
+            ASSERT_TRUE(PumpUntil([&] { return m_gates[i + 2]->Arrived() == 1; }));
+            EXPECT_EQ(Queue(p), Episodes(e.begin() + i + 3, e.end()));
+        }
+        EXPECT_LE(Active(p), 2u);
+        EXPECT_TRUE(m_host.m_newFiles.empty() || i == 4);
+    }
+    ASSERT_TRUE(WaitIdle(p));
+    ASSERT_TRUE(PumpUntil([&] { return !m_host.m_newFiles.empty(); }));
+    PumpEvents();
+    ASSERT_EQ(m_host.m_newFiles.size(), 1u);
+    EXPECT_EQ(Sorted(m_host.m_newFiles[0]), PathsOf(e));
+    for (CEpisode* episode : e) {
+        EXPECT_EQ(ReadFile(episode->m_strLocalPath), m_wav);
+        EXPECT_EQ(episode->m_nResult, 0);
+        EXPECT_EQ(episode->m_nKind, MEDIA_AUDIO);
+        EXPECT_EQ(episode->m_nSize, m_wav.size());
+        EXPECT_EQ(episode->m_strDuration.Get(), QStringLiteral("00:00:01"));
+    }
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    EXPECT_EQ(FolderEntries(p->m_strFolder).size(), 5); // no partial files left
+}
+
+TEST_F(DownloadQueueTest, PodcastsOnOneServerShareItsLimitThroughThePump)
+{
+    CPodcast* p1 = AddPodcast();
+    CPodcast* p2 = AddPodcast();
+    CEpisode* a1 = AddEpisode(p1, "/a1.wav", m_wav, Gated());
+    CEpisode* a2 = AddEpisode(p1, "/a2.wav", m_wav, Gated());
+    CEpisode* b1 = AddEpisode(p2, "/b1.wav", m_wav);
+    CEpisode* b2 = AddEpisode(p2, "/b2.wav", m_wav);
+
+    Request(p1, {a1, a2});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1 && m_gates[1]->Arrived() == 1; }));
+    Request(p2, {b1, b2});
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 2u);
+    EXPECT_EQ(Active(p2), 0u);
+    EXPECT_EQ(Queue(p2), (Episodes{b1, b2}));
+    EXPECT_TRUE(p2->m_bPumpRunning);
+    EXPECT_EQ(m_server.RequestCount("/b1.wav"), 0);
+
+    m_gates[0]->Open();
+    m_gates[1]->Open();
+    for (CEpisode* e : {a1, a2, b1, b2})
+        ASSERT_TRUE(WaitFor(e, EPISODE_DOWNLOADED));
+    ASSERT_TRUE(WaitIdle(p1));
+    ASSERT_TRUE(WaitIdle(p2));
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+
+    // p1 had one busy period; p2's pump may have started its two one after the other.
+    PumpEvents();
+    QStringList fromP1;
+    QStringList fromP2;
+    for (const QStringList& files : m_host.m_newFiles)
+        (files.contains(a1->m_strLocalPath) || files.contains(a2->m_strLocalPath) ? fromP1 : fromP2) << files;
+    EXPECT_EQ(Sorted(fromP1), PathsOf({a1, a2}));
+    EXPECT_EQ(Sorted(fromP2), PathsOf({b1, b2}));
+}
+
+TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturning)
+{
+    CPodcast* p = AddPodcast();
+    g_pShownPodcast = p;
+    const QByteArray big = MakeWav(30000);
+    CEpisode* e1 = AddEpisode(p, "/e1.wav", big, Gated(big.size() / 2));
+    CEpisode* e2 = AddEpisode(p, "/e2.wav", m_wav, Gated());
+    CEpisode* e3 = AddEpisode(p, "/e3.wav", m_wav);
+    ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
+    ASSERT_TRUE(WriteFile(e1->m_strLocalPath, m_wav)); // an earlier good file
+
+    Request(p, {e1, e2, e3});
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_gates[0]->Arrived() == 1 && m_gates[1]->Arrived() == 1 && e1->m_nStatus == EPISODE_DOWNLOADING;
+    }));
+    EXPECT_EQ(Queue(p), Episodes{e3});
+
+    p->CancelDownloads({e3});
+    EXPECT_EQ(e3->m_nStatus, EPISODE_NONE);
+    EXPECT_TRUE(Queue(p).empty());
+    ASSERT_TRUE(PumpUntil([&] { return m_list.ChangesOf(e3, EPISODE_COLUMN_STATUS) == 1; }));
+
+    p->CancelDownloads({e1});
+    EXPECT_FALSE(e1->m_hThread.IsRunning());
+    EXPECT_FALSE(WorkerCounted(e1));
+    EXPECT_EQ(e1->m_nStatus, EPISODE_NONE);
+    EXPECT_EQ(e1->m_nResult, 0);
+    EXPECT_EQ(ReadFile(e1->m_strLocalPath), m_wav);
+    for (const QString& name : FolderEntries(p->m_strFolder))
+        EXPECT_FALSE(name.startsWith(QStringLiteral(".e1.wav"))) << name.toStdString();
+    EXPECT_EQ(Active(p), 1u);
+
+    m_gates[1]->Open();
+    ASSERT_TRUE(WaitFor(e2, EPISODE_DOWNLOADED));
+    ASSERT_TRUE(WaitIdle(p));
+    ASSERT_TRUE(PumpUntil([&] { return !m_host.m_newFiles.empty(); }));
+    PumpEvents();
+    ASSERT_EQ(m_host.m_newFiles.size(), 1u);
+    EXPECT_EQ(m_host.m_newFiles[0], QStringList{e2->m_strLocalPath});
+    EXPECT_EQ(m_server.RequestCount("/e3.wav"), 0);
+}
+
+TEST_F(DownloadQueueTest, ProgressRepaintsOnlyWhenTheWholePercentageChanges)
+{
+    const QByteArray body = MakeWav(60000);
+    struct Case {
+        bool withLength;
+        int halfwayPercent;
+        size_t minRepaints;
+        size_t maxRepaints; // per percentage step, the end, and the worker's last repaint
+    } cases[] = {{true, 50, 50, 102}, {false, 0, 2, 2}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withLength);
+        CPodcast* p = AddPodcast();
+        g_pShownPodcast = p;
+        m_list.m_invalidates.clear();
+        CLoopbackServer::Options options = Gated(body.size() / 2);
+        options.withLength = c.withLength;
+        options.chunkSize = 4096;
+        CEpisode* e = AddEpisode(p, "/progress" + std::to_string(n++) + ".wav", body, options);
+        e->m_nSize = 12345; // the feed's length, replaced by what the transfer announces
+        const CRect cell{10, 20, 90, 37};
+        e->m_rcProgress = cell;
+
+        Request(p, {e});
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_gates.back()->Arrived() == 1 && e->m_nStatus == EPISODE_DOWNLOADING &&
+                   e->m_nPercent == c.halfwayPercent;
+        }));
+        EXPECT_EQ(e->m_nSize, c.withLength ? body.size() : 0);
+        m_gates.back()->Open();
+        ASSERT_TRUE(WaitFor(e, EPISODE_DOWNLOADED));
+        EXPECT_EQ(e->m_nPercent, 100);
+        EXPECT_EQ(e->m_nSize, body.size()); // measured by the file check
+        ASSERT_TRUE(PumpUntil([&] { return m_list.ChangesOf(e, EPISODE_COLUMN_STATUS) == 2; }));
+        PumpEvents();
+
+        EXPECT_GE(m_list.m_invalidates.size(), c.minRepaints);
+        EXPECT_LE(m_list.m_invalidates.size(), c.maxRepaints);
+        for (const CRect& r : m_list.m_invalidates)
+            EXPECT_EQ(r, cell);
+        // Begin: status and size; end: status, duration and size.
+        EXPECT_EQ(m_list.ChangesOf(e, EPISODE_COLUMN_SIZE), 2);
+        EXPECT_EQ(m_list.ChangesOf(e, EPISODE_COLUMN_DURATION), 1);
+        ASSERT_TRUE(WaitIdle(p));
+    }
+}
+
+TEST_F(DownloadQueueTest, AnEpisodeCancelledAfterItsDownloadIsNotHandedOver)
+{
+    CPodcast* p = AddPodcast();
+    CEpisode* slow = AddEpisode(p, "/slow.wav", m_wav, Gated());
+    CEpisode* quick = AddEpisode(p, "/quick.wav", m_wav);
+    Request(p, {slow, quick});
+    ASSERT_TRUE(WaitFor(quick, EPISODE_DOWNLOADED));
+    p->CancelDownloads({quick}); // not running any more: only the flag is set
+    EXPECT_EQ(quick->m_nStatus, EPISODE_DOWNLOADED);
+
+    m_gates[0]->Open();
+    ASSERT_TRUE(WaitFor(slow, EPISODE_DOWNLOADED));
+    ASSERT_TRUE(WaitIdle(p));
+    ASSERT_TRUE(PumpUntil([&] { return !m_host.m_newFiles.empty(); }));
+    PumpEvents();
+    ASSERT_EQ(m_host.m_newFiles.size(), 1u);
+    EXPECT_EQ(m_host.m_newFiles[0], QStringList{slow->m_strLocalPath});
+    EXPECT_TRUE(QFile::exists(quick->m_strLocalPath));
+}
+
+TEST_F(DownloadQueueTest, AutoDownloadFollowsTheProfileSetting)
+{
+    struct Case {
+        int mode;
+        std::vector<CTimeValue> dates;
+        std::vector<int> downloaded; // indexes
+    } cases[] = {
+        {1, {100, 200, 200}, {1}},      // equal dates: the earlier in the list
+        {1, {300, 300, 100}, {0}},
+        {1, {-5, -1, -9}, {1}},         // signed comparison
+        {0, {1, 2, 3}, {0, 1, 2}},
+        {2, {1, 2, 3}, {}},
+    };
+    IAppProfile* profile = AfxGetProfile();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        profile->WriteProfileInt(QStringLiteral("POD_STATUS"), QStringLiteral("POD_EPISODES_DOWNLAOD"), c.mode);
+        CPodcast* p = AddPodcast();
+        Episodes e;
+        for (size_t i = 0; i < c.dates.size(); ++i) {
+            e.push_back(AddEpisode(p, "/auto" + std::to_string(n) + "-" + std::to_string(i) + ".wav", m_wav));
+            e.back()->m_timePublished = c.dates[i];
+        }
+        p->AutoDownload();
+        for (int i : c.downloaded)
+            ASSERT_TRUE(WaitFor(e[static_cast<size_t>(i)], EPISODE_DOWNLOADED));
+        ASSERT_TRUE(WaitIdle(p));
+        for (size_t i = 0; i < e.size(); ++i) {
+            bool wanted = std::find(c.downloaded.begin(), c.downloaded.end(), int(i)) != c.downloaded.end();
+            EXPECT_EQ(e[i]->m_nStatus, wanted ? EPISODE_DOWNLOADED : EPISODE_NONE) << i;
+            EXPECT_EQ(QFile::exists(e[i]->m_strLocalPath), wanted) << i;
+        }
+        ++n;
+    }
+    profile->DeleteProfileEntry(QStringLiteral("POD_STATUS"), QStringLiteral("POD_EPISODES_DOWNLAOD"));
+    AddPodcast()->AutoDownload(); // no episodes: nothing happens
+}
+
+TEST_F(DownloadQueueTest, TheLimitBoundsEachPodcastAndTheQueueDrainsForEveryLimit)
+{
+    struct Case {
+        unsigned limit;
+        unsigned running; // a limit of 0 counts as 2
+    } cases[] = {{1, 1}, {0, 2}, {3, 3}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        g_nMaxConnections = c.limit;
+        m_host.m_newFiles.clear();
+        CPodcast* p = AddPodcast();
+        Episodes e;
+        auto gate = CLoopbackServer::MakeGate();
+        m_gates.push_back(gate);
+        CLoopbackServer::Options options;
+        options.gate = gate;
+        for (int i = 0; i < 4; ++i)
+            e.push_back(AddEpisode(p, "/limit" + std::to_string(n) + "-" + std::to_string(i) + ".wav", m_wav, options));
+        Request(p, e);
+        ASSERT_TRUE(PumpUntil([&] { return gate->Arrived() == int(c.running); }));
+        EXPECT_EQ(Active(p), c.running);
+        EXPECT_EQ(Queue(p).size(), 4 - c.running);
+        EXPECT_FALSE(p->m_bPumpRunning); // the server has room: only the podcast's limit holds them
+
+        gate->Open();
+        for (CEpisode* episode : e)
+            ASSERT_TRUE(WaitFor(episode, EPISODE_DOWNLOADED));
+        ASSERT_TRUE(WaitIdle(p));
+        ASSERT_TRUE(PumpUntil([&] { return !m_host.m_newFiles.empty(); }));
+        PumpEvents();
+        // One busy period, also with a limit of 1.
+        ASSERT_EQ(m_host.m_newFiles.size(), 1u);
+        EXPECT_EQ(Sorted(m_host.m_newFiles[0]), PathsOf(e));
+        ++n;
+    }
+}
+
+TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
+{
+    CPodcast* p = AddPodcast();
+    g_pShownPodcast = p;
+    CLoopbackServer::Options drop;
+    drop.dropAfterBytes = 1000;
+    QTemporaryDir local;
+    ASSERT_TRUE(WriteFile(local.path() + QStringLiteral("/local.wav"), m_wav));
+    const QString localUrl = QStringLiteral("file://") + local.path() + QStringLiteral("/local.wav");
+
+    struct Case {
+        CEpisode* episode;
+        int result;
+        bool keepsEarlierFile;
+    } cases[] = {
+        {AddEpisode(p, "/missing.wav", {}), -1, true},
+        {AddEpisode(p, "/dropped.wav", m_wav, drop), -1, true},
+        {AddEpisode(p, "/remote-to-local.wav", {}, {}, localUrl), -1, true}, // a remote feed names a local file
+        {AddEpisode(p, "/text.wav", "this is not media"), -2, false},       // arrived, stays, not playable
+    };
+    m_endpoints.push_back(m_server.ServeStatus("/missing.wav", 404));
+    m_endpoints.push_back(m_server.ServeRedirect("/redirect.wav", localUrl.toStdString()));
+    CEpisode* redirected = AddEpisode(p, "/redirect.wav", {}, {}, m_server.url("/redirect.wav"));
+
+    ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
+    Episodes all{redirected};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFile(c.episode->m_strLocalPath, m_wav));
+        all.push_back(c.episode);
+    }
+    ASSERT_TRUE(WriteFile(redirected->m_strLocalPath, m_wav));
+    // A folder that cannot be made: its place is taken by a file.
+    ASSERT_TRUE(WriteFile(m_dir.path() + QStringLiteral("/taken"), "x"));
+    CEpisode* noFolder = AddEpisode(p, "/nofolder.wav", m_wav);
+    noFolder->m_strLocalPath = m_dir.path() + QStringLiteral("/taken/nofolder.wav");
+    all.push_back(noFolder);
+
+    Request(p, all);
+    for (CEpisode* e : all)
+        ASSERT_TRUE(WaitFor(e, EPISODE_FAILED)) << e->m_strFileName.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.episode->m_strFileName.toStdString());
+        EXPECT_EQ(c.episode->m_nResult, c.result);
+        EXPECT_EQ(ReadFile(c.episode->m_strLocalPath) == m_wav, c.keepsEarlierFile);
+        EXPECT_TRUE(QFile::exists(c.episode->m_strLocalPath));
+    }
+    EXPECT_EQ(redirected->m_nResult, -1);
+    EXPECT_EQ(ReadFile(redirected->m_strLocalPath), m_wav);
+    EXPECT_EQ(noFolder->m_nResult, -1);
+    EXPECT_EQ(m_server.RequestCount("/nofolder.wav"), 0); // nothing is downloaded without a folder
+    ASSERT_TRUE(WaitIdle(p));
+    PumpEvents();
+    EXPECT_TRUE(m_host.m_newFiles.empty());
+    EXPECT_EQ(FolderEntries(p->m_strFolder).size(), 5);
+}
+
+TEST_F(DownloadQueueTest, AFeedReadFromALocalFileMayNameLocalFiles)
+{
+    QTemporaryDir local;
+    const QString source = local.path() + QStringLiteral("/local.wav");
+    ASSERT_TRUE(WriteFile(source, m_wav));
+    struct Case {
+        QString enclosure;
+    } cases[] = {{source}, {QStringLiteral("file://") + source}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enclosure.toStdString());
+        CPodcast* p = AddPodcast(local.path() + QStringLiteral("/feed.xml"));
+        CEpisode* e = AddEpisode(p, "/copy" + std::to_string(n++) + ".wav", {}, {}, c.enclosure);
+        Request(p, {e});
+        ASSERT_TRUE(WaitFor(e, EPISODE_DOWNLOADED));
+        EXPECT_EQ(ReadFile(e->m_strLocalPath), m_wav);
+        ASSERT_TRUE(WaitIdle(p));
+    }
+}
+
+TEST_F(DownloadQueueTest, ARequestForARunningEpisodeIsRefused)
+{
+    CPodcast* p = AddPodcast();
+    CEpisode* e = AddEpisode(p, "/once.wav", m_wav, Gated());
+    e->m_nStatus = EPISODE_WAITING;
+    EXPECT_EQ(p->StartDownload(e), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    e->m_nStatus = EPISODE_WAITING; // the Get command again
+    EXPECT_EQ(p->StartDownload(e), 0);
+    EXPECT_TRUE(Queue(p).empty());
+    EXPECT_EQ(Active(p), 1u);
+    EXPECT_EQ(e->m_nStatus, EPISODE_DOWNLOADING);
+
+    m_gates[0]->Open();
+    ASSERT_TRUE(WaitFor(e, EPISODE_DOWNLOADED));
+    EXPECT_EQ(m_server.RequestCount("/once.wav"), 1);
+    // Once it has ended, the episode can be downloaded again over its file.
+    e->m_nStatus = EPISODE_WAITING;
+    EXPECT_EQ(p->StartDownload(e), 1);
+    ASSERT_TRUE(WaitFor(e, EPISODE_DOWNLOADED));
+    EXPECT_EQ(m_server.RequestCount("/once.wav"), 2);
+    ASSERT_TRUE(WaitIdle(p));
+}
+
+namespace {
+
+// The host's player as DeleteEpisodes uses it; records into a shared sequence.
+class CSequencePlayer : public CBrellinPlayWnd {
+public:
+    explicit CSequencePlayer(std::vector<std::string>& sequence) : m_sequence(sequence) {}
+    int IsPlaying() override { return 1; }
+    int MediaStop() override { return 0; }
+    int SetMediaFile(const QString&, int) override { return 0; }
+    int SetCurrentPos(std::int64_t) override { return 0; }
+    int MediaPlay() override { return 0; }
+    int CleanMedia() override
+    {
+        m_sequence.push_back("clean");
+        return 0;
+    }
+
+private:
+    std::vector<std::string>& m_sequence;
+};
+
+} // namespace
+
+TEST_F(DownloadQueueTest, DeleteEpisodesStopsPlaybackCancelsAndRemoves)
+{
+    std::vector<std::string> sequence;
+    CSequencePlayer player(sequence);
+    g_pPlayer = &player;
+    m_host.m_onCommand = [&](UINT id) {
+        if (id == ID_HOST_STOP_PLAYBACK)
+            sequence.push_back("stop");
+    };
+    int n = 0;
+    for (BOOL deleteFiles : {FALSE, TRUE}) {
+        SCOPED_TRACE(deleteFiles);
+        sequence.clear();
+        CPodcast* p = AddPodcast();
+        const std::string tag = std::to_string(n++);
+        CEpisode* withFile = AddEpisode(p, "/file" + tag + ".wav", m_wav);
+        CEpisode* noFile = AddEpisode(p, "/none" + tag + ".wav", m_wav);
+        CEpisode* playing = AddEpisode(p, "/playing" + tag + ".wav", m_wav);
+        CEpisode* running = AddEpisode(p, "/running" + tag + ".wav", m_wav, Gated());
+        CEpisode* kept = AddEpisode(p, "/kept" + tag + ".wav", m_wav);
+        ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
+        for (CEpisode* e : {withFile, playing, kept})
+            ASSERT_TRUE(WriteFile(e->m_strLocalPath, m_wav));
+        const QString withFilePath = withFile->m_strLocalPath;
+        const QString playingPath = playing->m_strLocalPath;
+        Request(p, {running});
+        ASSERT_TRUE(PumpUntil([&] { return m_gates.back()->Arrived() == 1; }));
+        g_pNowPlaying = playing;
+        g_pPlayTarget = playing;
+
+        p->DeleteEpisodes({withFile, noFile, playing, running, withFile}, deleteFiles);
+        EXPECT_EQ(Episodes(p->m_pEpisodes->begin(), p->m_pEpisodes->end()), Episodes{kept});
+        EXPECT_EQ(sequence, (std::vector<std::string>{"stop", "clean"}));
+        EXPECT_EQ(g_pNowPlaying, nullptr);
+        EXPECT_EQ(g_pPlayTarget, nullptr);
+        EXPECT_EQ(Active(p), 0u);
+        EXPECT_EQ(QFile::exists(withFilePath), !deleteFiles);
+        EXPECT_EQ(QFile::exists(playingPath), !deleteFiles);
+        EXPECT_TRUE(QFile::exists(kept->m_strLocalPath));
+        for (const QString& name : FolderEntries(p->m_strFolder))
+            EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << name.toStdString();
+
+        // Deleting what the player does not hold leaves the player alone.
+        sequence.clear();
+        p->DeleteEpisodes(*p->m_pEpisodes, deleteFiles);
+        EXPECT_TRUE(p->m_pEpisodes->empty());
+        EXPECT_TRUE(sequence.empty());
+    }
+    g_pPlayer = nullptr;
+}
+
+TEST_F(DownloadQueueTest, SortEpisodesOrdersByTheEpisodeListsColumn)
+{
+    CPodcast* p = AddPodcast();
+    struct Row {
+        int status;
+        const char* title;
+        const char* duration;
+        CTimeValue published;
+        qint64 size;
+        const char* summary;
+    } rows[] = {
+        {3, "beta", "00:10:00", 300, 50, "b"},
+        {0, "Alpha", "00:02:00", 100, 70, "C"},
+        {4, "gamma", "01:00:00", 200, -1, "a"},
+    };
+    Episodes e;
+    for (const Row& r : rows) {
+        auto* episode = new CEpisode(p);
+        episode->m_nStatus = r.status;
+        episode->m_strTitle = QString::fromLatin1(r.title);
+        episode->m_strDuration = QString::fromLatin1(r.duration);
+        episode->m_timePublished = r.published;
+        episode->m_nSize = r.size;
+        episode->m_strSummary = QString::fromLatin1(r.summary);
+        p->m_pEpisodes->push_back(episode);
+        e.push_back(episode);
+    }
+    struct Case {
+        int column;
+        std::vector<int> ascending; // descending is the reverse
+    } cases[] = {
+        {0, {1, 0, 2}}, {2, {1, 0, 2}}, {3, {1, 0, 2}}, {4, {1, 2, 0}}, {5, {2, 0, 1}}, {6, {2, 0, 1}},
+    };
+    const int savedColumn = g_nEpisodeSortColumn;
+    const BOOL savedAscending = g_bEpisodeSortAscending;
+    for (const Case& c : cases) {
+        for (BOOL ascending : {TRUE, FALSE}) {
+            SCOPED_TRACE(std::to_string(c.column) + (ascending ? " up" : " down"));
+            g_nEpisodeSortColumn = c.column;
+            g_bEpisodeSortAscending = ascending;
+            p->SortEpisodes();
+            Episodes expected;
+            for (int i : c.ascending)
+                expected.push_back(e[static_cast<size_t>(i)]);
+            if (!ascending)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(Episodes(p->m_pEpisodes->begin(), p->m_pEpisodes->end()), expected);
+        }
+    }
+    // Column 1 and unknown columns leave the order as it is.
+    const Episodes before(p->m_pEpisodes->begin(), p->m_pEpisodes->end());
+    for (int column : {1, 7, -1}) {
+        g_nEpisodeSortColumn = column;
+        p->SortEpisodes();
+        EXPECT_EQ(Episodes(p->m_pEpisodes->begin(), p->m_pEpisodes->end()), before);
+    }
+    g_nEpisodeSortColumn = savedColumn;
+    g_bEpisodeSortAscending = savedAscending;
+}

@@ -1,0 +1,279 @@
+// The blocking URL-to-file download: status reports, HTTP errors, redirects, dropped
+// connections, aborts and write errors, and that a failed transfer never touches an
+// earlier file at the target nor leaves a partial one.
+#include "framework/core/urldownload.h"
+
+#include "downloadtesthelpers.h"
+#include "loopbackserver.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct CReport {
+    qint64 progress;
+    qint64 total;
+    ULONG status;
+};
+
+// Records every report; aborts at the first report with abortAt as status.
+class CRecordingCallback : public IBindStatusCallback {
+public:
+    explicit CRecordingCallback(ULONG abortAt = 0) : m_abortAt(abortAt) {}
+    HRESULT OnProgress(qint64 progress, qint64 total, ULONG status) override
+    {
+        m_reports.push_back({progress, total, status});
+        return m_abortAt != 0 && status == m_abortAt ? E_ABORT : S_OK;
+    }
+    int Count(ULONG status) const
+    {
+        int n = 0;
+        for (const CReport& r : m_reports)
+            n += r.status == status;
+        return n;
+    }
+    const CReport* First(ULONG status) const
+    {
+        for (const CReport& r : m_reports)
+            if (r.status == status)
+                return &r;
+        return nullptr;
+    }
+    std::vector<CReport> m_reports;
+
+private:
+    ULONG m_abortAt;
+};
+
+QByteArray Body(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return b;
+}
+
+class UrlDownloadTest : public ::testing::Test {
+protected:
+    QString Target(const QString& name = QStringLiteral("episode.mp3")) const { return m_dir.path() + u'/' + name; }
+
+    CLoopbackServer m_server;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(UrlDownloadTest, DeliversBodiesWithBeginProgressAndEndInOrder)
+{
+    const QByteArray body = Body(300000);
+    CLoopbackServer::Options chunked;
+    chunked.withLength = false;
+    CLoopbackServer::Options slow;
+    slow.chunkSize = 20000;
+    slow.delayPerChunkMs = 5;
+    auto a = m_server.Serve("/length", body);
+    auto b = m_server.Serve("/chunked", body, chunked);
+    auto c = m_server.Serve("/slow", body, slow);
+    auto d = m_server.ServeRedirect("/moved", "/length", 301);
+    auto e = m_server.ServeRedirect("/moved-twice", "/moved", 302);
+    auto f = m_server.Serve("/empty", QByteArray());
+
+    struct Case {
+        const char* path;
+        qint64 size;
+        qint64 announced; // the total that BEGIN reports
+    } cases[] = {
+        {"/length", body.size(), body.size()}, {"/chunked", body.size(), 0}, {"/slow", body.size(), body.size()},
+        {"/moved", body.size(), body.size()},  {"/moved-twice", body.size(), body.size()}, {"/empty", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CRecordingCallback cb;
+        const QString target = Target(QString::fromLatin1(c.path + 1));
+        ASSERT_EQ(URLDownloadToFile(m_server.url(c.path), target, &cb, CUrlPolicy::NetworkOnly), S_OK);
+        EXPECT_EQ(ReadFile(target), body.left(c.size));
+
+        ASSERT_EQ(cb.Count(BINDSTATUS_BEGINDOWNLOADDATA), 1);
+        ASSERT_EQ(cb.Count(BINDSTATUS_ENDDOWNLOADDATA), 1);
+        EXPECT_EQ(cb.First(BINDSTATUS_BEGINDOWNLOADDATA)->total, c.announced);
+        EXPECT_EQ(cb.m_reports.back().status, BINDSTATUS_ENDDOWNLOADDATA);
+        EXPECT_EQ(cb.m_reports.back().progress, c.size);
+        // Nothing but "connecting" before the begin; progress never goes back.
+        bool begun = false;
+        qint64 last = 0;
+        for (const CReport& r : cb.m_reports) {
+            if (r.status == BINDSTATUS_BEGINDOWNLOADDATA)
+                begun = true;
+            if (!begun)
+                EXPECT_EQ(r.status, BINDSTATUS_CONNECTING);
+            EXPECT_GE(r.progress, last);
+            last = r.progress;
+        }
+    }
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), std::size(cases)); // no partial files left
+}
+
+TEST_F(UrlDownloadTest, FailuresKeepTheEarlierFileAndLeaveNoPartialFile)
+{
+    const QByteArray body = Body(200000);
+    CLoopbackServer::Options drop;
+    drop.dropAfterBytes = 50000;
+    CLoopbackServer::Options dropChunked = drop;
+    dropChunked.withLength = false;
+    QTemporaryDir local;
+    ASSERT_TRUE(WriteFile(local.path() + QStringLiteral("/secret.txt"), "local data"));
+    const std::string fileUrl = "file://" + local.path().toStdString() + "/secret.txt";
+
+    auto a = m_server.ServeStatus("/missing", 404);
+    auto b = m_server.ServeStatus("/broken", 500);
+    auto c = m_server.Serve("/drop", body, drop);
+    auto d = m_server.Serve("/drop-chunked", body, dropChunked);
+    auto e = m_server.ServeRedirect("/to-file", fileUrl);
+    auto f = m_server.ServeRedirect("/loop", "/loop");
+    auto g = m_server.ServeRedirect("/to-404", "/missing");
+
+    struct Case {
+        QString url;
+        HRESULT expected;
+    } cases[] = {
+        {m_server.url("/missing"), INET_E_RESOURCE_NOT_FOUND},
+        {m_server.url("/broken"), INET_E_DOWNLOAD_FAILURE},
+        {m_server.url("/drop"), INET_E_DOWNLOAD_FAILURE},
+        {m_server.url("/drop-chunked"), INET_E_DOWNLOAD_FAILURE},
+        {m_server.url("/to-file"), INET_E_INVALID_URL}, // a remote server may not redirect to local files
+        {m_server.url("/loop"), INET_E_DOWNLOAD_FAILURE},
+        {m_server.url("/to-404"), INET_E_RESOURCE_NOT_FOUND},
+        {QString::fromStdString(fileUrl), INET_E_INVALID_URL}, // local files need AllowLocal
+        {local.path() + QStringLiteral("/secret.txt"), INET_E_INVALID_URL},
+        {QStringLiteral("gopher://127.0.0.1/x"), INET_E_INVALID_URL},
+        {QStringLiteral("http://127.0.0.1:1/nothing"), INET_E_CANNOT_CONNECT},
+        {QString(), INET_E_INVALID_URL},
+    };
+    const QString target = Target();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        ASSERT_TRUE(WriteFile(target, "earlier good file"));
+        CRecordingCallback cb;
+        EXPECT_EQ(URLDownloadToFile(c.url, target, &cb, CUrlPolicy::NetworkOnly), c.expected);
+        EXPECT_EQ(ReadFile(target), QByteArray("earlier good file"));
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+        EXPECT_EQ(cb.Count(BINDSTATUS_ENDDOWNLOADDATA), 0);
+    }
+    // HTTP 400 and above never reach the file, not even as an error page.
+    EXPECT_EQ(m_server.RequestCount("/missing"), 2);
+}
+
+TEST_F(UrlDownloadTest, AbortFromTheCallbackStopsAtEveryStage)
+{
+    const QByteArray body = Body(400000);
+    CLoopbackServer::Options slow;
+    slow.chunkSize = 10000;
+    slow.delayPerChunkMs = 2;
+    auto a = m_server.Serve("/slow", body, slow);
+
+    struct Case {
+        const char* path;
+        ULONG abortAt;
+    } cases[] = {
+        {"/slow", BINDSTATUS_CONNECTING},
+        {"/slow", BINDSTATUS_BEGINDOWNLOADDATA},
+        {"/slow", BINDSTATUS_DOWNLOADINGDATA},
+        {"/slow", BINDSTATUS_ENDDOWNLOADDATA}, // the body is complete, yet the target stays as it was
+    };
+    const QString target = Target();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.abortAt));
+        ASSERT_TRUE(WriteFile(target, "earlier good file"));
+        CRecordingCallback cb(c.abortAt);
+        EXPECT_EQ(URLDownloadToFile(m_server.url(c.path), target, &cb, CUrlPolicy::NetworkOnly), E_ABORT);
+        EXPECT_EQ(cb.m_reports.back().status, c.abortAt); // nothing is reported after the abort
+        EXPECT_EQ(ReadFile(target), QByteArray("earlier good file"));
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+    }
+}
+
+// The callback is asked also while a server sends nothing, so an abort is seen then too.
+TEST_F(UrlDownloadTest, AbortIsSeenWhileTheServerIsSilent)
+{
+    auto gate = CLoopbackServer::MakeGate();
+    for (qint64 at : {qint64(0), qint64(30000)}) {
+        SCOPED_TRACE(at);
+        CLoopbackServer::Options silent;
+        silent.gate = gate;
+        silent.gateAtBytes = at;
+        auto a = m_server.Serve("/silent", Body(100000), silent);
+        const int arrivedBefore = gate->Arrived();
+        class CAbortWhenStuck : public IBindStatusCallback {
+        public:
+            CAbortWhenStuck(CLoopbackServer::GatePtr gate, int arrivedBefore) : m_gate(std::move(gate)), m_nBefore(arrivedBefore) {}
+            HRESULT OnProgress(qint64, qint64, ULONG) override { return m_gate->Arrived() > m_nBefore ? E_ABORT : S_OK; }
+            CLoopbackServer::GatePtr m_gate;
+            int m_nBefore;
+        } cb(gate, arrivedBefore);
+        EXPECT_EQ(URLDownloadToFile(m_server.url("/silent"), Target(), &cb, CUrlPolicy::NetworkOnly), E_ABORT);
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+    }
+    gate->Open();
+}
+
+TEST_F(UrlDownloadTest, LocalSourcesNeedTheLocalPolicy)
+{
+    QTemporaryDir local;
+    const QString source = local.path() + QStringLiteral("/source file.mp3");
+    const QByteArray body = Body(70000);
+    ASSERT_TRUE(WriteFile(source, body));
+    ASSERT_TRUE(WriteFile(local.path() + QStringLiteral("/source.mp3"), body));
+    const QString sources[] = {source, QStringLiteral("file://") + local.path() + QStringLiteral("/source.mp3")};
+    for (const QString& s : sources) {
+        SCOPED_TRACE(s.toStdString());
+        QFile::remove(Target());
+        EXPECT_EQ(URLDownloadToFile(s, Target(), nullptr, CUrlPolicy::NetworkOnly), INET_E_INVALID_URL);
+        EXPECT_FALSE(QFile::exists(Target()));
+        CRecordingCallback cb;
+        EXPECT_EQ(URLDownloadToFile(s, Target(), &cb, CUrlPolicy::AllowLocal), S_OK);
+        EXPECT_EQ(ReadFile(Target()), body);
+        EXPECT_EQ(cb.First(BINDSTATUS_BEGINDOWNLOADDATA)->total, body.size());
+    }
+    EXPECT_EQ(URLDownloadToFile(local.path() + QStringLiteral("/none.mp3"), Target(QStringLiteral("x.mp3")), nullptr,
+                                CUrlPolicy::AllowLocal),
+              INET_E_RESOURCE_NOT_FOUND);
+}
+
+TEST_F(UrlDownloadTest, TargetProblemsAreFailures)
+{
+    auto a = m_server.Serve("/a", Body(1000));
+    // The target's folder is missing.
+    EXPECT_EQ(URLDownloadToFile(m_server.url("/a"), m_dir.path() + QStringLiteral("/no/such/x.mp3"), nullptr,
+                                CUrlPolicy::NetworkOnly),
+              STG_E_ACCESSDENIED);
+    // The target is a folder: the body arrives but cannot replace it.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("taken.mp3")));
+    EXPECT_EQ(URLDownloadToFile(m_server.url("/a"), Target(QStringLiteral("taken.mp3")), nullptr, CUrlPolicy::NetworkOnly),
+              STG_E_WRITEFAULT);
+    EXPECT_TRUE(QFileInfo(Target(QStringLiteral("taken.mp3"))).isDir());
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+}
+
+// A full disk, as the file size limit makes it: writes past it fail with EFBIG.
+TEST_F(UrlDownloadTest, WriteErrorsAreFailuresAndKeepTheEarlierFile)
+{
+    auto a = m_server.Serve("/big", Body(2 * 1024 * 1024));
+    ASSERT_TRUE(WriteFile(Target(), "earlier good file"));
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    HRESULT hr = URLDownloadToFile(m_server.url("/big"), Target(), nullptr, CUrlPolicy::NetworkOnly);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(hr, STG_E_WRITEFAULT);
+    EXPECT_EQ(ReadFile(Target()), QByteArray("earlier good file"));
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+}
