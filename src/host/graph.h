@@ -3,8 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
-#include <string>
+#include <vector>
 
 constexpr int MEDIA_FLAG_VIDEO = 0x1;
 constexpr int MEDIA_FLAG_AUDIO = 0x2;
@@ -17,17 +18,21 @@ public:
     CGraph& operator=(const CGraph&) = delete;
 
     void SetFile(const QString& path);
-    // Thumbnail size wanted by GetMediaInfo (both 0: no thumbnail).
+    // Thumbnail size wanted by GetMediaInfo (either 0: no thumbnail).
     void SetThumbnailSize(int width, int height);
-    // Opens the file: negative when it is not usable media. An MP3's embedded cover
-    // picture is not a video stream.
+    // Opens the file: negative when it is not usable media (cannot be opened, or none of
+    // its audio or video streams yields a decodable frame). An MP3's embedded cover
+    // picture is not a video stream. 0 on success.
     int Load();
-    // Load plus, for a video, the thumbnail: negative on failure.
+    // Load plus, for a video with a thumbnail size set, the thumbnail of a frame taken a
+    // little into the film: negative when loading or (for a video) the thumbnail fails.
     int GetMediaInfo();
-    double GetDuration() const;  // seconds
+    double GetDuration() const;  // seconds; 0 when unknown
     int GetMediaFlags() const;   // MEDIA_FLAG_VIDEO | MEDIA_FLAG_AUDIO
-    // The thumbnail as 32-bit ARGB pixels, width x height (empty when none was made).
-    const std::basic_string<unsigned char>& GetThumbnailPixels() const;
+    // The thumbnail, row by row, as 32-bit pixels 0xAARRGGBB (opaque), exactly the size
+    // set: the frame is scaled to fit with its aspect ratio kept and black bars around it.
+    // Empty when none was made.
+    const std::vector<std::uint32_t>& GetThumbnailPixels() const;
     int GetThumbnailWidth() const;
     int GetThumbnailHeight() const;
 
@@ -36,6 +41,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Negative when the machine has no audio output device. The graph itself never needs
-// one, so callers treat every load failure as "not usable media" either way.
+// Negative when the machine has no audio output device: no ALSA playback device
+// (/dev/snd/pcmC*D*p), no PulseAudio server ($PULSE_SERVER or $XDG_RUNTIME_DIR/pulse/native)
+// and no PipeWire socket ($PIPEWIRE_REMOTE or $XDG_RUNTIME_DIR/pipewire-0); 0 otherwise.
+// The graph itself never needs one, so callers treat every load failure as "not usable
+// media" either way.
 int CheckAudioRenderer();
