@@ -8,11 +8,15 @@
 #include <map>
 #include <memory>
 
+struct CRuntimeClass;
+
 class CHistoryItem : public CObject {
 public:
     static constexpr const char* kClassName = "CHistoryItem";
     static constexpr int kSchema = 0;
 
+    // The registered class that archives create by name.
+    static const CRuntimeClass* GetThisClass();
     const char* GetRuntimeClassName() const override { return kClassName; }
     void Serialize(CArchive& ar) override;
 

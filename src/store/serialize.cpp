@@ -1,8 +1,78 @@
-// Placeholder bodies until the archive format lands in store/archive.cpp.
+// Archive form of the records: the field order and encodings of "podcast.dat".
+#include "framework/core/archive.h"
 #include "store/episode.h"
 #include "store/historyitem.h"
 #include "store/podcast.h"
 
-void CPodcast::Serialize(CArchive&) {}
-void CEpisode::Serialize(CArchive&) {}
-void CHistoryItem::Serialize(CArchive&) {}
+#include <memory>
+
+void CPodcast::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strTitle << m_strDescription << m_strUrl << m_strServer << m_strFolder << m_nStatus
+           << m_timePublished;
+        // Stop the transfers before their episodes are written, so that no episode is stored
+        // in the middle of one: a stopped transfer leaves status 0, a finished one 3 or 4.
+        CancelDownloads(*m_pEpisodes);
+        ar << static_cast<quint32>(m_pEpisodes->size());
+        for (CEpisode* episode : *m_pEpisodes)
+            episode->Serialize(ar);
+        return;
+    }
+    ar >> m_strTitle >> m_strDescription >> m_strUrl >> m_strServer >> m_strFolder >> m_nStatus
+        >> m_timePublished;
+    const quint32 count = ar.ReadCount32();
+    for (quint32 i = 0; i < count; ++i) {
+        // Owned here until read whole: an episode cut off by an error is not kept.
+        auto episode = std::make_unique<CEpisode>(this);
+        episode->Serialize(ar);
+        m_pEpisodes->push_back(episode.release());
+    }
+}
+
+void CEpisode::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strTitle << m_strDescription << m_strFileName << m_strExtension << m_strUrl
+           << m_nKind.load() << m_strReserved << m_nSize.load() << m_nStatus.load() << m_strLocalPath
+           << m_strDuration.Get() << m_nResult.load() << m_strSummary << m_timePublished;
+        return;
+    }
+    qint32 kind = 0;
+    qint64 size = 0;
+    qint32 status = 0;
+    QString duration;
+    qint32 result = 0;
+    ar >> m_strTitle >> m_strDescription >> m_strFileName >> m_strExtension >> m_strUrl >> kind
+        >> m_strReserved >> size >> status >> m_strLocalPath >> duration >> result;
+    // Files of version 1 have no summary field: it is rebuilt from the description.
+    if (ar.GetFileVersion() >= 2)
+        ar >> m_strSummary;
+    else
+        m_strSummary = MakeSummary(m_strDescription);
+    ar >> m_timePublished;
+    m_nKind = kind;
+    m_nSize = size;
+    m_nStatus = status;
+    m_strDuration = duration;
+    m_nResult = result;
+}
+
+void CHistoryItem::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_strUrl << m_strTitle << m_strDescription << m_timeAdded;
+    else
+        ar >> m_strUrl >> m_strTitle >> m_strDescription >> m_timeAdded;
+}
+
+const CRuntimeClass* CHistoryItem::GetThisClass()
+{
+    static const CRuntimeClass runtimeClass{
+        kClassName, kSchema, +[]() -> std::unique_ptr<CObject> { return std::make_unique<CHistoryItem>(); }};
+    return &runtimeClass;
+}
+
+namespace {
+const CClassRegistration g_historyItemClass(*CHistoryItem::GetThisClass());
+} // namespace

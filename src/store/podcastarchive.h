@@ -1,0 +1,54 @@
+// Loading and saving "podcast.dat", the archive of the subscribed podcasts, their episodes
+// and the podcast history. The owner of the podcast rows (the podcast list; a plain
+// container in tools and tests) takes what is read and gives what is written.
+#pragma once
+
+#include "framework/core/types.h"
+#include "store/historyitem.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class CPodcast;
+
+inline constexpr const char* PODCAST_ARCHIVE_FILE = "podcast.dat";
+// The version this system writes; 1 lacks the episode summaries.
+constexpr int PODCAST_ARCHIVE_VERSION = 2;
+
+class IPodcastArchiveOwner {
+public:
+    virtual ~IPodcastArchiveOwner() = default;
+    // Takes a podcast read whole from the archive (m_bLoaded set), as a finished later
+    // fetch of it would be taken (first-fetch flag 0).
+    virtual void AppendLoadedPodcast(std::unique_ptr<CPodcast> podcast) = 0;
+    // The podcasts of the rows, top to bottom.
+    virtual std::vector<CPodcast*> GetArchivePodcasts() = 0;
+    virtual CHistoryMap& GetArchiveHistory() = 0;
+    // The version read from the archive (it stays 0 when nothing was read).
+    virtual void SetArchiveVersion(int version) = 0;
+    // The history retention rule, asked once per save: FALSE drops the podcasts.
+    virtual BOOL KeepHistory();
+};
+
+enum ArchiveStatus {
+    ARCHIVE_OK = 0,
+    ARCHIVE_MISSING = 1,    // no file: the normal first start
+    ARCHIVE_NOT_OPENED = 2, // the file could not be opened or created; nothing changed
+    ARCHIVE_FAILED = 3,     // a format or file error; loading keeps what was read before it,
+                            // saving leaves the previous file as it was
+};
+
+struct CArchiveResult {
+    ArchiveStatus nStatus = ARCHIVE_OK;
+    QString strError; // what went wrong, for tools; the system itself reports nothing
+};
+
+// Reads the archive at path into owner. Podcasts are appended one by one as each is read
+// whole; history entries are added as they are read.
+CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& owner);
+
+// Writes owner's podcasts and history to path (version 2). The new contents replace the old
+// file only after a complete, flushed write. Every podcast's downloads are stopped on return,
+// whatever the outcome, so the owner may destroy the podcasts next.
+CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& owner);

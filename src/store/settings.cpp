@@ -1,0 +1,78 @@
+#include "store/settings.h"
+
+#include "framework/core/profile.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr CTimeValue kDay = 86400;
+
+// Stores today's local date under entry. A profile that cannot be written keeps its old
+// date; the caller's result stands either way.
+void StoreToday(QLatin1StringView entry, CTimeValue now)
+{
+    const QString today = FormatLocalTime(now, PROFILE_DATE_FORMAT);
+    if (!today.isEmpty())
+        AfxGetProfile()->WriteProfileString(SECTION_POD_STATUS, entry, today);
+}
+
+// The reference time stored under entry; -1 for an empty or unusable entry.
+CTimeValue ReadStoredDate(QLatin1StringView entry)
+{
+    return ReadProfileDate(AfxGetProfile()->GetProfileString(SECTION_POD_STATUS, entry, QString()));
+}
+
+} // namespace
+
+QString HistoryItemEntry(int index) { return ENTRY_HISTORY_ITEM + QString::number(index); }
+
+CTimeValue ReadProfileDate(const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    const QStringList fields = text.split(u'-');
+    auto field = [&](qsizetype i) { return i < fields.size() ? DecimalToInt(fields[i]) : 0; };
+    const CTimeValue t = LocalMidnight(field(0), field(1), field(2));
+    // Times before 1970 are not representable for the platform the dates come from.
+    return t < 0 ? -1 : t;
+}
+
+BOOL CanUpdate(CTimeValue now)
+{
+    const CTimeValue last = ReadStoredDate(ENTRY_EPISODES_CHECK_TIME);
+    CTimeValue period = 0;
+    bool scheduled = true;
+    switch (AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, DEFAULT_EPISODES_CHECK)) {
+    case CHECK_DAILY: period = kDay; break;
+    case CHECK_WEEKLY: period = 7 * kDay; break;
+    case CHECK_MONTHLY: period = 30 * kDay; break;
+    default: scheduled = false; break; // an update at every start
+    }
+    if (last < 0 || !scheduled || now - last > period) {
+        StoreToday(ENTRY_EPISODES_CHECK_TIME, now);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL KeepHistory(CTimeValue now)
+{
+    const CTimeValue start = ReadStoredDate(ENTRY_EPISODES_HISTORY_TIME);
+    if (start < 0) {
+        StoreToday(ENTRY_EPISODES_HISTORY_TIME, now);
+        return TRUE;
+    }
+    CTimeValue retention = 0;
+    switch (AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_HISTORY, DEFAULT_EPISODES_HISTORY)) {
+    case HISTORY_SEVEN_DAYS: retention = 7 * kDay; break;
+    case HISTORY_THIRTY_DAYS: retention = 30 * kDay; break;
+    case HISTORY_ONE_YEAR: retention = 365 * kDay; break;
+    default: return TRUE;
+    }
+    if (now - start > retention) {
+        StoreToday(ENTRY_EPISODES_HISTORY_TIME, now);
+        return FALSE;
+    }
+    return TRUE;
+}

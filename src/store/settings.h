@@ -1,0 +1,63 @@
+// The profile entries of the podcast store and the two date rules built on them: the update
+// schedule (CanUpdate) and the history retention (KeepHistory). Entries are read and written
+// through AfxGetProfile().
+#pragma once
+
+#include "framework/core/timeutil.h"
+#include "framework/core/types.h"
+
+#include <QLatin1StringView>
+#include <QString>
+
+// Section "POD_STATUS": options written by the host's settings screens, and the dates this
+// system writes.
+inline constexpr QLatin1StringView SECTION_POD_STATUS{"POD_STATUS"};
+// Update schedule, with the local date of the last scheduled update.
+inline constexpr QLatin1StringView ENTRY_EPISODES_CHECK{"POD_EPISODES_CHECK"};
+inline constexpr QLatin1StringView ENTRY_EPISODES_CHECK_TIME{"POD_EPISODES_CHECK_TIME"};
+constexpr int CHECK_DAILY = 0;
+constexpr int CHECK_WEEKLY = 1;
+constexpr int CHECK_MONTHLY = 2; // any other value: at every start
+constexpr int DEFAULT_EPISODES_CHECK = CHECK_DAILY;
+// History retention, with the local date on which the current period began.
+inline constexpr QLatin1StringView ENTRY_EPISODES_HISTORY{"POD_EPISODES_HISTORY"};
+inline constexpr QLatin1StringView ENTRY_EPISODES_HISTORY_TIME{"POD_EPISODES_HISTORY_TIME"};
+constexpr int HISTORY_SEVEN_DAYS = 0;
+constexpr int HISTORY_THIRTY_DAYS = 1;
+constexpr int HISTORY_ONE_YEAR = 2;
+constexpr int HISTORY_FOR_EVER = 3; // as any other value
+constexpr int DEFAULT_EPISODES_HISTORY = HISTORY_FOR_EVER;
+// Downloads after a podcast's first fetch. The stored name is spelled so on purpose: hosts
+// write it under this name.
+inline constexpr QLatin1StringView ENTRY_EPISODES_DOWNLOAD{"POD_EPISODES_DOWNLAOD"};
+constexpr int DOWNLOAD_ALL = 0;
+constexpr int DOWNLOAD_NEWEST = 1; // any other value: none
+constexpr int DEFAULT_EPISODES_DOWNLOAD = DOWNLOAD_NEWEST;
+
+// Section "Settings": non-zero removes podcasts without asking.
+inline constexpr QLatin1StringView SECTION_SETTINGS{"Settings"};
+inline constexpr QLatin1StringView ENTRY_NO_QUERY_PODCAST_REMOVE{"NoQueryPodcastRemove"};
+constexpr int DEFAULT_NO_QUERY_PODCAST_REMOVE = 0;
+
+// Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
+// "HistoryItem9", and under "HistoryItem" alone the last text of its address field.
+inline constexpr QLatin1StringView SECTION_PODCAST_URL{"Podcast URL"};
+inline constexpr QLatin1StringView ENTRY_HISTORY_ITEM{"HistoryItem"};
+constexpr int HISTORY_ITEM_COUNT = 10;
+QString HistoryItemEntry(int index);
+
+// Stored dates are local calendar dates in this form.
+inline constexpr const char* PROFILE_DATE_FORMAT = "%Y-%m-%d";
+
+// Reads a stored date: the text split at "-", the first three fields as decimal year, month
+// and day (not a number or missing: 0), giving local midnight at the start of that day.
+// -1 when the text is empty or names a day the platform cannot convert (before 1970).
+CTimeValue ReadProfileDate(const QString& text);
+
+// The update schedule: TRUE when the scheduled update of all podcasts is due at now, in
+// which case today's date is stored as the last update.
+BOOL CanUpdate(CTimeValue now = GetCurrentTime());
+
+// The history retention: FALSE when the retention period ran out at now (the archive save
+// then drops the podcasts) and a new period begins today.
+BOOL KeepHistory(CTimeValue now = GetCurrentTime());

@@ -1,0 +1,265 @@
+// The byte format of CArchive: integers, every string form, counts and object tags.
+#include "storetestutil.h"
+#include "store/historyitem.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QString Repeat(char16_t c, qsizetype n) { return QString(n, QChar(c)); }
+
+struct WrittenString {
+    qsizetype length;
+    const char* prefix; // bytes before the code units
+};
+
+TEST(ArchiveFormat, StringsAreWrittenWithTheShortestLengthForm)
+{
+    const std::vector<WrittenString> cases = {
+        {0, "FF FE FF 00"},
+        {3, "FF FE FF 03"},
+        {254, "FF FE FF FE"},
+        {255, "FF FE FF FF FF 00"},
+        {300, "FF FE FF FF 2C 01"},
+        {0xFFFD, "FF FE FF FF FD FF"},
+        {0xFFFE, "FF FE FF FF FF FF FE FF 00 00"},
+        {0x10000, "FF FE FF FF FF FF 00 00 01 00"},
+    };
+    for (const auto& c : cases) {
+        const QString text = Repeat(u'\x263A', c.length);
+        const QByteArray bytes = Store([&](CArchive& ar) { ar << text; });
+        EXPECT_EQ(bytes.toHex(' '), (Hex(c.prefix) + Utf16(text)).toHex(' ')) << c.length;
+        QString back;
+        EXPECT_EQ(Load(bytes, [&](CArchive& ar) { ar >> back; }), 0) << c.length;
+        EXPECT_EQ(back, text) << c.length;
+    }
+    EXPECT_EQ(Store([](CArchive& ar) { ar << QStringLiteral("abc"); }), Hex("FF FE FF 03 61 00 62 00 63 00"));
+}
+
+TEST(ArchiveFormat, EveryStringFormIsRead)
+{
+    struct ReadCase {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const QByteArray bytes300(300, 'z');
+    const std::vector<ReadCase> cases = {
+        {"single byte, 1-byte length", Hex("03 61 62 63"), QStringLiteral("abc")},
+        {"single byte, empty", Hex("00"), QString()},
+        {"single byte, 2-byte length", Hex("FF 2C 01") + bytes300, QString(300, u'z')},
+        {"single byte, 4-byte length", Hex("FF FF FF 02 00 00 00 68 69"), QStringLiteral("hi")},
+        // Windows-1252: the euro sign, typographic quotes, an undefined byte, Latin-1 above.
+        {"single byte, code page", Hex("05 80 93 94 81 E9"), QStringLiteral(u"\u20AC\u201C\u201D\u0081\u00E9")},
+        {"UTF-16, 2-byte length", Hex("FF FE FF FF 03 00 61 00 62 00 63 00"), QStringLiteral("abc")},
+        {"UTF-16, 4-byte length", Hex("FF FE FF FF FF FF 01 00 00 00 AC 20"), QStringLiteral(u"\u20AC")},
+        {"UTF-16, surrogate pair", Hex("FF FE FF 02 3D D8 00 DE"), QStringLiteral(u"\U0001F600")},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        EXPECT_EQ(Load(c.bytes, [&](CArchive& ar) { ar >> text; }), 0) << c.name;
+        EXPECT_EQ(text, c.expected) << c.name;
+    }
+}
+
+TEST(ArchiveFormat, IntegersAndCountsAreLittleEndian)
+{
+    const QByteArray bytes = Store([](CArchive& ar) {
+        ar << static_cast<qint32>(-2) << static_cast<quint32>(0x01020304u) << static_cast<qint64>(-1189411200);
+        ar.WriteCount(0);
+        ar.WriteCount(0xFFFE);
+        ar.WriteCount(0xFFFF);
+        ar.WriteCount(0x12345678);
+    });
+    EXPECT_EQ(bytes.toHex(' '), Hex("FE FF FF FF  04 03 02 01  80 06 1B B9 FF FF FF FF"
+                                    "00 00  FE FF  FF FF FF FF 00 00  FF FF 78 56 34 12")
+                                    .toHex(' '));
+
+    // Counts are read back in both forms, bounded by what follows them.
+    const QByteArray counts = Hex("02 00  FF FF 03 00 00 00") + QByteArray(8, '\0');
+    std::vector<quint32> read;
+    Load(counts, [&](CArchive& ar) {
+        read.push_back(ar.ReadCount());
+        read.push_back(ar.ReadCount());
+    });
+    EXPECT_EQ(read, (std::vector<quint32>{2, 3}));
+}
+
+TEST(ArchiveFormat, ValuesAcrossTheBufferBoundaryRoundTrip)
+{
+    // Odd sizes so that integers and strings straddle the 4096-byte buffer refills.
+    const QString longText = Repeat(u'\xE9', 5000);
+    const QByteArray bytes = Store([&](CArchive& ar) {
+        for (int i = 0; i < 1500; ++i)
+            ar << static_cast<quint8>(i) << static_cast<qint64>(i) * 1000003;
+        ar << longText << static_cast<qint32>(77);
+    });
+    ASSERT_EQ(bytes.size(), 1500 * 9 + 6 + 10000 + 4);
+    bool equal = true;
+    QString text;
+    qint32 last = 0;
+    EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
+                  for (int i = 0; i < 1500; ++i) {
+                      quint8 b = 0;
+                      qint64 v = 0;
+                      ar >> b >> v;
+                      equal = equal && b == static_cast<quint8>(i) && v == static_cast<qint64>(i) * 1000003;
+                  }
+                  ar >> text >> last;
+              }),
+              0);
+    EXPECT_TRUE(equal);
+    EXPECT_EQ(text, longText);
+    EXPECT_EQ(last, 77);
+}
+
+// Lengths and counts beyond the end of the data are refused before anything is allocated.
+TEST(ArchiveFormat, AbsurdLengthsAndCountsAreArchiveErrors)
+{
+    struct BadCase {
+        const char* name;
+        QByteArray bytes;
+        std::function<void(CArchive&)> read;
+    };
+    auto readString = [](CArchive& ar) {
+        QString s;
+        ar >> s;
+    };
+    const std::vector<BadCase> cases = {
+        {"UTF-16 length 0x7FFFFFFF", Hex("FF FE FF FF FF FF FF FF FF 7F 00 00"), readString},
+        {"single-byte length 0xFFFFFFF0", Hex("FF FF FF F0 FF FF FF 41 42"), readString},
+        {"string cut short", Hex("FF FE FF 05 61 00 62 00"), readString},
+        {"single-byte string cut short", Hex("04 61 62"), readString},
+        {"length bytes cut short", Hex("FF FE FF FF 2C"), readString},
+        {"count beyond the data", Hex("FF FF 00 00 00 10 00 00"), [](CArchive& ar) { ar.ReadCount(); }},
+        {"32-bit count beyond the data", Hex("E8 03 00 00 00 00"), [](CArchive& ar) { ar.ReadCount32(); }},
+        {"negative 32-bit count", Hex("FF FF FF FF 00"), [](CArchive& ar) { ar.ReadCount32(); }},
+        {"integer cut short", Hex("01 02 03"), [](CArchive& ar) {
+             qint32 v;
+             ar >> v;
+         }},
+    };
+    for (const auto& c : cases) {
+        try {
+            Load(c.bytes, c.read);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile) << c.name;
+        }
+    }
+}
+
+QByteArray HistoryFields(const char* url)
+{
+    const QString u = QString::fromLatin1(url);
+    return Hex("FF FE FF") + QByteArray(1, static_cast<char>(u.size())) + Utf16(u) + Hex("FF FE FF 00 FF FE FF 00")
+        + Hex("01 00 00 00 00 00 00 00");
+}
+
+TEST(ArchiveFormat, ObjectsCarryTheClassDescriptionOnceThenAClassTag)
+{
+    CHistoryItem first;
+    first.m_strUrl = QStringLiteral("a");
+    first.m_timeAdded = 1;
+    CHistoryItem second;
+    second.m_strUrl = QStringLiteral("b");
+    second.m_timeAdded = 1;
+    const QByteArray bytes = Store([&](CArchive& ar) {
+        ar.WriteObject(first);
+        ar.WriteObject(second);
+        ar.WriteObject(first); // written in full again, never as a back-reference
+    });
+    const QByteArray expected = Hex("FF FF 00 00 0C 00") + QByteArray("CHistoryItem") + HistoryFields("a")
+        + Hex("01 80") + HistoryFields("b") + Hex("01 80") + HistoryFields("a");
+    EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
+
+    std::vector<QString> urls;
+    EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
+                  for (int i = 0; i < 3; ++i)
+                      urls.push_back(ar.ReadObject<CHistoryItem>()->m_strUrl);
+              }),
+              0);
+    EXPECT_EQ(urls, (std::vector<QString>{"a", "b", "a"}));
+}
+
+TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
+{
+    const QByteArray description = Hex("FF FF 00 00 0C 00") + QByteArray("CHistoryItem");
+    struct TagCase {
+        const char* name;
+        QByteArray bytes;
+        CArchiveException::Cause cause;
+    };
+    const std::vector<TagCase> cases = {
+        {"null reference", Hex("00 00") + HistoryFields("a"), CArchiveException::badClass},
+        {"back-reference to the first object", description + HistoryFields("a") + Hex("02 00"),
+         CArchiveException::badClass},
+        {"big back-reference", description + HistoryFields("a") + Hex("FF 7F 02 00 00 00"),
+         CArchiveException::badClass},
+        {"class tag before any class", Hex("01 80") + HistoryFields("a"), CArchiveException::badIndex},
+        {"class tag naming an object", description + HistoryFields("a") + Hex("02 80"),
+         CArchiveException::badIndex},
+        {"unknown class name", Hex("FF FF 00 00 08 00") + QByteArray("CPodcast") + HistoryFields("a"),
+         CArchiveException::badClass},
+        {"class name in another case", Hex("FF FF 00 00 0C 00") + QByteArray("chistoryitem"),
+         CArchiveException::badClass},
+        {"schema mismatch", Hex("FF FF 01 00 0C 00") + QByteArray("CHistoryItem") + HistoryFields("a"),
+         CArchiveException::badSchema},
+        {"absurd class name length", Hex("FF FF 00 00 FF FF") + QByteArray(100, 'C'),
+         CArchiveException::badClass},
+    };
+    for (const auto& c : cases) {
+        try {
+            Load(c.bytes, [&](CArchive& ar) {
+                while (ar.GetBytesLeft() > 0)
+                    ar.ReadObject<CHistoryItem>();
+            });
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << c.name << ": " << e.what();
+        }
+    }
+
+    // A class tag in the long form names the class as well as the short one.
+    std::vector<QString> urls;
+    Load(description + HistoryFields("a") + Hex("FF 7F 01 00 00 80") + HistoryFields("b"), [&](CArchive& ar) {
+        urls.push_back(ar.ReadObject<CHistoryItem>()->m_strUrl);
+        urls.push_back(ar.ReadObject<CHistoryItem>()->m_strUrl);
+    });
+    EXPECT_EQ(urls, (std::vector<QString>{"a", "b"}));
+}
+
+// A device that takes a fixed number of bytes and then fails, as a full disk does.
+class CFullDevice : public QIODevice {
+public:
+    explicit CFullDevice(qint64 room) : m_nRoom(room) { open(QIODevice::WriteOnly); }
+    qint64 m_nRoom;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (m_nRoom <= 0)
+            return -1;
+        const qint64 n = std::min(size, m_nRoom);
+        m_nRoom -= n;
+        return n;
+    }
+};
+
+TEST(ArchiveFormat, AWriteFailureIsAFileError)
+{
+    CFullDevice device(5000);
+    CArchive ar(device, CArchive::store);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10000; ++i)
+                ar << static_cast<qint32>(i);
+            ar.Close();
+        },
+        CFileException);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The JSON form of archive contents and the archivedump tool built on it.
+#include "store/archivejson.h"
+#include "store/podcast.h"
+#include "storetestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <set>
+
+namespace {
+
+const QString kSample = QStringLiteral(PODCAST_FIXTURES "/archive/sample_v2.dat");
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::set<QString> Keys(const QJsonObject& object)
+{
+    const QStringList keys = object.keys();
+    return {keys.begin(), keys.end()};
+}
+
+TEST(ArchiveJson, ObjectsHaveExactlyTheirKeys)
+{
+    CArchiveContents contents;
+    ASSERT_EQ(LoadPodcastArchive(kSample, contents).nStatus, ARCHIVE_OK);
+    const QJsonObject json = ArchiveToJson(contents);
+    EXPECT_EQ(Keys(json), (std::set<QString>{"version", "podcasts", "history"}));
+    EXPECT_EQ(json["version"].toInt(), 2);
+    const QJsonObject podcast = json["podcasts"].toArray().at(0).toObject();
+    EXPECT_EQ(Keys(podcast), (std::set<QString>{"title", "description", "url", "server", "folder", "status",
+                                                "published", "episodes"}));
+    EXPECT_EQ(podcast["published"].toInteger(), 1189500000);
+    const QJsonObject episode = podcast["episodes"].toArray().at(0).toObject();
+    EXPECT_EQ(Keys(episode), (std::set<QString>{"title", "description", "fileName", "extension", "url", "kind",
+                                                "reserved", "size", "status", "localPath", "duration", "result",
+                                                "summary", "published"}));
+    EXPECT_EQ(episode["title"].toString(), QStringLiteral(u"Episode 1: Überblick"));
+    EXPECT_EQ(episode["size"].toInteger(), 1234567);
+    const QJsonArray history = json["history"].toArray();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(Keys(history.at(0).toObject()), (std::set<QString>{"key", "url", "title", "description", "added"}));
+}
+
+TEST(ArchiveJson, JsonRoundTripWritesTheSameArchive)
+{
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(kSample, loaded).nStatus, ARCHIVE_OK);
+    // Through text, as the tool does.
+    const QJsonDocument text = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(loaded)).toJson());
+    CArchiveContents rebuilt;
+    QString error;
+    ASSERT_TRUE(ArchiveFromJson(text.object(), rebuilt, error)) << error.toStdString();
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.dat"));
+    ASSERT_EQ(SavePodcastArchive(out, rebuilt).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(out), ReadFile(kSample));
+}
+
+TEST(ArchiveJson, WrongTypesAndRangesAreRefusedMissingKeysDefault)
+{
+    struct JsonCase {
+        const char* json;
+        bool ok;
+    };
+    const std::vector<JsonCase> cases = {
+        {R"({})", true},
+        {R"({"podcasts": [{"episodes": [{}]}], "history": [{}]})", true},
+        {R"({"podcasts": [{"title": 5}]})", false},
+        {R"({"podcasts": [{"status": 4294967296}]})", false},
+        {R"({"podcasts": [{"episodes": [{"size": 1.5}]}]})", false},
+        {R"({"podcasts": [{"episodes": [{"kind": "2"}]}]})", false},
+        {R"({"podcasts": {}})", false},
+        {R"({"podcasts": [3]})", false},
+        {R"({"history": [{"added": "yesterday"}]})", false},
+        {R"({"podcasts": [{"published": -9007199254740991, "episodes": [{"size": 9007199254740991}]}]})", true},
+    };
+    for (const auto& c : cases) {
+        CArchiveContents contents;
+        QString error;
+        EXPECT_EQ(ArchiveFromJson(QJsonDocument::fromJson(c.json).object(), contents, error), c.ok) << c.json;
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.json;
+    }
+    CArchiveContents contents;
+    QString error;
+    ASSERT_TRUE(ArchiveFromJson(QJsonDocument::fromJson(R"({"podcasts": [{"episodes": [{}, {}]}]})").object(),
+                                contents, error));
+    ASSERT_EQ(contents.m_arrPodcasts.size(), 1u);
+    EXPECT_EQ(contents.m_arrPodcasts[0]->m_pEpisodes->size(), 2u);
+    EXPECT_EQ(contents.m_arrPodcasts[0]->m_pEpisodes->front()->m_pPodcast, contents.m_arrPodcasts[0].get());
+}
+
+// The tool itself, when the build made it.
+class ArchiveDumpTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strTool = QStringLiteral(PODCAST_BINARY_DIR "/tools/archivedump");
+        if (!QFileInfo(m_strTool).isExecutable())
+            GTEST_SKIP() << "archivedump is not built";
+    }
+    int Run(const QStringList& args, QByteArray* out = nullptr)
+    {
+        QProcess process;
+        process.start(m_strTool, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (out)
+            *out = process.readAllStandardOutput();
+        return process.exitCode();
+    }
+    QString m_strTool;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ArchiveDumpTool, DumpsWritesAndReportsPartialReads)
+{
+    QByteArray out;
+    ASSERT_EQ(Run({kSample}, &out), 0);
+    CArchiveContents contents;
+    ASSERT_EQ(LoadPodcastArchive(kSample, contents).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(QJsonDocument::fromJson(out).object(), ArchiveToJson(contents));
+
+    const QString json = m_dir.filePath(QStringLiteral("in.json"));
+    const QString archive = m_dir.filePath(QStringLiteral("out.dat"));
+    {
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(out);
+    }
+    EXPECT_EQ(Run({QStringLiteral("--write"), json, archive}), 0);
+    EXPECT_EQ(ReadFile(archive), ReadFile(kSample));
+
+    // Cut inside the second podcast: the first is printed, the exit code says it failed.
+    const QString cut = m_dir.filePath(QStringLiteral("cut.dat"));
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ReadFile(kSample).left(ReadFile(kSample).size() - 400));
+    }
+    EXPECT_EQ(Run({cut}, &out), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(out).object()["podcasts"].toArray().size(), 1);
+
+    EXPECT_EQ(Run({m_dir.filePath(QStringLiteral("none.dat"))}), 2);
+    EXPECT_EQ(Run({}), 2);
+}
+
+} // namespace

@@ -1,0 +1,562 @@
+// Loading and saving "podcast.dat": the file layout, version 1 files, partial reads after an
+// error, download stops before episodes are written, and saves that fail safely.
+#include "storetestutil.h"
+#include "framework/core/profile.h"
+#include "store/archivecontents.h"
+#include "store/archivejson.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+#include "store/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Archive bytes written piece by piece, independently of the system's writer.
+class CBytes {
+public:
+    CBytes& U16(quint16 v) { return Le(v, 2); }
+    CBytes& U32(quint32 v) { return Le(v, 4); }
+    CBytes& I32(qint32 v) { return Le(static_cast<quint32>(v), 4); }
+    CBytes& I64(qint64 v) { return Le(static_cast<quint64>(v), 8); }
+    CBytes& Raw(const QByteArray& bytes)
+    {
+        m_data += bytes;
+        return *this;
+    }
+    // The written string form, for texts below 255 code units.
+    CBytes& Str(const QString& text)
+    {
+        Q_ASSERT(text.size() < 255);
+        return Raw(Hex("FF FE FF") + QByteArray(1, static_cast<char>(text.size())) + Utf16(text));
+    }
+    qsizetype Size() const { return m_data.size(); }
+    QByteArray m_data;
+
+private:
+    CBytes& Le(quint64 v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_data.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+};
+
+// Episode i of a podcast in the byte layout; the summary "S<i>" is stored from version 2 on.
+void AppendEpisode(CBytes& b, int i, int version, const QString& description = QStringLiteral("d"))
+{
+    const QString n = QString::number(i);
+    b.Str("Episode " + n).Str(description).Str("e" + n + ".mp3").Str("mp3").Str("http://h/e" + n + ".mp3");
+    b.I32(MEDIA_AUDIO).Str("r" + n).I64(1000 + i).I32(EPISODE_DOWNLOADED).Str("/p/e" + n + ".mp3");
+    b.Str("00:00:0" + n).I32(-1);
+    if (version >= 2)
+        b.Str("S" + n);
+    b.I64(1189411200 + i);
+}
+
+void AppendPodcast(CBytes& b, int i, int episodes, int version)
+{
+    const QString n = QString::number(i);
+    b.Str("Podcast " + n).Str("About " + n).Str("http://h" + n + "/feed").Str("http://h" + n).Str("/p" + n + "/");
+    b.I32(FETCH_OK).I64(1189500000 + i).U32(static_cast<quint32>(episodes));
+    for (int e = 0; e < episodes; ++e)
+        AppendEpisode(b, e, version);
+}
+
+void AppendHistoryEntry(CBytes& b, const QString& key, bool first, const QString& title = QStringLiteral("t"))
+{
+    b.Str(key);
+    if (first)
+        b.Raw(Hex("FF FF 00 00 0C 00")).Raw("CHistoryItem");
+    else
+        b.Raw(Hex("01 80"));
+    b.Str(key).Str(title).Str("desc").I64(1100000000);
+}
+
+// The records the byte builders above describe.
+std::unique_ptr<CPodcast> MakePodcast(int i, int episodes)
+{
+    auto podcast = std::make_unique<CPodcast>();
+    const QString n = QString::number(i);
+    podcast->m_strTitle = "Podcast " + n;
+    podcast->m_strDescription = "About " + n;
+    podcast->m_strUrl = "http://h" + n + "/feed";
+    podcast->m_strServer = "http://h" + n;
+    podcast->m_strFolder = "/p" + n + "/";
+    podcast->m_timePublished = 1189500000 + i;
+    for (int e = 0; e < episodes; ++e) {
+        auto* episode = new CEpisode(podcast.get());
+        const QString m = QString::number(e);
+        episode->m_strTitle = "Episode " + m;
+        episode->m_strDescription = QStringLiteral("d");
+        episode->m_strFileName = "e" + m + ".mp3";
+        episode->m_strExtension = QStringLiteral("mp3");
+        episode->m_strUrl = "http://h/e" + m + ".mp3";
+        episode->m_nKind = MEDIA_AUDIO;
+        episode->m_strReserved = "r" + m;
+        episode->m_nSize = 1000 + e;
+        episode->m_nStatus = EPISODE_DOWNLOADED;
+        episode->m_strLocalPath = "/p/e" + m + ".mp3";
+        episode->m_strDuration = "00:00:0" + m;
+        episode->m_nResult = -1;
+        episode->m_strSummary = "S" + m;
+        episode->m_timePublished = 1189411200 + e;
+        podcast->m_pEpisodes->push_back(episode);
+    }
+    return podcast;
+}
+
+void AddHistory(CArchiveContents& contents, const QString& key)
+{
+    auto item = std::make_unique<CHistoryItem>();
+    item->m_strUrl = key;
+    item->m_strTitle = QStringLiteral("t");
+    item->m_strDescription = QStringLiteral("desc");
+    item->m_timeAdded = 1100000000;
+    contents.m_mapHistory[key] = std::move(item);
+}
+
+QByteArray Json(const CArchiveContents& contents) { return QJsonDocument(ArchiveToJson(contents)).toJson(); }
+
+class PodcastArchiveTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name = QString::fromLatin1(PODCAST_ARCHIVE_FILE)) const { return m_dir.filePath(name); }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray Save(CArchiveContents& contents)
+    {
+        EXPECT_EQ(SavePodcastArchive(Path(), contents).nStatus, ARCHIVE_OK);
+        return ReadFile(Path());
+    }
+    CArchiveResult LoadBytes(const QByteArray& bytes, CArchiveContents& contents)
+    {
+        WriteFile(Path(), bytes);
+        return LoadPodcastArchive(Path(), contents);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PodcastArchiveTest, EmptyContentsAreVersionZeroPodcastsAndAnEmptyHistory)
+{
+    CArchiveContents contents;
+    EXPECT_EQ(Save(contents), Hex("02 00 00 00  00 00 00 00  00 00"));
+}
+
+TEST_F(PodcastArchiveTest, RecordsAreWrittenFieldByFieldInTheirOrder)
+{
+    CArchiveContents contents;
+    contents.m_arrPodcasts.push_back(MakePodcast(0, 0));
+    contents.m_arrPodcasts.push_back(MakePodcast(1, 2));
+    AddHistory(contents, QStringLiteral("http://a/feed"));
+    AddHistory(contents, QStringLiteral("http://b/feed"));
+
+    CBytes expected;
+    expected.U32(2).U32(2);
+    AppendPodcast(expected, 0, 0, 2);
+    AppendPodcast(expected, 1, 2, 2);
+    // Two history entries: the class description once, then the class tag 0x8001.
+    expected.U16(2);
+    AppendHistoryEntry(expected, QStringLiteral("http://a/feed"), true);
+    AppendHistoryEntry(expected, QStringLiteral("http://b/feed"), false);
+    EXPECT_EQ(Save(contents).toHex(' '), expected.m_data.toHex(' '));
+}
+
+// Reads the same contents back, and gives every loaded podcast to the owner whole.
+TEST_F(PodcastArchiveTest, LoadedPodcastsArriveWholeAndMarkedLoaded)
+{
+    class CCheckingOwner : public CArchiveContents {
+    public:
+        void AppendLoadedPodcast(std::unique_ptr<CPodcast> podcast) override
+        {
+            m_arrAppended.push_back({podcast->m_strTitle, podcast->m_pEpisodes->size(), podcast->m_bLoaded});
+            for (CEpisode* episode : *podcast->m_pEpisodes)
+                m_bOwnersRight = m_bOwnersRight && episode->m_pPodcast == podcast.get();
+            CArchiveContents::AppendLoadedPodcast(std::move(podcast));
+        }
+        struct Appended {
+            QString title;
+            size_t episodes;
+            BOOL loaded;
+            bool operator==(const Appended&) const = default;
+        };
+        std::vector<Appended> m_arrAppended;
+        bool m_bOwnersRight = true;
+    };
+
+    CBytes bytes;
+    bytes.U32(2).U32(2);
+    AppendPodcast(bytes, 0, 0, 2);
+    AppendPodcast(bytes, 1, 3, 2);
+    bytes.U16(0);
+    CCheckingOwner owner;
+    ASSERT_EQ(LoadBytes(bytes.m_data, owner).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(owner.m_arrAppended,
+              (std::vector<CCheckingOwner::Appended>{{"Podcast 0", 0, TRUE}, {"Podcast 1", 3, TRUE}}));
+    EXPECT_TRUE(owner.m_bOwnersRight);
+    EXPECT_EQ(owner.m_nArchiveVersion, 2);
+
+    CArchiveContents expected;
+    expected.m_nArchiveVersion = 2;
+    expected.m_arrPodcasts.push_back(MakePodcast(0, 0));
+    expected.m_arrPodcasts.push_back(MakePodcast(1, 3));
+    EXPECT_EQ(Json(owner), Json(expected));
+}
+
+TEST_F(PodcastArchiveTest, SampleFilesLoadAndVersionOneRebuildsSummaries)
+{
+    const QString fixtures = QStringLiteral(PODCAST_FIXTURES "/archive/");
+    const QByteArray v2 = ReadFile(fixtures + "sample_v2.dat");
+    ASSERT_FALSE(v2.isEmpty());
+
+    CArchiveContents current;
+    ASSERT_EQ(LoadPodcastArchive(fixtures + "sample_v2.dat", current).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(current.m_arrPodcasts.size(), 2u);
+    const CPodcast& show = *current.m_arrPodcasts[0];
+    EXPECT_EQ(show.m_strTitle, QStringLiteral("Example Show"));
+    EXPECT_EQ(show.m_strDescription, QStringLiteral(u"Ein Podcast über Beispiele"));
+    EXPECT_EQ(show.m_timePublished, 1189500000);
+    ASSERT_EQ(show.m_pEpisodes->size(), 2u);
+    const CEpisode& first = *show.m_pEpisodes->front();
+    EXPECT_EQ(first.m_strTitle, QStringLiteral(u"Episode 1: Überblick"));
+    EXPECT_EQ(first.m_nSize.load(), 1234567);
+    EXPECT_EQ(first.m_nStatus.load(), EPISODE_DOWNLOADED);
+    EXPECT_EQ(first.m_strDuration.Get(), QStringLiteral("00:42:17"));
+    EXPECT_EQ(first.m_timePublished, 1189411200);
+    EXPECT_EQ(show.m_pEpisodes->back()->m_nResult.load(), -1);
+    EXPECT_EQ(current.m_arrPodcasts[1]->m_nStatus, FETCH_FAILED);
+    ASSERT_EQ(current.m_mapHistory.size(), 2u);
+    EXPECT_EQ(current.m_mapHistory.at(QStringLiteral("http://example.com/old.xml"))->m_strTitle,
+              QStringLiteral("Old Show"));
+    // Saving what was read gives the same bytes back.
+    EXPECT_EQ(Save(current).toHex(' '), v2.toHex(' '));
+
+    // Version 1 lacks the summaries; rebuilt from the descriptions they equal the stored ones
+    // of the version 2 sample, so a save of the old file writes the version 2 sample.
+    CArchiveContents old;
+    ASSERT_EQ(LoadPodcastArchive(fixtures + "sample_v1.dat", old).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(old.m_nArchiveVersion, 1);
+    EXPECT_EQ(old.m_arrPodcasts[0]->m_pEpisodes->front()->m_strSummary, QStringLiteral("Line oneLine two"));
+    EXPECT_EQ(old.m_arrPodcasts[0]->m_pEpisodes->back()->m_strSummary, QString(200, u'x') + "...");
+    EXPECT_EQ(Save(old).toHex(' '), v2.toHex(' '));
+
+    CArchiveContents single;
+    ASSERT_EQ(LoadPodcastArchive(fixtures + "single_byte.dat", single).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(single.m_arrPodcasts.size(), 1u);
+    EXPECT_EQ(single.m_arrPodcasts[0]->m_strTitle, QStringLiteral(u"Café € “quoted”"));
+    EXPECT_EQ(single.m_arrPodcasts[0]->m_strUrl, QStringLiteral("http://example.org/a"));
+}
+
+TEST_F(PodcastArchiveTest, VersionOneSummaryIsTheCutDescriptionWithoutLineBreaks)
+{
+    const QString description = QString(150, u'a') + "\r\n" + QString(60, u'b');
+    CBytes bytes;
+    bytes.U32(1).U32(1);
+    bytes.Str("P").Str("").Str("u").Str("s").Str("f").I32(0).I64(0).U32(1);
+    AppendEpisode(bytes, 0, 1, description);
+    bytes.U16(0);
+
+    CArchiveContents contents;
+    ASSERT_EQ(LoadBytes(bytes.m_data, contents).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(contents.m_arrPodcasts.size(), 1u);
+    const CEpisode& episode = *contents.m_arrPodcasts[0]->m_pEpisodes->front();
+    EXPECT_EQ(episode.m_strDescription, description);
+    // The first 200 characters (150 a, CR, LF, 48 b), "...", then CR and LF removed.
+    EXPECT_EQ(episode.m_strSummary, QString(150, u'a') + QString(48, u'b') + "...");
+    EXPECT_EQ(episode.m_timePublished, 1189411200);
+}
+
+struct CutCase {
+    const char* name;
+    qsizetype cut;        // bytes kept
+    size_t podcasts;      // podcasts that stay
+    size_t history;       // history entries that stay
+};
+
+TEST_F(PodcastArchiveTest, ACutOffFileKeepsWhatWasReadWhole)
+{
+    CBytes bytes;
+    bytes.U32(2).U32(3);
+    AppendPodcast(bytes, 0, 2, 2);
+    const qsizetype firstPodcastEnd = bytes.Size();
+    AppendPodcast(bytes, 1, 1, 2);
+    const qsizetype thirdPodcastStart = bytes.Size();
+    AppendPodcast(bytes, 2, 3, 2);
+    const qsizetype thirdPodcastEnd = bytes.Size();
+    bytes.U16(2);
+    AppendHistoryEntry(bytes, QStringLiteral("http://a"), true);
+    const qsizetype secondEntryStart = bytes.Size();
+    AppendHistoryEntry(bytes, QStringLiteral("http://b"), false);
+
+    const std::vector<CutCase> cases = {
+        {"after the version", 4, 0, 0},
+        {"inside the first podcast's episodes", firstPodcastEnd - 20, 0, 0},
+        {"in the middle of the third podcast", (thirdPodcastStart + thirdPodcastEnd) / 2, 2, 0},
+        {"before the history count", thirdPodcastEnd, 3, 0},
+        {"inside the second history entry", secondEntryStart + 5, 3, 1},
+        {"one byte short", bytes.Size() - 1, 3, 1},
+    };
+    for (const auto& c : cases) {
+        CArchiveContents contents;
+        const CArchiveResult result = LoadBytes(bytes.m_data.left(c.cut), contents);
+        EXPECT_EQ(result.nStatus, ARCHIVE_FAILED) << c.name;
+        EXPECT_EQ(contents.m_arrPodcasts.size(), c.podcasts) << c.name;
+        EXPECT_EQ(contents.m_mapHistory.size(), c.history) << c.name;
+        EXPECT_EQ(contents.m_nArchiveVersion, 2) << c.name;
+    }
+    CArchiveContents whole;
+    EXPECT_EQ(LoadBytes(bytes.m_data, whole).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(whole.m_arrPodcasts.size(), 3u);
+    EXPECT_EQ(whole.m_mapHistory.size(), 2u);
+}
+
+TEST_F(PodcastArchiveTest, DamagedCountsAndHistoryTagsStopTheLoadKeepingEarlierRecords)
+{
+    CBytes podcasts;
+    podcasts.U32(2).U32(1);
+    AppendPodcast(podcasts, 0, 1, 2);
+    CBytes oneEntry;
+    oneEntry.U16(3);
+    AppendHistoryEntry(oneEntry, QStringLiteral("http://a"), true);
+
+    struct DamageCase {
+        const char* name;
+        QByteArray bytes;
+        size_t podcasts;
+        size_t history;
+    };
+    const std::vector<DamageCase> cases = {
+        {"podcast count far beyond the file", Hex("02 00 00 00 FF FF FF 7F") + podcasts.m_data.mid(8), 0, 0},
+        {"episode count far beyond the file", CBytes().U32(2).U32(1).Str("t").Str("d").Str("u").Str("s").Str("f")
+                                                  .I32(0).I64(0).U32(0x10000000).m_data, 0, 0},
+        {"history count far beyond the file", podcasts.m_data + Hex("FF FF 00 00 00 01"), 1, 0},
+        {"null object tag", podcasts.m_data + oneEntry.m_data + CBytes().Str("k").m_data + Hex("00 00"), 1, 1},
+        {"back-reference tag", podcasts.m_data + oneEntry.m_data + CBytes().Str("k").m_data + Hex("02 00"), 1, 1},
+        {"unknown class name", podcasts.m_data + Hex("01 00") + CBytes().Str("k").m_data + Hex("FF FF 00 00 05 00")
+                                   + QByteArray("CItem"), 1, 0},
+        {"schema mismatch", podcasts.m_data + Hex("01 00") + CBytes().Str("k").m_data + Hex("FF FF 02 00 0C 00")
+                                + QByteArray("CHistoryItem"), 1, 0},
+    };
+    for (const auto& c : cases) {
+        CArchiveContents contents;
+        const CArchiveResult result = LoadBytes(c.bytes, contents);
+        EXPECT_EQ(result.nStatus, ARCHIVE_FAILED) << c.name;
+        EXPECT_FALSE(result.strError.isEmpty()) << c.name;
+        EXPECT_EQ(contents.m_arrPodcasts.size(), c.podcasts) << c.name;
+        EXPECT_EQ(contents.m_mapHistory.size(), c.history) << c.name;
+    }
+}
+
+TEST_F(PodcastArchiveTest, ALaterHistoryEntryWithAnEqualKeyReplacesTheEarlier)
+{
+    CBytes bytes;
+    bytes.U32(2).U32(0).U16(2);
+    AppendHistoryEntry(bytes, QStringLiteral("http://a"), true, QStringLiteral("old"));
+    AppendHistoryEntry(bytes, QStringLiteral("http://a"), false, QStringLiteral("new"));
+    CArchiveContents contents;
+    ASSERT_EQ(LoadBytes(bytes.m_data, contents).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(contents.m_mapHistory.size(), 1u);
+    EXPECT_EQ(contents.m_mapHistory.begin()->second->m_strTitle, QStringLiteral("new"));
+}
+
+TEST_F(PodcastArchiveTest, AMissingOrUnreadableFileLoadsNothing)
+{
+    CArchiveContents contents;
+    EXPECT_EQ(LoadPodcastArchive(Path(), contents).nStatus, ARCHIVE_MISSING);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    EXPECT_EQ(LoadPodcastArchive(Path(QStringLiteral("folder")), contents).nStatus, ARCHIVE_NOT_OPENED);
+    EXPECT_TRUE(contents.m_arrPodcasts.empty());
+    EXPECT_TRUE(contents.m_mapHistory.empty());
+    EXPECT_EQ(contents.m_nArchiveVersion, 0);
+}
+
+TEST_F(PodcastArchiveTest, EveryFieldValueSurvivesARoundTrip)
+{
+    CArchiveContents contents;
+    auto podcast = MakePodcast(0, 2);
+    podcast->m_strTitle = QStringLiteral(u"Ünïcødé \U0001F3A7 شبكة");
+    podcast->m_strDescription = QString(300, u'\x4E2D');
+    podcast->m_timePublished = -1;
+    podcast->m_nStatus = FETCH_FAILED;
+    CEpisode& episode = *podcast->m_pEpisodes->front();
+    episode.m_strDescription = QString(70000, u'q') + "\r\n";
+    episode.m_nSize = std::numeric_limits<qint64>::max();
+    episode.m_nKind = MEDIA_DOCUMENT;
+    episode.m_nResult = -2;
+    episode.m_timePublished = std::numeric_limits<qint64>::min();
+    episode.m_strReserved = QString();
+    contents.m_arrPodcasts.push_back(std::move(podcast));
+    contents.m_arrPodcasts.push_back(MakePodcast(1, 0));
+    AddHistory(contents, QString(260, u'k'));
+    AddHistory(contents, QString());
+
+    const QByteArray bytes = Save(contents);
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(Path(), loaded).nStatus, ARCHIVE_OK);
+    contents.m_nArchiveVersion = 2;
+    EXPECT_EQ(Json(loaded), Json(contents));
+    EXPECT_EQ(Save(loaded), bytes);
+}
+
+// Downloads stop before a podcast's episodes are written, so no episode is stored waiting
+// or in transfer; and a save stops them on every path, since the podcasts go next.
+TEST_F(PodcastArchiveTest, SavingStopsDownloadsBeforeEpisodesAreWritten)
+{
+    struct StopCase {
+        const char* name;
+        BOOL keep;
+        bool openable;
+    };
+    const std::vector<StopCase> cases = {
+        {"podcasts written", TRUE, true},
+        {"retention ran out", FALSE, true},
+        {"file cannot be created", TRUE, false},
+    };
+    for (const auto& c : cases) {
+        CArchiveContents contents;
+        contents.m_bKeepHistory = c.keep;
+        contents.m_arrPodcasts.push_back(MakePodcast(0, 2));
+        contents.m_arrPodcasts.push_back(MakePodcast(1, 1));
+        for (const auto& podcast : contents.m_arrPodcasts) {
+            CEpisode* waiting = podcast->m_pEpisodes->front();
+            waiting->m_nStatus = EPISODE_WAITING;
+            podcast->m_pWaitQueue->push_back(waiting);
+        }
+        const QString path = c.openable ? Path() : Path(QStringLiteral("missing/podcast.dat"));
+        SavePodcastArchive(path, contents);
+        for (const auto& podcast : contents.m_arrPodcasts) {
+            EXPECT_TRUE(podcast->m_pWaitQueue->empty()) << c.name;
+            EXPECT_EQ(podcast->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE) << c.name;
+        }
+        if (c.openable && c.keep) {
+            CArchiveContents loaded;
+            ASSERT_EQ(LoadPodcastArchive(path, loaded).nStatus, ARCHIVE_OK);
+            ASSERT_EQ(loaded.m_arrPodcasts.size(), 2u);
+            EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
+            EXPECT_EQ(loaded.m_arrPodcasts[1]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
+        }
+    }
+}
+
+TEST_F(PodcastArchiveTest, ExpiredRetentionWritesNoPodcastsButTheHistory)
+{
+    CArchiveContents contents;
+    contents.m_bKeepHistory = FALSE;
+    contents.m_arrPodcasts.push_back(MakePodcast(0, 3));
+    AddHistory(contents, QStringLiteral("http://a/feed"));
+    CBytes expected;
+    expected.U32(2).U32(0).U16(1);
+    AppendHistoryEntry(expected, QStringLiteral("http://a/feed"), true);
+    EXPECT_EQ(Save(contents).toHex(' '), expected.m_data.toHex(' '));
+}
+
+// The owner's default rule is the profile's history retention.
+TEST_F(PodcastArchiveTest, TheDefaultRetentionRuleComesFromTheProfile)
+{
+    class CRows : public CArchiveContents {
+    public:
+        BOOL KeepHistory() override { return IPodcastArchiveOwner::KeepHistory(); }
+    };
+    CIniProfile profile(m_dir.filePath(QStringLiteral("profile.ini")));
+    AfxSetProfile(&profile);
+    const CTimeValue now = GetCurrentTime();
+    profile.WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_HISTORY, HISTORY_SEVEN_DAYS);
+    profile.WriteProfileString(SECTION_POD_STATUS, ENTRY_EPISODES_HISTORY_TIME,
+                               FormatLocalTime(now - 8 * 86400, PROFILE_DATE_FORMAT));
+    CRows rows;
+    rows.m_arrPodcasts.push_back(MakePodcast(0, 1));
+    EXPECT_EQ(Save(rows).mid(4, 4), Hex("00 00 00 00"));
+    // The next period began today: the next save keeps the podcasts.
+    EXPECT_EQ(Save(rows).mid(4, 4), Hex("01 00 00 00"));
+    AfxSetProfile(nullptr);
+}
+
+// A history item of a class that is not registered fails the write in the middle.
+class CStrayItem : public CHistoryItem {
+public:
+    const char* GetRuntimeClassName() const override { return "CStrayItem"; }
+};
+
+TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
+{
+    const QByteArray previous = Hex("02 00 00 00 00 00 00 00 00 00 01 02 03");
+    auto bigContents = [] {
+        auto contents = std::make_unique<CArchiveContents>();
+        contents->m_arrPodcasts.push_back(MakePodcast(0, 400));
+        for (CEpisode* episode : *contents->m_arrPodcasts[0]->m_pEpisodes)
+            episode->m_strDescription = QString(200, u'w');
+        return contents;
+    };
+
+    // The path's parent is a file: nothing can be created.
+    {
+        WriteFile(Path(QStringLiteral("plain")), previous);
+        auto contents = bigContents();
+        EXPECT_EQ(SavePodcastArchive(Path(QStringLiteral("plain/podcast.dat")), *contents).nStatus,
+                  ARCHIVE_NOT_OPENED);
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("plain"))), previous);
+    }
+    // The disk fills up in the middle of the write (a file size limit stands in for it).
+    {
+        WriteFile(Path(), previous);
+        auto contents = bigContents();
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const CArchiveResult result = SavePodcastArchive(Path(), *contents);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(result.nStatus, ARCHIVE_FAILED);
+        EXPECT_EQ(ReadFile(Path()), previous);
+    }
+    // A format error in the middle of the write.
+    {
+        WriteFile(Path(), previous);
+        auto contents = bigContents();
+        contents->m_mapHistory[QStringLiteral("x")] = std::make_unique<CStrayItem>();
+        EXPECT_EQ(SavePodcastArchive(Path(), *contents).nStatus, ARCHIVE_FAILED);
+        EXPECT_EQ(ReadFile(Path()), previous);
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("plain"), QStringLiteral("podcast.dat")}));
+}
+
+TEST_F(PodcastArchiveTest, AReadOnlyFolderKeepsThePreviousArchive)
+{
+    const QByteArray previous = Hex("02 00 00 00 00 00 00 00 00 00");
+    WriteFile(Path(), previous);
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (::access(m_dir.path().toLocal8Bit().constData(), W_OK) == 0) {
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "permissions do not bind this user";
+    }
+    CArchiveContents contents;
+    contents.m_arrPodcasts.push_back(MakePodcast(0, 1));
+    EXPECT_EQ(SavePodcastArchive(Path(), contents).nStatus, ARCHIVE_NOT_OPENED);
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadFile(Path()), previous);
+}
+
+} // namespace
