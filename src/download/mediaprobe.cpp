@@ -71,10 +71,6 @@ BOOL CEpisode::ProbeMediaFile()
     else
         return 0;
 
-    QFileInfo file(in.path);
-    if (file.exists())
-        m_nSize = file.size();
-
     if (in.extension == QLatin1String("mp3")) {
         CMusicTagInfo tags;
         tags.SetFileName(in.path);
@@ -93,5 +89,9 @@ BOOL CEpisode::ProbeMediaFile()
             tags.SaveBrellinMP3FileInfo(&info);
         }
     }
+    // Measured after the tags are written, so the size is that of the file on disk.
+    QFileInfo file(in.path);
+    if (file.exists())
+        m_nSize = file.size();
     return 1;
 }

@@ -4,13 +4,13 @@
 // goes on, so no test depends on timing.
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
-#include "host/brellinplaywnd.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
 #include "downloadtesthelpers.h"
 #include "eventloop.h"
+#include "fakeplayer.h"
 #include "loopbackserver.h"
 
 #include <QTemporaryDir>
@@ -502,42 +502,21 @@ TEST_F(DownloadQueueTest, ARequestForARunningEpisodeIsRefused)
     ASSERT_TRUE(WaitIdle(p));
 }
 
-namespace {
-
-// The host's player as DeleteEpisodes uses it; records into a shared sequence.
-class CSequencePlayer : public CBrellinPlayWnd {
-public:
-    explicit CSequencePlayer(std::vector<std::string>& sequence) : m_sequence(sequence) {}
-    int IsPlaying() override { return 1; }
-    int MediaStop() override { return 0; }
-    int SetMediaFile(const QString&, int) override { return 0; }
-    int SetCurrentPos(std::int64_t) override { return 0; }
-    int MediaPlay() override { return 0; }
-    int CleanMedia() override
-    {
-        m_sequence.push_back("clean");
-        return 0;
-    }
-
-private:
-    std::vector<std::string>& m_sequence;
-};
-
-} // namespace
-
 TEST_F(DownloadQueueTest, DeleteEpisodesStopsPlaybackCancelsAndRemoves)
 {
-    std::vector<std::string> sequence;
-    CSequencePlayer player(sequence);
+    CFakePlayWnd player;
     g_pPlayer = &player;
+    // What the player had been asked when the host was told to stop playback.
+    std::vector<std::vector<std::string>> callsAtStop;
     m_host.m_onCommand = [&](UINT id) {
         if (id == ID_HOST_STOP_PLAYBACK)
-            sequence.push_back("stop");
+            callsAtStop.push_back(player.Calls());
     };
     int n = 0;
     for (BOOL deleteFiles : {FALSE, TRUE}) {
         SCOPED_TRACE(deleteFiles);
-        sequence.clear();
+        player.ClearCalls();
+        callsAtStop.clear();
         CPodcast* p = AddPodcast();
         const std::string tag = std::to_string(n++);
         CEpisode* withFile = AddEpisode(p, "/file" + tag + ".wav", m_wav);
@@ -557,7 +536,9 @@ TEST_F(DownloadQueueTest, DeleteEpisodesStopsPlaybackCancelsAndRemoves)
 
         p->DeleteEpisodes({withFile, noFile, playing, running, withFile}, deleteFiles);
         EXPECT_EQ(Episodes(p->m_pEpisodes->begin(), p->m_pEpisodes->end()), Episodes{kept});
-        EXPECT_EQ(sequence, (std::vector<std::string>{"stop", "clean"}));
+        // The host stops playback first, then the player lets go of the file.
+        EXPECT_EQ(callsAtStop, std::vector<std::vector<std::string>>{{}});
+        EXPECT_EQ(player.Calls(), std::vector<std::string>{"CleanMedia"});
         EXPECT_EQ(g_pNowPlaying, nullptr);
         EXPECT_EQ(g_pPlayTarget, nullptr);
         EXPECT_EQ(Active(p), 0u);
@@ -568,10 +549,12 @@ TEST_F(DownloadQueueTest, DeleteEpisodesStopsPlaybackCancelsAndRemoves)
             EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << name.toStdString();
 
         // Deleting what the player does not hold leaves the player alone.
-        sequence.clear();
+        player.ClearCalls();
+        callsAtStop.clear();
         p->DeleteEpisodes(*p->m_pEpisodes, deleteFiles);
         EXPECT_TRUE(p->m_pEpisodes->empty());
-        EXPECT_TRUE(sequence.empty());
+        EXPECT_TRUE(callsAtStop.empty());
+        EXPECT_TRUE(player.Calls().empty());
     }
     g_pPlayer = nullptr;
 }
