@@ -115,8 +115,8 @@ QByteArray Property(const TagLib::PropertyMap& properties, const char* key)
 
 bool ReadTagLibMeta(const QString& path, BrellinMetaInfo* meta)
 {
-    TagLib::FileRef ref = OpenTagFile(path, false);
-    if (ref.isNull() || !ref.tag())
+    TagLib::FileRef ref = OpenTagFile(path);
+    if (ref.isNull())
         return false;
     const TagLib::Tag* tag = ref.tag();
     meta->m_strArtist = Utf8OrAbsent(tag->artist());

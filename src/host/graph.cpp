@@ -109,8 +109,9 @@ int CGraph::Impl::Open()
     if (!video)
         m_nVideoIndex = -1;
     if (m_nAudioIndex < 0 && m_nVideoIndex < 0) {
-        // Opened, but nothing to play: the caller sees no media flags.
-        return 0;
+        // Opened (a picture, a subtitle file, text art), but nothing to play.
+        m_input.reset();
+        return -1;
     }
     // A file whose header looks right but whose data is missing or broken is not media.
     if (!DecodeFirstFrame(input, m_nAudioIndex, &audio, m_nVideoIndex, &video, 0, nullptr)) {

@@ -20,9 +20,9 @@ public:
     void SetFile(const QString& path);
     // Thumbnail size wanted by GetMediaInfo (either 0: no thumbnail).
     void SetThumbnailSize(int width, int height);
-    // Opens the file: negative when it is not usable media (cannot be opened, or none of
-    // its audio or video streams yields a decodable frame). An MP3's embedded cover
-    // picture is not a video stream. 0 on success.
+    // Opens the file: negative when it is not usable media (it cannot be opened, it has no
+    // audio or video stream, or none of them yields a decodable frame). An MP3's embedded
+    // cover picture and a still picture file are not video. 0 on success.
     int Load();
     // Load plus, for a video with a thumbnail size set, the thumbnail of a frame taken a
     // little into the film: negative when loading or (for a video) the thumbnail fails.

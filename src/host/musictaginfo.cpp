@@ -86,9 +86,8 @@ int CMusicTagInfo::GetBrellinMP3FileInfo(MUSIC_TAG_INFO* info, int option)
         return 0;
     *info = MUSIC_TAG_INFO();
     const QString path = QDir::fromNativeSeparators(m_strFileName);
-    TagLib::FileRef ref = OpenTagFile(path, true,
-                                      option == 1 ? TagLib::AudioProperties::Accurate : TagLib::AudioProperties::Average);
-    if (ref.isNull() || !ref.tag())
+    TagLib::FileRef ref = OpenTagFile(path, option == 1 ? TagLib::AudioProperties::Accurate : TagLib::AudioProperties::Average);
+    if (ref.isNull())
         return 0;
 
     MUSIC_TAG_INFO& r = *info;

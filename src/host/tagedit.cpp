@@ -30,22 +30,55 @@ CTagValues ReadValues(const TagLib::Tag* tag)
     return v;
 }
 
+// ID3v1 holds Latin-1 only, and TagLib writes any other text there as empty: keep what
+// can be kept, with plain stand-ins for typographic marks.
+QString Latin1Fallback(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= 0xFF)
+            out += c;
+        else if (u == 0x2013 || u == 0x2014 || u == 0x2212)
+            out += u'-';
+        else if (u == 0x2018 || u == 0x2019 || u == 0x201A)
+            out += u'\'';
+        else if (u == 0x201C || u == 0x201D || u == 0x201E)
+            out += u'"';
+        else if (u == 0x2026)
+            out += QLatin1String("...");
+        else if (c.isLowSurrogate())
+            continue;  // one stand-in per character, written for its first half
+        else {
+            const QString decomposed = QString(c).normalized(QString::NormalizationForm_KD);
+            out += !decomposed.isEmpty() && decomposed[0].unicode() <= 0x7F ? decomposed[0] : QChar(u'?');
+        }
+    }
+    return out;
+}
+
+struct CTarget {
+    TagLib::Tag* m_pTag;
+    bool m_bLatin1;  // an ID3v1 tag
+};
+
 // Sets every changed field in every target tag; true when anything changed.
-bool SetChangedFields(const CTagValues& current, const CTagEdit& edit, const std::vector<TagLib::Tag*>& targets)
+bool SetChangedFields(const CTagValues& current, const CTagEdit& edit, const std::vector<CTarget>& targets)
 {
     bool changed = false;
     auto text = [&](const std::optional<QString>& wanted, const QString& now, void (TagLib::Tag::*set)(const TagLib::String&)) {
         if (!wanted || *wanted == now)
             return;
-        for (TagLib::Tag* t : targets)
-            (t->*set)(ToTagString(*wanted));
+        for (const CTarget& t : targets)
+            (t.m_pTag->*set)(ToTagString(t.m_bLatin1 ? Latin1Fallback(*wanted) : *wanted));
         changed = true;
     };
     auto number = [&](const std::optional<unsigned>& wanted, unsigned now, void (TagLib::Tag::*set)(unsigned int)) {
         if (!wanted || *wanted == now)
             return;
-        for (TagLib::Tag* t : targets)
-            (t->*set)(*wanted);
+        for (const CTarget& t : targets)
+            (t.m_pTag->*set)(*wanted);
         changed = true;
     };
     text(edit.m_strTitle, current.m_strTitle, &TagLib::Tag::setTitle);
@@ -64,9 +97,9 @@ bool ApplyToMp3(TagLib::MPEG::File* mp3, const CTagEdit& edit)
     const CTagValues current = ReadValues(mp3->tag());
     const bool keepV24 = mp3->hasID3v2Tag() && mp3->ID3v2Tag()->header()->majorVersion() == 4;
     const bool hasApe = mp3->hasAPETag();
-    std::vector<TagLib::Tag*> targets{mp3->ID3v2Tag(true), mp3->ID3v1Tag(true)};
+    std::vector<CTarget> targets{{mp3->ID3v2Tag(true), false}, {mp3->ID3v1Tag(true), true}};
     if (hasApe)
-        targets.push_back(mp3->APETag());
+        targets.push_back({mp3->APETag(), false});
     // The new ID3v2 tag of an ID3v1-only file starts with the ID3v1 values; the save's
     // duplication then fills whichever tag lacks a field the other has.
     if (!SetChangedFields(current, edit, targets))
@@ -90,12 +123,15 @@ TagLib::String ToTagString(const QString& text)
     return TagLib::String(text.toStdString(), TagLib::String::UTF8);
 }
 
-TagLib::FileRef OpenTagFile(const QString& path, bool readProperties, TagLib::AudioProperties::ReadStyle style)
+TagLib::FileRef OpenTagFile(const QString& path, TagLib::AudioProperties::ReadStyle style)
 {
     if (path.isEmpty())
         return TagLib::FileRef();
     const QByteArray name = QFile::encodeName(path);
-    return TagLib::FileRef(name.constData(), readProperties, style);
+    TagLib::FileRef ref(name.constData(), true, style);
+    if (ref.isNull() || !ref.tag() || !ref.audioProperties() || ref.audioProperties()->sampleRate() <= 0)
+        return TagLib::FileRef();
+    return ref;
 }
 
 unsigned LeadingNumber(const QString& text)
@@ -113,12 +149,12 @@ unsigned LeadingNumber(const QString& text)
 
 bool ApplyTagEdit(const QString& path, const CTagEdit& edit)
 {
-    TagLib::FileRef ref = OpenTagFile(path, false);
-    if (ref.isNull() || !ref.tag())
+    TagLib::FileRef ref = OpenTagFile(path);
+    if (ref.isNull())
         return false;
     if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(ref.file()))
         return ApplyToMp3(mp3, edit);
-    if (!SetChangedFields(ReadValues(ref.tag()), edit, {ref.tag()}))
+    if (!SetChangedFields(ReadValues(ref.tag()), edit, {{ref.tag(), false}}))
         return true;
     return ref.save();
 }

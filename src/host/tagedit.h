@@ -34,6 +34,8 @@ unsigned LeadingNumber(const QString& text);
 QString FromTagString(const TagLib::String& text);
 TagLib::String ToTagString(const QString& text);
 
-// Opens a file with TagLib; the file name is encoded as the platform expects.
-TagLib::FileRef OpenTagFile(const QString& path, bool readProperties,
+// Opens an audio file with TagLib. Null when TagLib does not know the file type or finds no
+// audio stream in it: it takes any file named ".mp3" for MPEG, so the stream properties
+// are what tells audio from, say, a saved error page that must never get a tag written.
+TagLib::FileRef OpenTagFile(const QString& path,
                             TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);

@@ -2,6 +2,7 @@
 
 #include "eventloop.h"
 #include "ffprobe.h"
+#include "hosttestutil.h"
 #include "framework/core/thread.h"
 #include "framework/core/wnd.h"
 #include "mediafixtures.h"
@@ -31,12 +32,6 @@ struct CConvertLog {
     }};
     HWND Hwnd() const { return m_wnd.GetSafeHwnd(); }
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class WaveConverterTest : public ::testing::Test {
 protected:
