@@ -1,12 +1,16 @@
 // Loading and saving "podcast.dat": the file layout, version 1 files, partial reads after an
 // error, download stops before episodes are written, and saves that fail safely.
-#include "storetestutil.h"
 #include "framework/core/profile.h"
 #include "store/archivecontents.h"
 #include "store/archivejson.h"
+#include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 #include "store/settings.h"
+
+#include "eventloop.h"
+#include "loopbackserver.h"
+#include "storetestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +381,20 @@ TEST_F(PodcastArchiveTest, ALaterHistoryEntryWithAnEqualKeyReplacesTheEarlier)
     EXPECT_EQ(contents.m_mapHistory.begin()->second->m_strTitle, QStringLiteral("new"));
 }
 
+TEST_F(PodcastArchiveTest, TheArchiveLivesInTheDownloadRoot)
+{
+    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.path()));
+    EXPECT_EQ(PodcastArchivePath(), m_dir.path() + QStringLiteral("/Podcast/podcast.dat"));
+    CArchiveContents contents;
+    EXPECT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(LoadPodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    if (saved.isNull())
+        qunsetenv("MEDIAHOST_HOME");
+    else
+        qputenv("MEDIAHOST_HOME", saved);
+}
+
 TEST_F(PodcastArchiveTest, AMissingOrUnreadableFileLoadsNothing)
 {
     CArchiveContents contents;
@@ -454,6 +472,44 @@ TEST_F(PodcastArchiveTest, SavingStopsDownloadsBeforeEpisodesAreWritten)
             EXPECT_EQ(loaded.m_arrPodcasts[1]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
         }
     }
+}
+
+// The same with a real transfer held in the middle by the loopback server.
+TEST_F(PodcastArchiveTest, ARunningTransferIsStoppedBeforeItsEpisodeIsWritten)
+{
+    CLoopbackServer server;
+    CLoopbackServer::Options options;
+    options.gate = CLoopbackServer::MakeGate();
+    options.gateAtBytes = 4096;
+    const auto endpoint = server.Serve("/e0.mp3", QByteArray(256 * 1024, 'x'), options);
+    const unsigned savedLimit = g_nMaxConnections.exchange(2);
+
+    CArchiveContents contents;
+    contents.m_arrPodcasts.push_back(MakePodcast(0, 2));
+    CPodcast& podcast = *contents.m_arrPodcasts[0];
+    podcast.m_strFolder = m_dir.filePath(QStringLiteral("downloads/"));
+    ASSERT_TRUE(QDir().mkpath(podcast.m_strFolder));
+    CEpisode* running = podcast.m_pEpisodes->front();
+    running->m_strUrl = server.url("/e0.mp3");
+    running->m_strLocalPath = podcast.m_strFolder + running->m_strFileName;
+    running->m_nStatus = EPISODE_WAITING;
+    podcast.StartDownloads({running});
+    ASSERT_TRUE(PumpUntil([&] {
+        return options.gate->Arrived() == 1 && running->m_nStatus == EPISODE_DOWNLOADING;
+    }));
+
+    ASSERT_EQ(SavePodcastArchive(Path(), contents).nStatus, ARCHIVE_OK);
+    EXPECT_FALSE(running->m_hThread.IsRunning());
+    EXPECT_FALSE(QFile::exists(running->m_strLocalPath));
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(Path(), loaded).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(loaded.m_arrPodcasts.size(), 1u);
+    EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
+    EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->back()->m_nStatus.load(), EPISODE_DOWNLOADED);
+
+    options.gate->Open();
+    PumpEvents();
+    g_nMaxConnections = savedLimit;
 }
 
 TEST_F(PodcastArchiveTest, ExpiredRetentionWritesNoPodcastsButTheHistory)

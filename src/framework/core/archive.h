@@ -87,7 +87,7 @@ public:
     void SetFileVersion(int version) { m_nFileVersion = version; }
     int GetFileVersion() const { return m_nFileVersion; }
 
-    // Bytes not yet read (buffered and still in the file).
+    // Loading: the bytes not yet read (buffered and still in the file).
     qint64 GetBytesLeft() const;
 
     CArchive& operator<<(quint8 value);
