@@ -1,5 +1,5 @@
 // The check of a downloaded file on real media made by the tests: duration, kind and size,
-// and the MP3 tags, read back by another reader (ffprobe).
+// and the MP3 tags, read back by another reader (FFmpeg's).
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -9,28 +9,31 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <cstdlib>
 #include <ctime>
 
 namespace {
 
-// The container's tags as ffprobe reads them, keys lower-cased.
-QJsonObject FfprobeTags(const QString& path)
+// The container's tags as FFmpeg's reader (the one ffprobe uses) sees them, keys
+// lower-cased. In process: a child process would blur what ThreadSanitizer sees.
+QJsonObject ContainerTags(const QString& path)
 {
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-show_entries"),
-                                               QStringLiteral("format_tags"), QStringLiteral("-of"), QStringLiteral("json"), path});
-    if (!ffprobe.waitForFinished(30000))
-        return {};
-    QJsonObject tags = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object().value("format").toObject().value("tags").toObject();
-    QJsonObject lower;
-    for (auto it = tags.begin(); it != tags.end(); ++it)
-        lower.insert(it.key().toLower(), it.value());
-    return lower;
+    AVFormatContext* context = nullptr;
+    QJsonObject tags;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return tags;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        tags.insert(QString::fromUtf8(entry->key).toLower(), QString::fromUtf8(entry->value));
+    avformat_close_input(&context);
+    return tags;
 }
 
 class MediaProbeTest : public ::testing::Test {
@@ -113,7 +116,7 @@ TEST_F(MediaProbeTest, WritesTheEpisodesTagsIntoMp3FilesOnly)
         e->m_timePublished = c.published;
         ASSERT_TRUE(WriteAudioFixture(e->m_strLocalPath, c.format));
         ASSERT_EQ(e->ProbeMediaFile(), 1);
-        const QJsonObject tags = FfprobeTags(e->m_strLocalPath);
+        const QJsonObject tags = ContainerTags(e->m_strLocalPath);
         if (!c.tagged) {
             EXPECT_FALSE(tags.contains("title"));
             continue;
@@ -122,10 +125,11 @@ TEST_F(MediaProbeTest, WritesTheEpisodesTagsIntoMp3FilesOnly)
         EXPECT_EQ(tags.value("album").toString(), m_podcast.m_strTitle);
         EXPECT_EQ(tags.value("genre").toString(), QStringLiteral("Podcast"));
         EXPECT_EQ(tags.value("comment").toString(), e->m_strSummary);
-        if (c.year)
+        if (c.year) {
             EXPECT_EQ(tags.value("date").toString(), QString::fromLatin1(c.year));
-        else
+        } else {
             EXPECT_FALSE(tags.contains("date"));
+        }
         // The size is the tagged file's.
         EXPECT_EQ(e->m_nSize, QFileInfo(e->m_strLocalPath).size());
     }
@@ -144,13 +148,15 @@ TEST_F(MediaProbeTest, RejectsFilesThatAreNotMedia)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CEpisode* e = Episode(QString::fromLatin1(c.name));
-        if (!c.content.isEmpty())
+        if (!c.content.isEmpty()) {
             ASSERT_TRUE(WriteFile(e->m_strLocalPath, c.content));
+        }
         e->m_strDuration = QStringLiteral("00:42:00");
         e->m_nKind = MEDIA_AUDIO;
         EXPECT_EQ(e->ProbeMediaFile(), 0);
         EXPECT_EQ(e->m_strDuration.Get(), QStringLiteral("00:42:00"));
-        if (!c.content.isEmpty())
+        if (!c.content.isEmpty()) {
             EXPECT_EQ(ReadFile(e->m_strLocalPath), c.content); // a rejected file is left as it is
+        }
     }
 }

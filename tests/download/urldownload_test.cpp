@@ -108,8 +108,9 @@ TEST_F(UrlDownloadTest, DeliversBodiesWithBeginProgressAndEndInOrder)
         for (const CReport& r : cb.m_reports) {
             if (r.status == BINDSTATUS_BEGINDOWNLOADDATA)
                 begun = true;
-            if (!begun)
+            if (!begun) {
                 EXPECT_EQ(r.status, BINDSTATUS_CONNECTING);
+            }
             EXPECT_GE(r.progress, last);
             last = r.progress;
         }
