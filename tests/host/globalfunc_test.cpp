@@ -116,33 +116,7 @@ TEST(GlobalFuncText, RightToLeftFlagFollowsTheSetter)
 
 namespace {
 
-class MediaInfoTest : public ::testing::Test {
-protected:
-    QString Audio(FixtureFormat format, const QString& name, int channels = 2)
-    {
-        const QString path = m_dir.filePath(name);
-        CAudioFixture o;
-        o.m_dSeconds = 2.0;
-        o.m_nChannels = channels;
-        QString error;
-        EXPECT_TRUE(WriteAudioFixture(path, format, o, &error)) << error.toStdString();
-        return path;
-    }
-    QString WithCover(const QString& path)
-    {
-        EXPECT_TRUE(AddCoverPicture(path));
-        return path;
-    }
-    QString Video(const QString& name, bool withAudio)
-    {
-        const QString path = m_dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(WriteVideoFixture(path, 2.0, 160, 120, withAudio, &error)) << error.toStdString();
-        return path;
-    }
-
-    QTemporaryDir m_dir;
-};
+using MediaInfoTest = MediaFolderTest;
 
 } // namespace
 
@@ -158,7 +132,7 @@ TEST_F(MediaInfoTest, ProbeDescribesStreamsAndKinds)
     };
     const Row rows[] = {
         {"wav", [&] { return Audio(FixtureFormat::Wav, "a.wav"); }, MEDIA_INFO_KIND_AUDIO, true, false, "pcm_s16le", 2},
-        {"m4a", [&] { return Audio(FixtureFormat::M4a, "a.m4a", 1); }, MEDIA_INFO_KIND_AUDIO, true, false, "aac", 1},
+        {"m4a", [&] { return Audio(FixtureFormat::M4a, "a.m4a", 2.0, 44100, 1); }, MEDIA_INFO_KIND_AUDIO, true, false, "aac", 1},
         {"ogg", [&] { return Audio(FixtureFormat::Ogg, "a.ogg"); }, MEDIA_INFO_KIND_AUDIO, true, false, "vorbis", 2},
         {"wma", [&] { return Audio(FixtureFormat::Wma, "a.wma"); }, MEDIA_INFO_KIND_AUDIO, true, false, "wmav2", 2},
         {"mp3", [&] { return Audio(FixtureFormat::Mp3, "a.mp3"); }, MEDIA_INFO_KIND_ID3, true, false, "mp3", 2},
@@ -169,11 +143,7 @@ TEST_F(MediaInfoTest, ProbeDescribesStreamsAndKinds)
          false, "aac", 2},
         {"video", [&] { return Video("v.mp4", true); }, MEDIA_INFO_KIND_VIDEO, true, true, "aac", 2},
         {"silent video", [&] { return Video("s.mp4", false); }, MEDIA_INFO_KIND_VIDEO, false, true, "", 0},
-        {"subtitles only", [&] {
-             const QString p = m_dir.filePath("t.srt");
-             WriteAll(p, "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n");
-             return p;
-         },
+        {"subtitles only", [&] { return Bytes("t.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n"); },
          MEDIA_INFO_KIND_FILE, false, false, "", 0},
     };
     for (const Row& row : rows) {
@@ -202,8 +172,7 @@ TEST_F(MediaInfoTest, ProbeDescribesStreamsAndKinds)
     }
     BrellinMovieInfo info;
     EXPECT_LT(CGlobalFunc::GetMediaAVInfo(m_dir.filePath("missing.m4a"), &info), 0);
-    const QString noise = m_dir.filePath("noise.wma");
-    WriteAll(noise, QByteArray(4096, '\x33'));
+    const QString noise = Bytes("noise.wma", QByteArray(4096, '\x33'));
     EXPECT_LT(CGlobalFunc::GetMediaAVInfo(noise, &info), 0);
     EXPECT_EQ(info.m_bUsable, 0);
     BrellinMetaInfo meta;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <functional>
@@ -12,39 +13,9 @@
 
 namespace {
 
-class GraphTest : public ::testing::Test {
+class GraphTest : public MediaFolderTest {
 protected:
-    QString Audio(FixtureFormat format, const QString& name, double seconds = 2.0)
-    {
-        const QString path = m_dir.filePath(name);
-        CAudioFixture o;
-        o.m_dSeconds = seconds;
-        QString error;
-        EXPECT_TRUE(WriteAudioFixture(path, format, o, &error)) << error.toStdString();
-        return path;
-    }
-    QString Video(const QString& name, bool withAudio)
-    {
-        const QString path = m_dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(WriteVideoFixture(path, 2.0, 160, 120, withAudio, &error)) << error.toStdString();
-        return path;
-    }
-    QString Bytes(const QString& name, const QByteArray& content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-    static QByteArray Head(const QString& path, qint64 bytes)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.read(bytes) : QByteArray();
-    }
-
-    QTemporaryDir m_dir;
+    static QByteArray Head(const QString& path, qint64 bytes) { return ReadAll(path).left(bytes); }
 };
 
 } // namespace
@@ -61,20 +32,8 @@ TEST_F(GraphTest, ReportsDurationAndStreamsAndACoverPictureIsNoVideo)
         {"wav", [&] { return Audio(FixtureFormat::Wav, "a.wav"); }, MEDIA_FLAG_AUDIO, 2.0},
         {"mp3", [&] { return Audio(FixtureFormat::Mp3, "a.mp3"); }, MEDIA_FLAG_AUDIO, 2.0},
         {"ogg", [&] { return Audio(FixtureFormat::Ogg, "a.ogg"); }, MEDIA_FLAG_AUDIO, 2.0},
-        {"mp3 with cover",
-         [&] {
-             const QString p = Audio(FixtureFormat::Mp3, "cover.mp3");
-             EXPECT_TRUE(AddCoverPicture(p));
-             return p;
-         },
-         MEDIA_FLAG_AUDIO, 2.0},
-        {"m4a with cover",
-         [&] {
-             const QString p = Audio(FixtureFormat::M4a, "cover.m4a");
-             EXPECT_TRUE(AddCoverPicture(p));
-             return p;
-         },
-         MEDIA_FLAG_AUDIO, 2.0},
+        {"mp3 with cover", [&] { return WithCover(Audio(FixtureFormat::Mp3, "cover.mp3")); }, MEDIA_FLAG_AUDIO, 2.0},
+        {"m4a with cover", [&] { return WithCover(Audio(FixtureFormat::M4a, "cover.m4a")); }, MEDIA_FLAG_AUDIO, 2.0},
         {"video with sound", [&] { return Video("v.mp4", true); }, MEDIA_FLAG_VIDEO | MEDIA_FLAG_AUDIO, 2.0},
         {"silent video", [&] { return Video("silent.mp4", false); }, MEDIA_FLAG_VIDEO, 2.0},
         {"video named like audio", [&] {
@@ -99,8 +58,7 @@ TEST_F(GraphTest, NonMediaAndTruncatedFilesCannotBeLoaded)
 {
     const QString m4a = Audio(FixtureFormat::M4a, "full.m4a", 3.0);
     const QString wav = Audio(FixtureFormat::Wav, "full.wav", 1.0);
-    QFile m4aFile(m4a);
-    const qint64 m4aSize = m4aFile.size();
+    const qint64 m4aSize = QFileInfo(m4a).size();
     const QString rows[] = {
         Bytes("noise.mp3", QByteArray(8192, '\x5a')),
         Bytes("notes.txt", QByteArray("Episode notes, nothing to play.\n").repeated(40)),

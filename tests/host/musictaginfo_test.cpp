@@ -40,17 +40,9 @@ void Fill(TagLib::Tag* tag, const CTags& t)
     tag->setTrack(t.track);
 }
 
-class MusicTagInfoTest : public ::testing::Test {
+class MusicTagInfoTest : public MediaFolderTest {
 protected:
-    QString Mp3(const QString& name)
-    {
-        const QString path = m_dir.filePath(name);
-        CAudioFixture o;
-        o.m_dSeconds = 2.0;
-        QString error;
-        EXPECT_TRUE(WriteAudioFixture(path, FixtureFormat::Mp3, o, &error)) << error.toStdString();
-        return path;
-    }
+    QString Mp3(const QString& name) { return Audio(FixtureFormat::Mp3, name); }
     // Writes the wanted tag blocks with TagLib itself: ID3v1 and/or ID3v2 of a version.
     static void Tag(const QString& path, const CTags* v1, const CTags* v2, TagLib::ID3v2::Version version = TagLib::ID3v2::v3)
     {
@@ -77,8 +69,6 @@ protected:
             *result = got;
         return r;
     }
-
-    QTemporaryDir m_dir;
 };
 
 } // namespace
@@ -273,12 +263,7 @@ TEST_F(MusicTagInfoTest, SavingAnUnchangedRecordLeavesTheFileAlone)
 
 TEST_F(MusicTagInfoTest, FilesThatAreNoAudioAreNotRead)
 {
-    const QString text = m_dir.filePath(QStringLiteral("notes.mp3"));
-    {
-        QFile f(text);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("no audio here\n").repeated(100));
-    }
+    const QString text = Bytes(QStringLiteral("notes.mp3"), QByteArray("no audio here\n").repeated(100));
     for (const QString& path : {text, m_dir.filePath(QStringLiteral("missing.mp3")), QString()}) {
         SCOPED_TRACE(path.toStdString());
         int result = 1;

@@ -33,18 +33,12 @@ struct CConvertLog {
     HWND Hwnd() const { return m_wnd.GetSafeHwnd(); }
 };
 
-class WaveConverterTest : public ::testing::Test {
+class WaveConverterTest : public MediaFolderTest {
 protected:
     QString Source(FixtureFormat format, double seconds = 2.0, int rate = 44100, int channels = 2)
     {
-        const QString path = m_dir.filePath(QStringLiteral("src%1.%2").arg(m_nFiles++).arg(FixtureExtension(format)));
-        CAudioFixture o;
-        o.m_dSeconds = seconds;
-        o.m_nSampleRate = rate;
-        o.m_nChannels = channels;
-        QString error;
-        EXPECT_TRUE(WriteAudioFixture(path, format, o, &error)) << error.toStdString();
-        return path;
+        return Audio(format, QStringLiteral("src%1.%2").arg(m_nFiles++).arg(FixtureExtension(format)), seconds, rate,
+                     channels);
     }
     static QString OutputFor(const QString& source, int format)
     {
@@ -59,7 +53,6 @@ protected:
         return names;
     }
 
-    QTemporaryDir m_dir;
     int m_nFiles = 0;
 };
 
@@ -178,18 +171,10 @@ TEST_F(WaveConverterTest, BrokenSourceReportsAnErrorAndKeepsAnEarlierOutput)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString source = m_dir.filePath(QString::fromLatin1(row.name));
-        if (row.create) {
-            QFile f(source);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(row.content);
-        }
+        const QString name = QString::fromLatin1(row.name);
+        const QString source = row.create ? Bytes(name, row.content) : m_dir.filePath(name);
         const QString output = OutputFor(source, CONVERT_FORMAT_M4A);
-        {
-            QFile old(output);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("earlier conversion");
-        }
+        ASSERT_TRUE(WriteAll(output, "earlier conversion"));
         CConvertLog log;
         CWaveConverter converter;
         converter.SetToAACInfo(source, CONVERT_SOURCE_MP3, output, CONVERT_FORMAT_M4A, log.Hwnd());
