@@ -17,12 +17,6 @@ namespace {
 
 const QString kSample = QStringLiteral(PODCAST_FIXTURES "/archive/sample_v2.dat");
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::set<QString> Keys(const QJsonObject& object)
 {
     const QStringList keys = object.keys();
@@ -131,21 +125,14 @@ TEST_F(ArchiveDumpTool, DumpsWritesAndReportsPartialReads)
 
     const QString json = m_dir.filePath(QStringLiteral("in.json"));
     const QString archive = m_dir.filePath(QStringLiteral("out.dat"));
-    {
-        QFile file(json);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(out);
-    }
+    ASSERT_TRUE(WriteFile(json, out));
     EXPECT_EQ(Run({QStringLiteral("--write"), json, archive}), 0);
     EXPECT_EQ(ReadFile(archive), ReadFile(kSample));
 
     // Cut inside the second podcast: the first is printed, the exit code says it failed.
     const QString cut = m_dir.filePath(QStringLiteral("cut.dat"));
-    {
-        QFile file(cut);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(ReadFile(kSample).left(ReadFile(kSample).size() - 400));
-    }
+    const QByteArray sample = ReadFile(kSample);
+    ASSERT_TRUE(WriteFile(cut, sample.left(sample.size() - 400)));
     EXPECT_EQ(Run({cut}, &out), 1);
     EXPECT_EQ(QJsonDocument::fromJson(out).object()["podcasts"].toArray().size(), 1);
 

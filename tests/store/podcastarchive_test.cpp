@@ -134,17 +134,6 @@ class PodcastArchiveTest : public ::testing::Test {
 protected:
     QString Path(const QString& name = QString::fromLatin1(PODCAST_ARCHIVE_FILE)) const { return m_dir.filePath(name); }
 
-    static void WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     QByteArray Save(CArchiveContents& contents)
     {
         EXPECT_EQ(SavePodcastArchive(Path(), contents).nStatus, ARCHIVE_OK);
@@ -152,7 +141,7 @@ protected:
     }
     CArchiveResult LoadBytes(const QByteArray& bytes, CArchiveContents& contents)
     {
-        WriteFile(Path(), bytes);
+        EXPECT_TRUE(WriteFile(Path(), bytes));
         return LoadPodcastArchive(Path(), contents);
     }
 
@@ -564,7 +553,7 @@ TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
 
     // The path's parent is a file: nothing can be created.
     {
-        WriteFile(Path(QStringLiteral("plain")), previous);
+        ASSERT_TRUE(WriteFile(Path(QStringLiteral("plain")), previous));
         auto contents = bigContents();
         EXPECT_EQ(SavePodcastArchive(Path(QStringLiteral("plain/podcast.dat")), *contents).nStatus,
                   ARCHIVE_NOT_OPENED);
@@ -572,7 +561,7 @@ TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
     }
     // The disk fills up in the middle of the write (a file size limit stands in for it).
     {
-        WriteFile(Path(), previous);
+        ASSERT_TRUE(WriteFile(Path(), previous));
         auto contents = bigContents();
         struct rlimit old {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -588,7 +577,7 @@ TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
     }
     // A format error in the middle of the write.
     {
-        WriteFile(Path(), previous);
+        ASSERT_TRUE(WriteFile(Path(), previous));
         auto contents = bigContents();
         contents->m_mapHistory[QStringLiteral("x")] = std::make_unique<CStrayItem>();
         EXPECT_EQ(SavePodcastArchive(Path(), *contents).nStatus, ARCHIVE_FAILED);
@@ -602,7 +591,7 @@ TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
 TEST_F(PodcastArchiveTest, AReadOnlyFolderKeepsThePreviousArchive)
 {
     const QByteArray previous = Hex("02 00 00 00 00 00 00 00 00 00");
-    WriteFile(Path(), previous);
+    ASSERT_TRUE(WriteFile(Path(), previous));
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (::access(m_dir.path().toLocal8Bit().constData(), W_OK) == 0) {
         QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
