@@ -1,5 +1,6 @@
 #include "download/downloadcallback.h"
 
+#include "download/episodechanged.h"
 #include "framework/core/wnd.h"
 #include "store/episode.h"
 #include "store/globals.h"
@@ -18,12 +19,8 @@ HRESULT CDownloadCallback::OnProgress(qint64 progress, qint64 total, ULONG statu
         e->m_nSize = total;
         e->m_nPercent = 0;
         e->m_nShownPercent = 0;
-        if (EpisodeListShows(e->m_pPodcast)) {
-            PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(e),
-                        EPISODE_COLUMN_STATUS);
-            PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(e),
-                        EPISODE_COLUMN_SIZE);
-        }
+        PostEpisodeChanged(e, EPISODE_COLUMN_STATUS);
+        PostEpisodeChanged(e, EPISODE_COLUMN_SIZE);
         return S_OK;
     case BINDSTATUS_DOWNLOADINGDATA: {
         qint64 size = e->m_nSize.load();

@@ -8,6 +8,7 @@
 // under m_lock. Invariant: an episode is in m_pWaitQueue only while it has no counted worker,
 // so a thread that StartDownload joins (an episode's earlier worker) never needs m_lock again.
 #include "download/downloadworker.h"
+#include "download/episodechanged.h"
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
@@ -35,12 +36,6 @@ unsigned ConnectionLimit()
 {
     unsigned limit = g_nMaxConnections.load();
     return limit == 0 ? kDefaultConnections : limit;
-}
-
-void PostEpisodeChanged(CEpisode* episode, int column)
-{
-    if (EpisodeListShows(episode->m_pPodcast))
-        PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(episode), column);
 }
 
 bool Contains(const CEpisodePtrList& list, const CEpisode* episode)

@@ -2,6 +2,7 @@
 
 #include "download/downloadcallback.h"
 #include "download/downloadfolder.h"
+#include "download/episodechanged.h"
 #include "framework/core/urldownload.h"
 #include "framework/core/wnd.h"
 #include "store/globals.h"
@@ -30,11 +31,6 @@ bool PrepareFolder(const QString& folder)
     if (!info.exists())
         return CreateDirectoryPath(folder) != 0;
     return info.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
-}
-
-void PostChanged(CEpisode* episode, int column)
-{
-    PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(episode), column);
 }
 
 } // namespace
@@ -79,11 +75,11 @@ void DownloadWorker(CEpisode* episode)
     CSingleLock lock(podcast->m_lock);
     episode->m_nResult = result;
     episode->m_nStatus = status;
+    PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+    PostEpisodeChanged(episode, EPISODE_COLUMN_DURATION);
+    // The file check measured the file: without an announced total the size was 0.
+    PostEpisodeChanged(episode, EPISODE_COLUMN_SIZE);
     if (EpisodeListShows(podcast)) {
-        PostChanged(episode, EPISODE_COLUMN_STATUS);
-        PostChanged(episode, EPISODE_COLUMN_DURATION);
-        // The file check measured the file: without an announced total the size was 0.
-        PostChanged(episode, EPISODE_COLUMN_SIZE);
         CRect rect = episode->m_rcProgress.Get();
         InvalidateRect(g_hEpisodeListWnd, &rect, FALSE);
     }

@@ -1,6 +1,7 @@
 // The check every command that needs an episode's file makes first: when the file is
 // missing, the user chooses to download it again, to point the episode at another file, or
 // to give up.
+#include "download/episodechanged.h"
 #include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr UINT IDS_EPISODE_FILE_MISSING = 11688;
 
-void PostChanged(CEpisode* episode, int column)
-{
-    if (EpisodeListShows(episode->m_pPodcast))
-        PostMessage(g_hEpisodeListWnd, WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(episode), column);
-}
-
 } // namespace
 
 BOOL CEpisode::LocateFile()
@@ -30,7 +25,7 @@ BOOL CEpisode::LocateFile()
     const int answer = AfxMessageBox(LoadResourceString(IDS_EPISODE_FILE_MISSING), MB_YESNOCANCEL | MB_ICONERROR);
     if (answer == IDYES) {
         m_nStatus = EPISODE_WAITING;
-        PostChanged(this, EPISODE_COLUMN_STATUS);
+        PostEpisodeChanged(this, EPISODE_COLUMN_STATUS);
         m_pPodcast->StartDownload(this);
         return 0;
     }
@@ -49,7 +44,7 @@ BOOL CEpisode::LocateFile()
     // A rejected file stays the episode's local path; the command does nothing more.
     if (!ProbeMediaFile())
         return 0;
-    PostChanged(this, EPISODE_COLUMN_DURATION);
-    PostChanged(this, EPISODE_COLUMN_SIZE);
+    PostEpisodeChanged(this, EPISODE_COLUMN_DURATION);
+    PostEpisodeChanged(this, EPISODE_COLUMN_SIZE);
     return 1;
 }
