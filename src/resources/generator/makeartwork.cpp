@@ -4,7 +4,8 @@
 //   makeartwork <system resource folder> <host resource folder>
 //   makeartwork --sheet <out.png> <system resource folder> <host resource folder>
 //
-// The second form reads the PNGs back and lays them out enlarged on one contact sheet.
+// The second form reads the PNGs back and lays them out enlarged on one contact sheet,
+// with a 1:1 mock of list rows, header and button bar built from them.
 //
 // The views copy icon frames onto rows painted in exactly the colours below, so every frame
 // starts as a solid fill of its background and only the picture itself is antialiased.
@@ -87,17 +88,30 @@ QColor HeaderRow(int y)
 }
 
 // ---------------------------------------------------------------------------------------
-// Status icons (12 x 12): a shaded disc with a white sign, one colour per status.
+// Status icons (12 x 12): a shaded disc with a sign on it, one colour per status.
 
-void PaintDisc(QPainter& p, const QPointF& centre, double radius, const QColor& light,
-               const QColor& dark, const QColor& rim)
+// A disc lit from the upper left: highlight, shadow and rim colour.
+struct DiscTint {
+    QColor light, dark, rim;
+};
+
+const DiscTint kWaitingTint{{255, 255, 255}, {214, 216, 222}, {118, 120, 128}};
+const DiscTint kDownloadingTint{{255, 190, 90}, {236, 118, 0}, {196, 92, 0}};
+const DiscTint kDownloadedTint{{120, 210, 110}, {34, 140, 50}, {26, 110, 40}};
+const DiscTint kFailedTint{{250, 120, 110}, {206, 36, 30}, {160, 24, 20}};
+
+const QPointF kIconCentre(6.0, 6.0);
+constexpr double kIconRadius = 5.3;
+
+void PaintDisc(QPainter& p, const DiscTint& tint)
 {
-    QRadialGradient shade(centre - QPointF(radius * 0.35, radius * 0.45), radius * 1.6);
-    shade.setColorAt(0.0, light);
-    shade.setColorAt(1.0, dark);
+    QRadialGradient shade(kIconCentre - QPointF(kIconRadius * 0.35, kIconRadius * 0.45),
+                          kIconRadius * 1.6);
+    shade.setColorAt(0.0, tint.light);
+    shade.setColorAt(1.0, tint.dark);
     p.setBrush(shade);
-    p.setPen(QPen(rim, 0.9));
-    p.drawEllipse(centre, radius, radius);
+    p.setPen(QPen(tint.rim, 0.9));
+    p.drawEllipse(kIconCentre, kIconRadius, kIconRadius);
 }
 
 QPen SignPen(const QColor& colour, double width)
@@ -105,14 +119,10 @@ QPen SignPen(const QColor& colour, double width)
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-const QPointF kIconCentre(6.0, 6.0);
-constexpr double kIconRadius = 5.3;
-
 void PaintWaiting(QPainter& p, int)
 {
     // A light clock face in a grey rim: the waiting state is the quiet one of the four.
-    PaintDisc(p, kIconCentre, kIconRadius, QColor(255, 255, 255), QColor(214, 216, 222),
-              QColor(118, 120, 128));
+    PaintDisc(p, kWaitingTint);
     // Hands at twelve and three: a clock at a glance.
     p.setPen(SignPen(QColor(86, 88, 96), 1.2));
     p.drawLine(QPointF(6.0, 6.0), QPointF(6.0, 2.8));
@@ -121,8 +131,7 @@ void PaintWaiting(QPainter& p, int)
 
 void PaintDownloading(QPainter& p, int)
 {
-    PaintDisc(p, kIconCentre, kIconRadius, QColor(255, 190, 90), QColor(236, 118, 0),
-              QColor(196, 92, 0));
+    PaintDisc(p, kDownloadingTint);
     p.setPen(SignPen(Qt::white, 1.5));
     p.drawLine(QPointF(6.0, 2.8), QPointF(6.0, 7.6));
     p.setPen(Qt::NoPen);
@@ -132,8 +141,7 @@ void PaintDownloading(QPainter& p, int)
 
 void PaintDownloaded(QPainter& p, int)
 {
-    PaintDisc(p, kIconCentre, kIconRadius, QColor(120, 210, 110), QColor(34, 140, 50),
-              QColor(26, 110, 40));
+    PaintDisc(p, kDownloadedTint);
     p.setPen(SignPen(Qt::white, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({QPointF(3.4, 6.1), QPointF(5.3, 8.0), QPointF(8.7, 4.2)}));
@@ -141,8 +149,7 @@ void PaintDownloaded(QPainter& p, int)
 
 void PaintFailed(QPainter& p, int)
 {
-    PaintDisc(p, kIconCentre, kIconRadius, QColor(250, 120, 110), QColor(206, 36, 30),
-              QColor(160, 24, 20));
+    PaintDisc(p, kFailedTint);
     p.setPen(SignPen(Qt::white, 1.6));
     p.drawLine(QPointF(4.2, 4.2), QPointF(7.8, 7.8));
     p.drawLine(QPointF(7.8, 4.2), QPointF(4.2, 7.8));
