@@ -22,7 +22,8 @@ void CopyCut(QStringView text, char16_t (&buffer)[TEXT_BUFFER_SIZE])
     // Never keep the first half of a surrogate pair without its second half.
     if (n < text.size() && n > 0 && text[n - 1].isHighSurrogate())
         --n;
-    std::memcpy(buffer, text.utf16(), size_t(n) * sizeof(char16_t));
+    if (n > 0)
+        std::memcpy(buffer, text.utf16(), size_t(n) * sizeof(char16_t));
     buffer[n] = 0;
 }
 
@@ -201,7 +202,8 @@ void CGlobalFunc::UnicodeToUtf8(QStringView text, char (&buffer)[TEXT_BUFFER_SIZ
     // A continuation byte right after the cut means the cut splits a character.
     while (n > 0 && n < utf8.size() && (uchar(utf8[n]) & 0xC0) == 0x80)
         --n;
-    std::memcpy(buffer, utf8.constData(), size_t(n));
+    if (n > 0)
+        std::memcpy(buffer, utf8.constData(), size_t(n));
     buffer[n] = 0;
 }
 

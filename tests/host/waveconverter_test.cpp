@@ -79,11 +79,13 @@ TEST_F(WaveConverterTest, EverySourceTypeConvertsToBothFormatsAsOtherReadersSeeT
         int rate;
         int channels;
         int kbps;
+        bool cover = false;  // podcast MP3s mostly carry a cover picture
     };
     const Row rows[] = {
         {FixtureFormat::Wav, CONVERT_SOURCE_WAV, 44100, 2, 128},
         {FixtureFormat::Wav, CONVERT_SOURCE_WAV, 22050, 1, 96},
         {FixtureFormat::Mp3, CONVERT_SOURCE_MP3, 44100, 2, 192},
+        {FixtureFormat::Mp3, CONVERT_SOURCE_MP3, 44100, 2, 128, true},
         {FixtureFormat::Aac, CONVERT_SOURCE_AAC, 44100, 2, 96},
         {FixtureFormat::M4a, CONVERT_SOURCE_M4A, 48000, 2, 128},
         {FixtureFormat::Ogg, CONVERT_SOURCE_OGG, 44100, 2, 128},
@@ -92,6 +94,8 @@ TEST_F(WaveConverterTest, EverySourceTypeConvertsToBothFormatsAsOtherReadersSeeT
     CWaveConverter converter;  // one object for every conversion in turn
     for (const Row& row : rows) {
         const QString source = Source(row.source, 2.0, row.rate, row.channels);
+        if (row.cover)
+            WithCover(source);
         const CProbeResult in = RunFfprobe(source);
         ASSERT_TRUE(in.m_bOk);
         for (int format : {CONVERT_FORMAT_AAC, CONVERT_FORMAT_M4A}) {
