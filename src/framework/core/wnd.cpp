@@ -9,6 +9,18 @@
 #include <mutex>
 #include <unordered_map>
 
+// Qt's event queue is not instrumented in a ThreadSanitizer build, so the hand-over from the
+// posting thread to the receiving window is told to the sanitizer explicitly.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define TSAN_RELEASE(p) __tsan_release(p)
+#define TSAN_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define TSAN_RELEASE(p) ((void)(p))
+#define TSAN_ACQUIRE(p) ((void)(p))
+#endif
+
 namespace {
 
 const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -33,6 +45,7 @@ public:
         if (e->type() != kMessageEventType)
             return QObject::event(e);
         auto* me = static_cast<CMessageEvent*>(e);
+        TSAN_ACQUIRE(me);
         if (me->m_hWnd == m_hWnd)
             m_target->WindowProc(me->m_message, me->m_wParam, me->m_lParam);
         return true;
@@ -96,7 +109,9 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     auto it = r.ports.find(hWnd);
     if (it == r.ports.end())
         return FALSE;
-    QCoreApplication::postEvent(it->second, new CMessageEvent(hWnd, message, wParam, lParam));
+    auto* event = new CMessageEvent(hWnd, message, wParam, lParam);
+    TSAN_RELEASE(event);
+    QCoreApplication::postEvent(it->second, event);
     return TRUE;
 }
 
@@ -116,13 +131,17 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (port->thread() == QThread::currentThread())
         return target->WindowProc(message, wParam, lParam);
     LRESULT result = 0;
+    TSAN_RELEASE(&result);
     QMetaObject::invokeMethod(
         port.data(),
         [&] {
+            TSAN_ACQUIRE(&result);
             if (IsWindow(hWnd))
                 result = target->WindowProc(message, wParam, lParam);
+            TSAN_RELEASE(&result);
         },
         Qt::BlockingQueuedConnection);
+    TSAN_ACQUIRE(&result);
     return result;
 }
 
@@ -152,7 +171,17 @@ void RunOnUiThread(const std::function<void()>& fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    int token = 0;
+    TSAN_RELEASE(&token);
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            TSAN_ACQUIRE(&token);
+            fn();
+            TSAN_RELEASE(&token);
+        },
+        Qt::BlockingQueuedConnection);
+    TSAN_ACQUIRE(&token);
 }
 
 CMessageWnd::CMessageWnd(Handler handler) : m_handler(std::move(handler)), m_hWnd(RegisterWindow(this)) {}
