@@ -9,7 +9,7 @@
 #include "store/globals.h"
 #include "store/podcast.h"
 
-#include <unordered_map>
+#include <QHash>
 
 namespace {
 
@@ -47,6 +47,11 @@ void CPodcast::StartFetch()
     m_bAbortFetch = false;
     {
         CSingleLock lock(m_lock);
+        if (m_bLoaded) {
+            job->knownUrls.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
+            for (const CEpisode* episode : *m_pEpisodes)
+                job->knownUrls.insert(episode->m_strUrl);
+        }
         m_pFetchJob = std::move(job);
     }
     m_hFetchThread.Start([this] { FetchThreadProc(this); });
@@ -116,19 +121,20 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
         } else {
             // The enclosure address identifies an episode: an item updates the first
             // episode from the head with its address, or is appended as a new one.
-            std::unordered_map<QString, CEpisode*> byUrl;
-            byUrl.reserve(m_pEpisodes->size() + result.items.size());
-            for (CEpisode* episode : *m_pEpisodes)
-                byUrl.try_emplace(episode->m_strUrl, episode);
+            QHash<QString, CEpisode*> byUrl;
+            byUrl.reserve(static_cast<qsizetype>(m_pEpisodes->size() + result.items.size()));
+            // Filled from the tail, so that for a repeated address the head-most one stays.
+            for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
+                byUrl.insert((*it)->m_strUrl, *it);
             for (auto& item : result.items) {
-                auto known = byUrl.find(item->m_strUrl);
-                if (known == byUrl.end()) {
+                auto known = byUrl.constFind(item->m_strUrl);
+                if (known == byUrl.constEnd()) {
                     AssignLocalPath(*item, m_strFolder);
-                    byUrl.try_emplace(item->m_strUrl, item.get());
+                    byUrl.insert(item->m_strUrl, item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }
-                CEpisode* episode = known->second;
+                CEpisode* episode = known.value();
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;

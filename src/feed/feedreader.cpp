@@ -105,8 +105,11 @@ void CPodcast::ReadChannel(const CXmlNode& channel, CFeedResult& result)
             result.published = ParseFeedDate(child.GetText());
         else if (child.IsNamed("description") || child.IsNamed("itunes:summary"))
             result.description = child.GetText(); // whichever comes last wins
-        else if (child.IsNamed("item"))
+        else if (child.IsNamed("item")) {
             ReadItem(child, result);
+            // An item is read once: its memory serves the records that follow.
+            channel.RemoveChild(child);
+        }
     }
 }
 
@@ -137,5 +140,7 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
         result.timeNewest = episode->m_timePublished;
     if (episode->m_nKind != MEDIA_AUDIO)
         return;
+    if (result.knownUrls.contains(episode->m_strUrl))
+        episode->m_strRawDescription.clear();
     result.items.push_back(std::move(episode));
 }

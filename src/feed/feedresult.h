@@ -4,6 +4,7 @@
 #include "store/episode.h"
 #include "store/podcastdefs.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -15,6 +16,10 @@ struct CFeedResult {
     int nStatus = FETCH_FAILED;
     // m_bLoaded was false when the fetch started: this is the podcast's first fetch.
     bool bFirstFetch = false;
+    // On a re-read, the enclosure addresses the podcast had when the fetch started. An item
+    // with one of them will most likely update a known episode, which takes nothing of the
+    // raw description, so the reader does not keep that text.
+    QSet<QString> knownUrls;
     // Why the document did not load (diagnostics only).
     QString strError;
     // Channel fields; unset when the feed had no such element (the podcast keeps its value).

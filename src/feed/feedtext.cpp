@@ -5,11 +5,12 @@
 #include <QList>
 #include <QStringView>
 #include <array>
+#include <string_view>
 
 namespace {
 
 struct CMonthName {
-    const char16_t* name;
+    std::u16string_view name;
     int month;
 };
 
@@ -18,58 +19,7 @@ constexpr std::array<CMonthName, 14> kMonths{{
     {u"JUL", 7}, {u"JULY", 7}, {u"AUG", 8}, {u"SEP", 9}, {u"OCT", 10}, {u"NOV", 11}, {u"DEC", 12},
 }};
 
-int MonthFromName(QStringView field)
-{
-    const QString upper = field.toString().toUpper();
-    for (const CMonthName& m : kMonths)
-        if (upper == QStringView(m.name))
-            return m.month;
-    return 0;
-}
-
-// Dates past this year are beyond what the local-time conversion is trusted with.
-constexpr int kLastYear = 3000;
-
-// The entity table, applied row by row to each text run. The order matters: "&amp;lt;"
-// becomes "<" (row 2 makes "&lt;", row 4 decodes it) while "&amp;nbsp;" stays "&nbsp;".
-struct CEntity {
-    const char16_t* entity;
-    const char16_t* replacement;
-};
-
-constexpr std::array<CEntity, 9> kEntities{{
-    {u"&nbsp;", u" "},
-    {u"&amp;", u"&"},
-    {u"&quot;", u"\""},
-    {u"&lt;", u"<"},
-    {u"&gt;", u">"},
-    {u"&lsquo;", u"'"},
-    {u"&rsquo;", u"'"},
-    {u"&#8217;", u"'"},
-    {u"&#8230;", u"\u2026"},
-}};
-
-void AppendRun(QString& out, QStringView run)
-{
-    // Every entity starts with "&": a run without one passes unchanged.
-    if (!run.contains(u'&')) {
-        out += run;
-        return;
-    }
-    QString text = run.toString();
-    for (const CEntity& e : kEntities) {
-        const QStringView entity(e.entity);
-        const QStringView replacement(e.replacement);
-        text.replace(entity.data(), entity.size(), replacement.data(), replacement.size());
-    }
-    out += text;
-}
-
-// Tag names are compared after lower-casing; the common all-ASCII tag needs no copy.
-bool TagEquals(QStringView tag, QStringView lowerName)
-{
-    return tag.size() == lowerName.size() && tag.compare(lowerName, Qt::CaseInsensitive) == 0;
-}
+QStringView View(std::u16string_view text) { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool IsAscii(QStringView text)
 {
@@ -79,20 +29,124 @@ bool IsAscii(QStringView text)
     return true;
 }
 
+int MonthFromName(QStringView field)
+{
+    // Upper-casing an all-ASCII field is a case-insensitive ASCII comparison; other
+    // characters go through the full conversion (some of them upper-case to ASCII).
+    QString upper;
+    if (!IsAscii(field)) {
+        upper = field.toString().toUpper();
+        field = upper;
+    }
+    for (const CMonthName& m : kMonths)
+        if (field.size() == static_cast<qsizetype>(m.name.size()) && field.compare(View(m.name), Qt::CaseInsensitive) == 0)
+            return m.month;
+    return 0;
+}
+
+// Dates past this year are beyond what the local-time conversion is trusted with.
+constexpr int kLastYear = 3000;
+
+// The entity table runs row by row over each text run, each row replacing every
+// occurrence before the next one runs: "&amp;lt;" becomes "<" (row 2 makes "&lt;", row 4
+// decodes it) while "&amp;nbsp;" stays "&nbsp;" (row 1 had already run).
+//
+// Rows 1 and 2 cannot interact with each other (two entities never overlap: each holds one
+// "&", at its start), and rows 3 to 9 produce no "&" and overlap neither each other nor
+// anything new. So two scans give the same text as nine replacements: one for rows 1-2,
+// one for rows 3-9 over its output.
+struct CEntity {
+    std::u16string_view entity;
+    char16_t replacement;
+};
+
+constexpr std::array<CEntity, 2> kFirstEntities{{{u"&nbsp;", u' '}, {u"&amp;", u'&'}}};
+constexpr std::array<CEntity, 7> kLaterEntities{{
+    {u"&quot;", u'"'},
+    {u"&lt;", u'<'},
+    {u"&gt;", u'>'},
+    {u"&lsquo;", u'\''},
+    {u"&rsquo;", u'\''},
+    {u"&#8217;", u'\''},
+    {u"&#8230;", u'\u2026'},
+}};
+
+// Appends text to out with every entity of the table replaced, in one left-to-right scan.
+template <size_t N>
+void AppendDecoded(QString& out, QStringView text, const std::array<CEntity, N>& table)
+{
+    qsizetype done = 0;
+    qsizetype amp = text.indexOf(u'&');
+    while (amp >= 0) {
+        const QStringView rest = text.sliced(amp);
+        const CEntity* match = nullptr;
+        for (const CEntity& e : table)
+            if (rest.startsWith(View(e.entity))) {
+                match = &e;
+                break;
+            }
+        if (match) {
+            out += text.sliced(done, amp - done);
+            out += QChar(match->replacement);
+            done = amp + static_cast<qsizetype>(match->entity.size());
+        }
+        amp = text.indexOf(u'&', match ? done : amp + 1);
+    }
+    out += text.sliced(done);
+}
+
+void AppendRun(QString& out, QStringView run)
+{
+    if (!run.contains(u'&')) {
+        out += run;
+        return;
+    }
+    QString first;
+    first.reserve(run.size());
+    AppendDecoded(first, run, kFirstEntities);
+    AppendDecoded(out, first, kLaterEntities);
+}
+
+char16_t AsciiLower(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
+}
+
+bool ContainsBr(QStringView tag)
+{
+    for (qsizetype i = 0; i + 1 < tag.size(); ++i)
+        if (AsciiLower(tag[i]) == u'b' && AsciiLower(tag[i + 1]) == u'r')
+            return true;
+    return false;
+}
+
+bool TagIs(QStringView tag, std::u16string_view lowerName)
+{
+    if (tag.size() != static_cast<qsizetype>(lowerName.size()))
+        return false;
+    for (qsizetype i = 0; i < tag.size(); ++i)
+        if (AsciiLower(tag[i]) != lowerName[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+
 void AppendForTag(QString& out, QStringView tag)
 {
+    // The tag is lower-cased before it is compared; for an all-ASCII tag that is what
+    // the ASCII comparisons below do without a copy.
     QString lowered;
     if (!IsAscii(tag)) {
         lowered = tag.toString().toLower();
         tag = lowered;
     }
-    if (tag.contains(u"br", Qt::CaseInsensitive))
+    if (ContainsBr(tag))
         out += u"\r\n";
-    else if (TagEquals(tag, u"p"))
+    else if (TagIs(tag, u"p"))
         out += u"\r\n\r\n";
-    else if (TagEquals(tag, u"ul"))
+    else if (TagIs(tag, u"ul"))
         out += u"  ";
-    else if (TagEquals(tag, u"li"))
+    else if (TagIs(tag, u"li"))
         out += u"\r\n  - ";
 }
 
@@ -126,6 +180,7 @@ CTimeValue CPodcast::ParseFeedDate(QString text)
 QString CPodcast::CleanFeedText(QString text)
 {
     QString out;
+    out.reserve(text.size());
     const QStringView all(text);
     const qsizetype n = all.size();
     qsizetype pos = 0;
@@ -147,6 +202,7 @@ QString CPodcast::CleanFeedText(QString text)
             pos = next;
         }
     }
+    out.squeeze();
     return out;
 }
 

@@ -20,8 +20,12 @@ constexpr size_t kMaxNodeText = 10000000;
 // tree built some other way.
 constexpr int kMaxEntityDepth = 40;
 
+// NOBLANKS lets the parser skip the white-space-only text it can tell is not content (a
+// run of blanks before a tag, outside mixed content). Those are a subset of the nodes this
+// DOM hides anyway, so the tree it shows is the same, with much less memory.
 constexpr int kParseOptions = XML_PARSE_NONET     // never fetch anything
                               | XML_PARSE_COMPACT // small text nodes inline: less memory
+                              | XML_PARSE_NOBLANKS
                               | XML_PARSE_NOERROR | XML_PARSE_NOWARNING; // errors are returned, not printed
 
 bool IsBlankText(const xmlNode* node)
@@ -187,6 +191,14 @@ CXmlAttributeList CXmlNode::GetAttributes() const
         for (xmlAttr* attr = m_node->properties; attr; attr = attr->next)
             attrs.push_back(attr);
     return CXmlAttributeList(std::move(attrs));
+}
+
+void CXmlNode::RemoveChild(const CXmlNode& child) const
+{
+    if (!m_node || !child.m_node || child.m_node->parent != m_node)
+        return;
+    xmlUnlinkNode(child.m_node);
+    xmlFreeNode(child.m_node);
 }
 
 CXmlNode CXmlNodeList::GetItem(long index) const

@@ -45,6 +45,9 @@ public:
     // The text of the node and its descendants with references resolved, trimmed.
     QString GetText() const;
     CXmlAttributeList GetAttributes() const;
+    // Takes child out of the tree and frees it (and every handle to it or below it).
+    // A reader that is done with a large subtree gives its memory back this way.
+    void RemoveChild(const CXmlNode& child) const;
 
     _xmlNode* get() const { return m_node; }
 

@@ -56,6 +56,7 @@ TEST(XmlDom, NodeTextResolvesReferencesAndTrims)
         {"<t><![CDATA[  <p>raw &amp; kept</p> ]]></t>", "<p>raw &amp; kept</p>"},
         {"<t>a<b> b </b><!-- c -->c<?x y?>d</t>", "a b cd"},
         {"<t>x <b>y</b> <i>z</i></t>", "x yz"}, // the white-space-only node between is not in the tree
+        {"<t><b>x</b>  &amp; y</t>", "x  & y"},   // blanks that begin a text node stay in it
         {"<!DOCTYPE t [<!ENTITY who 'World &amp; co'>]><t>Hello &who;!</t>", "Hello World & co!"},
         {"<t>\xc3\xa9t\xc3\xa9 \xe2\x82\xac</t>", "\u00e9t\u00e9 \u20ac"},
         {"<t>&#160;nbsp stays&#160;</t>", "\u00a0nbsp stays\u00a0"}, // only XML white space is trimmed
