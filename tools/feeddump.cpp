@@ -44,21 +44,25 @@ public:
     }
     void Value(const QString& text)
     {
+        const QByteArray utf8 = text.toUtf8();
         m_buffer.append('"');
-        for (char c : text.toUtf8()) {
+        qsizetype done = 0;
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            m_buffer.append(utf8.constData() + done, i - done);
+            done = i + 1;
             switch (c) {
             case '"': m_buffer.append("\\\""); break;
             case '\\': m_buffer.append("\\\\"); break;
             case '\n': m_buffer.append("\\n"); break;
             case '\r': m_buffer.append("\\r"); break;
             case '\t': m_buffer.append("\\t"); break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                    m_buffer.append("\\u00").append(QByteArray::number(static_cast<int>(c), 16).rightJustified(2, '0'));
-                else
-                    m_buffer.append(c);
+            default: m_buffer.append("\\u00").append(QByteArray::number(c, 16).rightJustified(2, '0'));
             }
         }
+        m_buffer.append(utf8.constData() + done, utf8.size() - done);
         m_buffer.append('"');
         m_bNeedComma = true;
     }

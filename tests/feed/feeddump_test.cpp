@@ -1,0 +1,145 @@
+// feeddump runs the real fetch path in a process of its own; these tests run the built tool.
+#include "loopbackserver.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTool = QStringLiteral(PODCAST_BINARY_DIR "/tools/feeddump");
+const QString kFixtures = QStringLiteral(PODCAST_FIXTURES "/feeds/");
+
+struct CDump {
+    int exitCode = -1;
+    QJsonObject json;
+    QByteArray out;
+};
+
+CDump RunFeeddump(const QStringList& args, const QString& home)
+{
+    CDump dump;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MEDIAHOST_HOME", home);
+    env.insert("TZ", "Europe/Berlin");
+    process.setProcessEnvironment(env);
+    process.start(kTool, args);
+    if (!process.waitForFinished(60000))
+        return dump;
+    dump.exitCode = process.exitCode();
+    dump.out = process.readAllStandardOutput();
+    dump.json = QJsonDocument::fromJson(dump.out).object();
+    return dump;
+}
+
+QStringList Keys(const QJsonObject& o)
+{
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
+}
+
+class Feeddump : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(kTool)) << "build the feeddump target first";
+        ASSERT_TRUE(m_home.isValid());
+    }
+    QTemporaryDir m_home;
+};
+
+} // namespace
+
+TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
+{
+    const CDump dump = RunFeeddump({kFixtures + "sample.xml"}, m_home.path());
+    ASSERT_EQ(dump.exitCode, 0);
+    const QJsonObject& j = dump.json;
+    EXPECT_EQ(Keys(j), QStringList({"description", "episodes", "folder", "newest", "published", "server", "status",
+                                    "title"}));
+    EXPECT_EQ(j["status"].toInt(), 0);
+    EXPECT_EQ(j["title"].toString(), "Sample Radio & Friends");
+    EXPECT_EQ(j["published"].toInteger(), 1714946400); // 6 May 2024, midnight in Berlin
+    EXPECT_EQ(j["newest"].toInteger(), 1715378400);    // 11 May 2024
+    EXPECT_EQ(j["folder"].toString(), m_home.path() + "/Podcast/" + j["server"].toString().replace('/', '_') + "/");
+
+    const QJsonArray episodes = j["episodes"].toArray();
+    ASSERT_EQ(episodes.size(), 4);
+    const QJsonObject first = episodes[0].toObject();
+    EXPECT_EQ(Keys(first), QStringList({"description", "duration", "extension", "fileName", "kind", "localPath",
+                                        "published", "size", "status", "summary", "title", "url"}));
+    EXPECT_EQ(first["title"].toString(), "Episode 3: Fish & chips");
+    EXPECT_EQ(first["description"].toString(),
+              QString::fromUtf8("\r\n\r\nFish & chips \u2026  \r\n  - One\r\n  - TwoBye\r\nnow"));
+    EXPECT_EQ(first["duration"].toString(), "01:02:03");
+    EXPECT_EQ(first["fileName"].toString(), "show3.MP3");
+    EXPECT_EQ(first["extension"].toString(), "mp3");
+    EXPECT_EQ(first["size"].toInteger(), 12345678);
+    EXPECT_EQ(first["kind"].toInt(), 2);
+    EXPECT_EQ(first["status"].toInt(), 0);
+    EXPECT_EQ(first["published"].toInteger(), 1715292000);
+    EXPECT_EQ(first["localPath"].toString(), j["folder"].toString() + "show3.MP3");
+}
+
+TEST_F(Feeddump, RereadMergesTheSecondSource)
+{
+    const CDump dump =
+        RunFeeddump({"--reread", kFixtures + "sample-update.xml", kFixtures + "sample.xml"}, m_home.path());
+    ASSERT_EQ(dump.exitCode, 0);
+    const QJsonArray episodes = dump.json["episodes"].toArray();
+    ASSERT_EQ(episodes.size(), 6);
+    EXPECT_EQ(episodes[0].toObject()["title"].toString(), "Episode 3 (updated)");
+    EXPECT_EQ(episodes[0].toObject()["duration"].toString(), "01:02:03");
+    EXPECT_EQ(episodes[4].toObject()["title"].toString(), "");
+    EXPECT_EQ(dump.json["description"].toString(), "Updated description.");
+}
+
+TEST_F(Feeddump, ReadsOverHttpAndReportsAFailedFetchAsStatusTwo)
+{
+    CLoopbackServer server;
+    QFile f(kFixtures + "sample.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    auto feed = server.Serve("/feed.xml", f.readAll());
+    auto gone = server.ServeStatus("/gone.xml", 404);
+
+    const CDump ok = RunFeeddump({server.url("/feed.xml")}, m_home.path());
+    ASSERT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.json["status"].toInt(), 0);
+    EXPECT_EQ(ok.json["server"].toString(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    EXPECT_EQ(ok.json["episodes"].toArray().size(), 4);
+
+    const CDump failed = RunFeeddump({server.url("/gone.xml")}, m_home.path());
+    ASSERT_EQ(failed.exitCode, 0);
+    EXPECT_EQ(failed.json["status"].toInt(), 2);
+    EXPECT_TRUE(failed.json["episodes"].toArray().isEmpty());
+    EXPECT_EQ(failed.json["title"].toString(), "");
+
+    const CDump malformed = RunFeeddump({QStringLiteral(PODCAST_FEEDS "/malformed-truncated-reuters.xml")}, m_home.path());
+    ASSERT_EQ(malformed.exitCode, 0);
+    EXPECT_EQ(malformed.json["status"].toInt(), 2);
+}
+
+TEST_F(Feeddump, EscapesTextsAsJson)
+{
+    const QString path = m_home.filePath("escapes.xml");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<rss><channel><title>Quote \" back\\slash tab&#9;bell&#x7F; \xe2\x82\xac</title></channel></rss>");
+    f.close();
+    const CDump dump = RunFeeddump({path}, m_home.path());
+    ASSERT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.json["title"].toString(), QString::fromUtf8("Quote \" back\\slash tab\tbell\x7f \xe2\x82\xac"));
+}
+
+TEST_F(Feeddump, WrongArgumentsAreAUsageError)
+{
+    EXPECT_NE(RunFeeddump({}, m_home.path()).exitCode, 0);
+    EXPECT_NE(RunFeeddump({"--reread"}, m_home.path()).exitCode, 0);
+    EXPECT_NE(RunFeeddump({"a", "b"}, m_home.path()).exitCode, 0);
+}
