@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default --target feeddump
+cmake --build --preset default --target feeddump >&2
 if [ $# -eq 0 ]; then
   set -- tests/fixtures/feeds/sample.xml
 fi
