@@ -101,6 +101,9 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
 {
     m_nStatus = result.nStatus;
     if (result.nStatus == FETCH_OK) {
+        // Download workers read the podcast's title and their episode's title, summary and
+        // date under m_lock while they tag a finished file.
+        CSingleLock lock(m_lock);
         if (result.title)
             m_strTitle = *result.title;
         if (result.description)
@@ -110,7 +113,6 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
         if (result.timeNewest > m_timeNewest)
             m_timeNewest = result.timeNewest;
 
-        CSingleLock lock(m_lock);
         if (!m_bLoaded) {
             for (auto& item : result.items) {
                 if (item->m_strTitle.isEmpty())
@@ -142,9 +144,9 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_strReserved = item->m_strReserved;
             }
         }
-        result.items.clear(); // the records not kept
         if (m_timePublished == 0 && !m_pEpisodes->empty())
             m_timePublished = m_timeNewest;
     }
+    result.items.clear(); // the records not kept, destroyed outside the lock
     m_bLoaded = TRUE;
 }
