@@ -1,0 +1,55 @@
+// The one seam between the UI and the user that tests replace: message boxes and the
+// file-open dialog (IUserPrompt of framework/core/userprompt.h), popup menu tracking, the
+// clipboard, and a call once a modal dialog is on the screen.
+//
+// The real seam (CQtUiSeam) uses QMessageBox, QFileDialog, QMenu::exec and QClipboard.
+// Tests install a scripted one (tests/support/ui/scriptedseam.h) that records what was
+// asked and answers as the test says.
+#pragma once
+
+#include "framework/core/userprompt.h"
+#include "framework/ui/uidefs.h"
+
+class QApplication;
+class CDialog;
+class CMenu;
+class CWnd;
+
+class IUiSeam : public IUserPrompt {
+public:
+    // Lets the user choose from the popup menu at the screen point; returns the chosen
+    // command id, 0 when nothing was chosen. nFlags are the TPM_* flags of TrackPopupMenu.
+    virtual UINT TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, CWnd* pWnd) = 0;
+    virtual void SetClipboardText(const QString& strText) = 0;
+    virtual QString GetClipboardText() = 0;
+    // Called from inside the modal loop once the dialog shows (after OnInitDialog).
+    virtual void OnModalDialogShown(CDialog* pDialog) { (void)pDialog; }
+};
+
+// Never null: the Qt seam while none is installed.
+IUiSeam* AfxGetUiSeam();
+// Installs the seam, also as the user prompt; nullptr goes back to the Qt seam (and to the
+// core's silent prompt for message boxes).
+void AfxSetUiSeam(IUiSeam* pSeam);
+
+// The clipboard's text through the seam.
+BOOL AfxSetClipboardText(const QString& strText);
+QString AfxGetClipboardText();
+
+class CQtUiSeam : public IUiSeam {
+public:
+    int MessageBox(const QString& text, UINT type) override;
+    QString GetOpenFileName(const QString& filter) override;
+    UINT TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, CWnd* pWnd) override;
+    void SetClipboardText(const QString& strText) override;
+    QString GetClipboardText() override;
+
+    // "Sound Files (*.mp3, *.wma)|*.mp3;*.wma|" -> "Sound Files (*.mp3 *.wma)", one Qt filter
+    // per description|patterns pair.
+    static QString ToQtFilter(const QString& filter);
+};
+
+// Installs the Qt seam and sets CGlobalFunc's right-to-left flag from the application's
+// layout direction (and keeps it following later changes). Call once after creating the
+// application object.
+void InitUiPlatform(QApplication& app);
