@@ -6,8 +6,7 @@
 //             thread, WM_PODCAST_FETCHED, TakeFetchResult)
 //   reread    the same podcast, already loaded, reads the feed again (every item merges)
 // and prints first/xmllint (target <= 1.5) and reread/first (target <= 1.3).
-#include "framework/core/wnd.h"
-#include "store/globals.h"
+#include "feed/fetchnow.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
@@ -50,22 +49,10 @@ double TimeXmllint(const QString& feed)
 // One fetch through the system's path; returns its time, or -1 when it failed.
 double TimeFetch(CPodcast& podcast)
 {
-    bool done = false;
-    CMessageWnd list([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_PODCAST_FETCHED && reinterpret_cast<CPodcast*>(wParam) == &podcast) {
-            podcast.TakeFetchResult();
-            done = true;
-        }
-        return 0;
-    });
-    g_hPodcastListWnd = list.GetSafeHwnd();
     const auto start = Clock::now();
-    podcast.StartFetch();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int status = FetchNow(podcast);
     const auto end = Clock::now();
-    g_hPodcastListWnd = 0;
-    return podcast.m_nStatus == FETCH_OK ? Ms(end - start) : -1;
+    return status == FETCH_OK ? Ms(end - start) : -1;
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 // window that takes the result. With --reread the address then becomes SECOND and the feed
 // is fetched again, so its items merge. Prints the podcast as one JSON object (UTF-8).
 // Exit code 0 whenever a result was printed, a failed fetch (status 2) included.
-#include "framework/core/wnd.h"
-#include "store/globals.h"
-#include "store/podcastdefs.h"
+#include "feed/fetchnow.h"
 #include "store/podcast.h"
 
 #include <QCoreApplication>
@@ -124,25 +122,6 @@ void PrintPodcast(const CPodcast& podcast)
     out.Raw("\n");
 }
 
-// Runs one fetch through StartFetch and waits for its WM_PODCAST_FETCHED.
-void Fetch(CPodcast& podcast)
-{
-    bool done = false;
-    CMessageWnd list([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        // Only a message for the podcast this window owns is taken.
-        if (message == WM_PODCAST_FETCHED && reinterpret_cast<CPodcast*>(wParam) == &podcast) {
-            podcast.TakeFetchResult();
-            done = true;
-        }
-        return 0;
-    });
-    g_hPodcastListWnd = list.GetSafeHwnd();
-    podcast.StartFetch();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    g_hPodcastListWnd = 0;
-}
-
 int Usage()
 {
     std::fputs("usage: feeddump [--reread SECOND] SOURCE\n", stderr);
@@ -178,10 +157,10 @@ int main(int argc, char** argv)
 
     CPodcast podcast;
     podcast.m_strUrl = args.first();
-    Fetch(podcast);
+    FetchNow(podcast);
     if (!second.isEmpty()) {
         podcast.m_strUrl = second;
-        Fetch(podcast);
+        FetchNow(podcast);
     }
     PrintPodcast(podcast);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "framework/core/thread.h"
 #include "loopbackserver.h"
+#include "testfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,10 +64,7 @@ TEST(UrlFetch, LocalFilesOnlyWhenAllowed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a file.xml");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("local");
-    f.close();
+    ASSERT_TRUE(WriteTestFile(path, "local"));
     const QString fileUrl = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
 
     EXPECT_EQ(FetchUrl(path, CUrlPolicy::AllowLocal).data, "local");

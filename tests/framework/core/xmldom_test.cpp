@@ -1,6 +1,7 @@
 #include "framework/core/xmldom.h"
 
 #include "loopbackserver.h"
+#include "testfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,10 +124,7 @@ TEST(XmlDom, ExternalEntitiesAndDtdsAreNeverLoaded)
 {
     QTemporaryDir dir;
     const QString secret = dir.filePath("secret.txt");
-    QFile f(secret);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("SECRET");
-    f.close();
+    ASSERT_TRUE(WriteTestFile(secret, "SECRET"));
     const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
     const QByteArray xml = "<!DOCTYPE a [<!ENTITY x SYSTEM '" + url + "'>]><a>[&x;]</a>";
     CXmlDocument doc;
@@ -156,10 +154,7 @@ TEST(XmlDom, LoadsFromPathFileUrlAndHttp)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("feed with space.xml");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<rss><channel><title>T</title></channel></rss>");
-    f.close();
+    ASSERT_TRUE(WriteTestFile(path, "<rss><channel><title>T</title></channel></rss>"));
 
     CLoopbackServer server;
     auto ok = server.Serve("/feed.xml", QByteArray("<rss><channel><title>H</title></channel></rss>"));
@@ -191,10 +186,7 @@ TEST(XmlDom, AbortFlagStopsALoad)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.xml");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<a>x</a>");
-    f.close();
+    ASSERT_TRUE(WriteTestFile(path, "<a>x</a>"));
     std::atomic<bool> abort{true};
     CXmlDocument doc;
     EXPECT_FALSE(doc.Load(path, CUrlPolicy::AllowLocal, &abort));
