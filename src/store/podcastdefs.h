@@ -79,3 +79,7 @@ constexpr UINT ID_EPISODE_OPEN_FOLDER = 11674;
 // sender-owned lists of the sent host messages.
 #include <QStringList>
 using CStringList = QStringList;
+
+// WM_HOST_DROP_QUERY: lParam is a zero-terminated UTF-16 buffer (char16_t) of this many
+// characters, into which the host writes the name of a named target (answer 1).
+constexpr int HOST_DROP_TARGET_CHARS = 128;

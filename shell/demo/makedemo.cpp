@@ -1,0 +1,308 @@
+// Makes the sample podcast of "mediahost --demo" at build time: a few short episodes of
+// speech-like sound (voiced syllables on a wandering pitch, with formants and pauses), as
+// MP3 with ID3 tags, and the feed that lists them. The feed's addresses start with the
+// placeholder that the demo server replaces by its real address.
+//
+//   makedemo OUTPUT_FOLDER
+#include "host/avhandles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleRate = 22050;
+constexpr int kBitrate = 64000;
+constexpr const char* kBase = "@DEMO_BASE@";
+
+struct CEpisodeSpec {
+    const char* m_szFile;
+    const char* m_szTitle;
+    const char* m_szDescription;
+    const char* m_szDate; // RFC 822
+    double m_dSeconds;
+    double m_dPitch;      // mean voice pitch in Hz
+    unsigned m_nSeed;
+};
+
+const CEpisodeSpec kEpisodes[] = {
+    {"tone-talk-01-welcome.mp3", "Welcome to Tone Talk",
+     "<p>Our first show: two voices introduce the podcast made entirely of <b>tones</b>.</p>",
+     "Mon, 04 Mar 2024 09:00:00 +0000", 5.0, 120.0, 11},
+    {"tone-talk-02-scales.mp3", "A Walk Through the Scales",
+     "<p>A slow walk up and down, with a guest who speaks in a higher register.</p>",
+     "Mon, 11 Mar 2024 09:00:00 +0000", 6.0, 190.0, 23},
+    {"tone-talk-03-interview.mp3", "Interview with a Sine Wave",
+     "<p>Questions &amp; answers: what it is like to be perfectly periodic.</p>",
+     "Mon, 18 Mar 2024 09:00:00 +0000", 5.5, 150.0, 37},
+    {"tone-talk-04-questions.mp3", "Listener Questions",
+     "<p>We answer your letters, briefly.</p>",
+     "Mon, 25 Mar 2024 09:00:00 +0000", 4.5, 135.0, 41},
+};
+
+constexpr const char* kPodcastTitle = "Tone Talk (demo)";
+constexpr const char* kPodcastAuthor = "The Mediahost Demo Team";
+
+// Vowel formants (F1, F2) in Hz.
+constexpr double kVowels[][2] = {{800, 1200}, {500, 1900}, {300, 2300}, {500, 900}, {330, 850}};
+
+// A voiced source (harmonics of a pitch that glides) shaped by two formants, in syllables
+// with attack and decay, short gaps between words and longer ones between phrases.
+std::vector<float> Synthesise(const CEpisodeSpec& spec)
+{
+    std::mt19937 random(spec.m_nSeed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const size_t total = size_t(spec.m_dSeconds * kSampleRate);
+    std::vector<float> samples(total, 0.0f);
+
+    // A two-note chime opens the show.
+    const size_t chime = size_t(0.6 * kSampleRate);
+    for (size_t i = 0; i < chime && i < total; ++i) {
+        const double t = double(i) / kSampleRate;
+        const double f = t < 0.3 ? 880.0 : 660.0;
+        const double local = std::fmod(t, 0.3);
+        // A few milliseconds of attack keep the note changes free of clicks.
+        samples[i] = float(0.35 * std::sin(2 * M_PI * f * t) * std::min(1.0, local * 200.0) * std::exp(-6.0 * local));
+    }
+
+    size_t at = chime + size_t(0.2 * kSampleRate);
+    double phase = 0;
+    int wordsInPhrase = 0;
+    while (at < total) {
+        const size_t length = size_t((0.12 + 0.22 * unit(random)) * kSampleRate);
+        const double* vowel = kVowels[size_t(unit(random) * 5) % 5];
+        const double startPitch = spec.m_dPitch * (0.9 + 0.25 * unit(random));
+        const double endPitch = startPitch * (0.85 + 0.2 * unit(random));
+        for (size_t i = 0; i < length && at + i < total; ++i) {
+            const double x = double(i) / double(length);
+            const double pitch = startPitch + (endPitch - startPitch) * x;
+            phase += 2 * M_PI * pitch / kSampleRate;
+            const double envelope = std::min(1.0, x * 12.0) * std::pow(1.0 - x, 1.5);
+            double value = 0;
+            for (int k = 1; k * pitch < kSampleRate / 2.0 && k <= 60; ++k) {
+                const double f = k * pitch;
+                const double w = std::exp(-std::pow((f - vowel[0]) / 180.0, 2)) +
+                                 0.6 * std::exp(-std::pow((f - vowel[1]) / 260.0, 2)) + 0.08 / k;
+                value += w * std::sin(k * phase);
+            }
+            samples[at + i] += float(0.18 * envelope * value);
+        }
+        at += length;
+        if (++wordsInPhrase >= 3 + int(unit(random) * 4)) {
+            wordsInPhrase = 0;
+            at += size_t((0.30 + 0.2 * unit(random)) * kSampleRate);
+        } else {
+            at += size_t((0.04 + 0.08 * unit(random)) * kSampleRate);
+        }
+    }
+    for (float& s : samples)
+        s = std::clamp(s, -0.95f, 0.95f);
+    return samples;
+}
+
+const AVCodec* FindMp3Encoder()
+{
+    for (const char* name : {"libmp3lame", "libshine"}) {
+        if (const AVCodec* codec = avcodec_find_encoder_by_name(name))
+            return codec;
+    }
+    return avcodec_find_encoder(AV_CODEC_ID_MP3);
+}
+
+bool Supports(const AVCodec* codec, AVSampleFormat format)
+{
+    if (!codec->sample_fmts)
+        return format == AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+        if (*f == format)
+            return true;
+    }
+    return false;
+}
+
+bool Fail(const QString& text)
+{
+    std::fprintf(stderr, "makedemo: %s\n", qPrintable(text));
+    return false;
+}
+
+bool Drain(AVFormatContext* oc, AVCodecContext* c, AVStream* stream, AVFrame* frame)
+{
+    if (avcodec_send_frame(c, frame) < 0)
+        return Fail(QStringLiteral("the encoder refused a frame"));
+    av::CPacket packet(av_packet_alloc());
+    for (;;) {
+        const int err = avcodec_receive_packet(c, packet.get());
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+            return true;
+        if (err < 0)
+            return Fail(QStringLiteral("encoding failed: ") + av::ErrorText(err));
+        av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(oc, packet.get()) < 0)
+            return Fail(QStringLiteral("writing failed"));
+    }
+}
+
+// Writes the samples as an MP3 with the episode's ID3 tags (v2.3 and v1).
+bool WriteMp3(const QString& path, const std::vector<float>& samples, const CEpisodeSpec& spec, int track)
+{
+    const AVCodec* codec = FindMp3Encoder();
+    if (!codec)
+        return Fail(QStringLiteral("FFmpeg has no MP3 encoder"));
+    const AVSampleFormat format = Supports(codec, AV_SAMPLE_FMT_FLTP) ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16P;
+    if (!Supports(codec, format))
+        return Fail(QStringLiteral("the MP3 encoder takes no planar samples"));
+
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "mp3", nullptr) < 0 || !raw)
+        return Fail(QStringLiteral("no MP3 muxer"));
+    av::COutputContext oc(raw);
+    AVStream* stream = avformat_new_stream(oc.get(), nullptr);
+    av::CCodecContext c(avcodec_alloc_context3(codec));
+    if (!stream || !c)
+        return Fail(QStringLiteral("out of memory"));
+    c->sample_fmt = format;
+    c->sample_rate = kSampleRate;
+    c->bit_rate = kBitrate;
+    av_channel_layout_default(&c->ch_layout, 1);
+    c->time_base = AVRational{1, kSampleRate};
+    if (avcodec_open2(c.get(), codec, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, c.get()) < 0)
+        return Fail(QStringLiteral("cannot open the MP3 encoder"));
+    stream->time_base = c->time_base;
+
+    av_dict_set(&oc->metadata, "title", spec.m_szTitle, 0);
+    av_dict_set(&oc->metadata, "artist", kPodcastAuthor, 0);
+    av_dict_set(&oc->metadata, "album", kPodcastTitle, 0);
+    av_dict_set(&oc->metadata, "date", "2024", 0);
+    av_dict_set(&oc->metadata, "genre", "Podcast", 0);
+    av_dict_set(&oc->metadata, "track", QByteArray::number(track).constData(), 0);
+    av_dict_set(&oc->metadata, "comment", "Made by the mediahost demo generator", 0);
+
+    // Written under a temporary name and renamed at the end, so an interrupted build never
+    // leaves a truncated episode that looks finished.
+    const QString partial = path + QStringLiteral(".part");
+    if (avio_open(&oc->pb, av::FileName(partial).constData(), AVIO_FLAG_WRITE) < 0)
+        return Fail(QStringLiteral("cannot write ") + partial);
+    av::CDictionary options;
+    options.Set("id3v2_version", "3");
+    options.Set("write_id3v1", "1");
+    if (avformat_write_header(oc.get(), options.Get()) < 0)
+        return Fail(QStringLiteral("cannot write the MP3 header"));
+
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1152;
+    av::CFrame frame(av_frame_alloc());
+    size_t at = 0;
+    while (at < samples.size()) {
+        const int n = int(std::min<size_t>(size_t(frameSize), samples.size() - at));
+        frame->nb_samples = n;
+        frame->format = c->sample_fmt;
+        frame->sample_rate = kSampleRate;
+        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return Fail(QStringLiteral("out of memory"));
+        for (int i = 0; i < n; ++i) {
+            const float s = samples[at + size_t(i)];
+            if (format == AV_SAMPLE_FMT_FLTP)
+                reinterpret_cast<float*>(frame->data[0])[i] = s;
+            else
+                reinterpret_cast<int16_t*>(frame->data[0])[i] = int16_t(std::lrint(s * 32767.0f));
+        }
+        frame->pts = qint64(at);
+        if (!Drain(oc.get(), c.get(), stream, frame.get()))
+            return false;
+        av_frame_unref(frame.get());
+        at += size_t(n);
+    }
+    if (!Drain(oc.get(), c.get(), stream, nullptr) || av_write_trailer(oc.get()) < 0)
+        return Fail(QStringLiteral("cannot finish ") + partial);
+    avio_closep(&oc->pb);
+    QFile::remove(path);
+    if (!QFile::rename(partial, path))
+        return Fail(QStringLiteral("cannot rename ") + partial);
+    return true;
+}
+
+QString Escape(const char* text)
+{
+    return QString::fromUtf8(text).toHtmlEscaped();
+}
+
+QString Duration(double seconds)
+{
+    const int s = int(std::lround(seconds));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+bool WriteFeed(const QString& folder)
+{
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("feed.xml")));
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(QStringLiteral("cannot write the feed into ") + folder);
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    const QString base = QString::fromLatin1(kBase);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">\n"
+        << "<channel>\n"
+        << "  <title>" << Escape(kPodcastTitle) << "</title>\n"
+        << "  <link>" << base << "/</link>\n"
+        << "  <language>en</language>\n"
+        << "  <description>A sample podcast served from this computer, so everything works "
+           "without the internet: subscribe, download, play, convert and send to the phone."
+           "</description>\n"
+        << "  <itunes:author>" << Escape(kPodcastAuthor) << "</itunes:author>\n"
+        << "  <itunes:summary>Short shows made of synthetic speech-like tones.</itunes:summary>\n"
+        << "  <pubDate>" << kEpisodes[std::size(kEpisodes) - 1].m_szDate << "</pubDate>\n";
+    // Newest first, as feeds usually list their items.
+    for (size_t i = std::size(kEpisodes); i-- > 0;) {
+        const CEpisodeSpec& spec = kEpisodes[i];
+        const QString url = base + QStringLiteral("/episodes/") + QString::fromLatin1(spec.m_szFile);
+        const qint64 size = QFileInfo(QDir(folder).filePath(QString::fromLatin1(spec.m_szFile))).size();
+        out << "  <item>\n"
+            << "    <title>" << Escape(spec.m_szTitle) << "</title>\n"
+            << "    <description><![CDATA[" << spec.m_szDescription << "]]></description>\n"
+            << "    <pubDate>" << spec.m_szDate << "</pubDate>\n"
+            << "    <guid isPermaLink=\"false\">tone-talk-" << (i + 1) << "</guid>\n"
+            << "    <enclosure url=\"" << url << "\" length=\"" << size << "\" type=\"audio/mpeg\"/>\n"
+            << "    <itunes:duration>" << Duration(spec.m_dSeconds) << "</itunes:duration>\n"
+            << "  </item>\n";
+    }
+    out << "</channel>\n</rss>\n";
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit())
+        return Fail(QStringLiteral("cannot write the feed into ") + folder);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makedemo OUTPUT_FOLDER\n");
+        return 2;
+    }
+    av::EnsureInitialised();
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(folder))
+        return Fail(QStringLiteral("cannot create ") + folder) ? 0 : 1;
+    int track = 0;
+    for (const CEpisodeSpec& spec : kEpisodes) {
+        if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(spec.m_szFile)), Synthesise(spec), spec, ++track))
+            return 1;
+    }
+    return WriteFeed(folder) ? 0 : 1;
+}

@@ -1,0 +1,450 @@
+#include "playerwnd.h"
+
+#include "playerhost.h"
+
+#include "framework/core/profile.h"
+#include "store/podcastdefs.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+#include <climits>
+
+namespace {
+
+const QString kProfileSection = QStringLiteral("Player");
+const QString kProfileMode = QStringLiteral("PlayMode");
+
+// "m:ss", or "h:mm:ss" from an hour on.
+QString ClockText(qint64 ms)
+{
+    const qint64 seconds = qMax<qint64>(0, ms) / 1000;
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+void CPlayerWnd::SelectMediaBackend()
+{
+    // Qt's GStreamer backend fails without its plugins (and may crash); the FFmpeg backend
+    // only needs the libraries the host links anyway.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
+{
+    SelectMediaBackend();
+    setWindowTitle(QStringLiteral("Player"));
+
+    m_pPlayer = new QMediaPlayer(this);
+    m_pDevices = new QMediaDevices(this);
+    CreateControls();
+    m_pPlayer->setVideoOutput(m_pVideo);
+    UpdateAudioOutput();
+
+    connect(m_pDevices, &QMediaDevices::audioOutputsChanged, this, [this] { UpdateAudioOutput(); });
+    connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this, [this] { OnMediaStatusChanged(); });
+    connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { OnPlaybackStateChanged(); });
+    connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& text) { OnError(text); });
+    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, [this] { UpdateControls(); });
+    connect(m_pPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        m_pPosition->setRange(0, int(qBound<qint64>(0, duration, qint64(INT_MAX))));
+        UpdateTimeText();
+    });
+    connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (!m_pPosition->isSliderDown())
+            m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
+        UpdateTimeText();
+    });
+    UpdateControls();
+}
+
+CPlayerWnd::~CPlayerWnd()
+{
+    // Nothing may call the host while the window goes away.
+    m_pHost = nullptr;
+    m_pPlayer->stop();
+}
+
+void CPlayerWnd::CreateControls()
+{
+    m_pVideo = new QVideoWidget(this);
+    m_pVideo->setMinimumSize(160, 90);
+    m_pVideo->hide();
+
+    m_pBtnPrev = MakeButton(this, kPrevName, QStyle::SP_MediaSkipBackward, QStringLiteral("Previous"));
+    m_pBtnPlay = MakeButton(this, kPlayName, QStyle::SP_MediaPlay, QStringLiteral("Play"));
+    m_pBtnPause = MakeButton(this, kPauseName, QStyle::SP_MediaPause, QStringLiteral("Pause"));
+    m_pBtnStop = MakeButton(this, kStopName, QStyle::SP_MediaStop, QStringLiteral("Stop"));
+    m_pBtnNext = MakeButton(this, kNextName, QStyle::SP_MediaSkipForward, QStringLiteral("Next"));
+    connect(m_pBtnPlay, &QToolButton::clicked, this, [this] { OnPlayClicked(); });
+    connect(m_pBtnPause, &QToolButton::clicked, this, [this] { MediaPause(); });
+    connect(m_pBtnStop, &QToolButton::clicked, this, [this] { OnStopClicked(); });
+    connect(m_pBtnPrev, &QToolButton::clicked, this, [this] { OnSkipClicked(false); });
+    connect(m_pBtnNext, &QToolButton::clicked, this, [this] { OnSkipClicked(true); });
+
+    m_pMode = new QComboBox(this);
+    m_pMode->setObjectName(QLatin1String(kModeName));
+    m_pMode->setToolTip(QStringLiteral("Play mode"));
+    // Index = play mode.
+    m_pMode->addItem(QStringLiteral("Repeat all"), PLAY_REPEAT_ALL);
+    m_pMode->addItem(QStringLiteral("Normal"), PLAY_NORMAL);
+    m_pMode->addItem(QStringLiteral("Repeat one"), PLAY_REPEAT_ONE);
+    m_pMode->addItem(QStringLiteral("Shuffle"), PLAY_SHUFFLE);
+    const int stored = AfxGetProfile()->GetProfileInt(kProfileSection, kProfileMode, PLAY_NORMAL);
+    m_pMode->setCurrentIndex(stored >= PLAY_REPEAT_ALL && stored <= PLAY_SHUFFLE ? stored : PLAY_NORMAL);
+    connect(m_pMode, &QComboBox::currentIndexChanged, this, [](int index) {
+        if (index >= 0)
+            AfxGetProfile()->WriteProfileInt(kProfileSection, kProfileMode, index);
+    });
+
+    m_pPosition = new QSlider(Qt::Horizontal, this);
+    m_pPosition->setObjectName(QLatin1String(kPositionName));
+    m_pPosition->setRange(0, 0);
+    // Seek when the user lets go or steps with keys or page clicks, not on every move.
+    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+    connect(m_pPosition, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && !m_pPosition->isSliderDown())
+            QTimer::singleShot(0, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+    });
+
+    m_pTime = new QLabel(this);
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName(QLatin1String(kStatusName));
+    m_pStatus->setTextFormat(Qt::PlainText);
+    m_pStatus->setMinimumWidth(80);
+    m_pStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : {static_cast<QWidget*>(m_pBtnPrev), static_cast<QWidget*>(m_pBtnPlay),
+                       static_cast<QWidget*>(m_pBtnPause), static_cast<QWidget*>(m_pBtnStop),
+                       static_cast<QWidget*>(m_pBtnNext)})
+        buttons->addWidget(w);
+    buttons->addWidget(m_pPosition, 1);
+    buttons->addWidget(m_pTime);
+    buttons->addWidget(m_pMode);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_pVideo, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(m_pStatus);
+}
+
+void CPlayerWnd::UpdateAudioOutput()
+{
+    const bool haveDevice = !QMediaDevices::audioOutputs().isEmpty();
+    if (haveDevice && !m_pAudio) {
+        m_pAudio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
+        m_pPlayer->setAudioOutput(m_pAudio);
+    } else if (haveDevice) {
+        m_pAudio->setDevice(QMediaDevices::defaultAudioOutput());
+    } else if (m_pAudio) {
+        // The backend must never render into a device that is gone: stop a sound first.
+        if (m_pPlayer->playbackState() != QMediaPlayer::StoppedState && !m_pPlayer->hasVideo())
+            m_pPlayer->stop();
+        m_pPlayer->setAudioOutput(nullptr);
+        delete m_pAudio;
+        m_pAudio = nullptr;
+    }
+    if (!haveDevice && m_nState == EState::Stopped && !CanPresent())
+        SetState(EState::NoAudioDevice);
+    UpdateControls();
+}
+
+void CPlayerWnd::SetPlayerHost(IPlayerHost* host)
+{
+    m_pHost = host;
+    UpdateControls();
+}
+
+int CPlayerWnd::IsPlaying()
+{
+    // The backend stays in its playing state over a file it could not open.
+    return m_nState != EState::Failed && m_pPlayer->playbackState() == QMediaPlayer::PlayingState ? 1 : 0;
+}
+
+int CPlayerWnd::MediaStop()
+{
+    m_pPlayer->stop();
+    if (!m_strFile.isEmpty() && m_nState != EState::Failed && m_nState != EState::Loading)
+        SetState(EState::Stopped);
+    return 1;
+}
+
+int CPlayerWnd::MediaPause()
+{
+    if (!IsPlaying())
+        return 0;
+    m_pPlayer->pause();
+    return 1;
+}
+
+int CPlayerWnd::SetMediaFile(const QString& path, int type)
+{
+    ++m_nGeneration;
+    m_pPlayer->stop();
+    m_nPendingPos = -1;
+    m_nType = type;
+    m_strFile = path;
+    m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        // Release whatever was loaded before, so no stale medium plays on.
+        m_pPlayer->setSource(QUrl());
+        SetState(EState::Failed, QStringLiteral("the file is missing"));
+        return 0;
+    }
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (m_pPlayer->source() == url && IsMediaLoaded() && m_nState != EState::Failed) {
+        // Same file again (repeat one): it stays open, stopped at its start.
+        SetState(CanPresent() ? EState::Stopped : EState::NoAudioDevice);
+    } else {
+        // The state first: the backend may report a broken file from within setSource.
+        SetState(EState::Loading);
+        m_pPlayer->setSource(url);
+    }
+    return 1;
+}
+
+int CPlayerWnd::SetCurrentPos(std::int64_t position)
+{
+    if (m_strFile.isEmpty() || m_nState == EState::Failed)
+        return 0;
+    if (IsMediaLoaded())
+        m_pPlayer->setPosition(qMax<std::int64_t>(0, position));
+    else
+        m_nPendingPos = qMax<std::int64_t>(0, position);
+    return 1;
+}
+
+int CPlayerWnd::MediaPlay()
+{
+    if (m_strFile.isEmpty() || m_nState == EState::Failed)
+        return 0;
+    if (!CanPresent()) {
+        SetState(EState::NoAudioDevice);
+        return 0;
+    }
+    m_pPlayer->play();
+    return 1;
+}
+
+int CPlayerWnd::CleanMedia()
+{
+    ++m_nGeneration;
+    m_pPlayer->stop();
+    // An empty source closes the file, so that it can be deleted or replaced.
+    m_pPlayer->setSource(QUrl());
+    m_strFile.clear();
+    m_nType = 0;
+    m_nPendingPos = -1;
+    m_pVideo->hide();
+    m_pPosition->setRange(0, 0);
+    SetState(EState::NoMedia);
+    return 1;
+}
+
+int CPlayerWnd::GetPlayMode() const
+{
+    return m_pMode->currentIndex();
+}
+
+void CPlayerWnd::SetPlayMode(int mode)
+{
+    if (mode >= PLAY_REPEAT_ALL && mode <= PLAY_SHUFFLE)
+        m_pMode->setCurrentIndex(mode);
+}
+
+bool CPlayerWnd::IsMediaLoaded() const
+{
+    switch (m_pPlayer->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::EndOfMedia:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CPlayerWnd::CanPresent() const
+{
+    if (m_pAudio)
+        return true;
+    // Without an audio output the backend's clock stands still for a medium without
+    // pictures; a film plays on its pictures and leaves its sound out.
+    return IsMediaLoaded() ? m_pPlayer->hasVideo() : m_nType == PLAYER_MEDIA_VIDEO;
+}
+
+void CPlayerWnd::OnMediaStatusChanged()
+{
+    // A failure stands until the next medium; the backend may still report the broken one
+    // as loaded.
+    if (m_nState == EState::Failed)
+        return;
+    switch (m_pPlayer->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+        if (m_nPendingPos >= 0) {
+            m_pPlayer->setPosition(m_nPendingPos);
+            m_nPendingPos = -1;
+        }
+        if (!CanPresent()) {
+            m_pPlayer->stop();
+            SetState(EState::NoAudioDevice);
+        } else if (m_nState == EState::Loading) {
+            SetState(m_pPlayer->playbackState() == QMediaPlayer::PlayingState ? EState::Playing : EState::Stopped);
+        }
+        break;
+    case QMediaPlayer::EndOfMedia: {
+        SetState(EState::Ended);
+        // Asked for after the backend's signal has returned: the host answers by loading
+        // the next file into this player.
+        const quint64 generation = m_nGeneration;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_nGeneration && m_nState == EState::Ended && m_pHost)
+                m_pHost->OnPlayerNext(GetPlayMode());
+        });
+        break;
+    }
+    case QMediaPlayer::InvalidMedia:
+        if (m_nState != EState::Failed)
+            SetState(EState::Failed, m_pPlayer->errorString());
+        break;
+    default:
+        break;
+    }
+}
+
+void CPlayerWnd::OnPlaybackStateChanged()
+{
+    if (m_strFile.isEmpty() || m_nState == EState::Failed)
+        return UpdateControls();
+    switch (m_pPlayer->playbackState()) {
+    case QMediaPlayer::PlayingState:
+        SetState(EState::Playing);
+        break;
+    case QMediaPlayer::PausedState:
+        SetState(EState::Paused);
+        break;
+    case QMediaPlayer::StoppedState:
+        // The end of a medium and a missing audio device have their own states.
+        if (m_nState == EState::Playing || m_nState == EState::Paused)
+            SetState(m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia ? EState::Ended : EState::Stopped);
+        break;
+    }
+}
+
+void CPlayerWnd::OnError(const QString& text)
+{
+    if (m_strFile.isEmpty())
+        return;
+    SetState(EState::Failed, text.isEmpty() ? QStringLiteral("the file cannot be played") : text);
+    // Stopped once the backend's signal has returned, so the broken medium does not sit in
+    // its playing state.
+    const quint64 generation = m_nGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_nGeneration)
+            m_pPlayer->stop();
+    });
+}
+
+void CPlayerWnd::OnPlayClicked()
+{
+    if (m_pHost)
+        m_pHost->OnPlayerPlay();
+    else
+        MediaPlay();
+}
+
+void CPlayerWnd::OnStopClicked()
+{
+    MediaStop();
+    if (m_pHost)
+        m_pHost->OnPlayerStop();
+}
+
+void CPlayerWnd::OnSkipClicked(bool forward)
+{
+    if (!m_pHost)
+        return;
+    if (forward)
+        m_pHost->OnPlayerNext(GetPlayMode());
+    else
+        m_pHost->OnPlayerPrev(GetPlayMode());
+}
+
+void CPlayerWnd::SetState(EState state, const QString& detail)
+{
+    m_nState = state;
+    m_strDetail = detail;
+    m_pStatus->setText(GetStatusText());
+    UpdateControls();
+}
+
+QString CPlayerWnd::GetStatusText() const
+{
+    const QString name = QFileInfo(m_strFile).fileName();
+    switch (m_nState) {
+    case EState::NoMedia: return QStringLiteral("No medium");
+    case EState::Loading: return QStringLiteral("Opening %1").arg(name);
+    case EState::Stopped: return QStringLiteral("Stopped: %1").arg(name);
+    case EState::Playing:
+        return m_pAudio ? QStringLiteral("Playing %1").arg(name)
+                        : QStringLiteral("Playing %1 without sound (no audio output device)").arg(name);
+    case EState::Paused: return QStringLiteral("Paused: %1").arg(name);
+    case EState::Ended: return QStringLiteral("Finished: %1").arg(name);
+    case EState::NoAudioDevice: return QStringLiteral("%1 cannot be heard: no audio output device").arg(name);
+    case EState::Failed: return QStringLiteral("Cannot play %1: %2").arg(name, m_strDetail);
+    }
+    return {};
+}
+
+void CPlayerWnd::UpdateControls()
+{
+    const bool haveMedium = !m_strFile.isEmpty() && m_nState != EState::Failed;
+    m_pBtnPause->setEnabled(IsPlaying() != 0);
+    m_pBtnStop->setEnabled(haveMedium || m_pHost);
+    m_pBtnPrev->setEnabled(m_pHost != nullptr);
+    m_pBtnNext->setEnabled(m_pHost != nullptr);
+    m_pPosition->setEnabled(haveMedium && m_pPlayer->isSeekable());
+    UpdateTimeText();
+}
+
+void CPlayerWnd::UpdateTimeText()
+{
+    m_pTime->setText(m_strFile.isEmpty() ? QString()
+                                         : ClockText(m_pPlayer->position()) + QStringLiteral(" / ") +
+                                               ClockText(m_pPlayer->duration()));
+}
