@@ -98,6 +98,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;    // wParam CDC*; non-zero result: erased
 constexpr UINT WM_SHOWWINDOW = 0x0018;    // wParam shown, lParam status
 constexpr UINT WM_CANCELMODE = 0x001F;    // the mouse is taken away (a modal dialog starts)
+constexpr UINT WM_SETFONT = 0x0030;       // wParam CFont*, lParam redraw
 constexpr UINT WM_SETCURSOR = 0x0020;     // wParam HWND under the mouse, lParam MAKELPARAM(HTCLIENT, mouse message)
 constexpr UINT WM_NOTIFY = 0x004E;        // wParam control id, lParam NMHDR* (valid during the send)
 constexpr UINT WM_CONTEXTMENU = 0x007B;   // wParam HWND, lParam screen point (-1, -1 from the keyboard)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,16 @@ QPointer<QWidget> g_pCaptureWidget;
 QPointer<QWidget> g_pMouseWidget;
 QPointer<QWidget> g_pLastFocusWidget;
 Qt::KeyboardModifiers g_modifiers;
+bool g_bHaveMousePos = false;
+QPoint g_ptMouse;
+
+// Off-screen platforms cannot grab the mouse (and say so); the capture is tracked anyway.
+bool CanGrabMouse()
+{
+    static const bool s_can = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                              QGuiApplication::platformName() != QLatin1String("minimal");
+    return s_can;
+}
 
 bool IsOurWidget(const QWidget* w) { return dynamic_cast<const CWndWidget*>(w) != nullptr; }
 
@@ -313,6 +324,10 @@ public:
         case QEvent::MouseMove:
         case QEvent::Wheel:
             g_modifiers = static_cast<QInputEvent*>(e)->modifiers();
+            if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) {
+                g_ptMouse = static_cast<QSinglePointEvent*>(e)->globalPosition().toPoint();
+                g_bHaveMousePos = true;
+            }
             break;
         case QEvent::ApplicationLayoutDirectionChange:
             if (watched == qApp)
@@ -373,13 +388,21 @@ void InstallUiEventFilter()
     qApp->installEventFilter(s_filter);
 }
 
+BOOL GetCursorPos(CPoint* lpPoint)
+{
+    const QPoint p = g_bHaveMousePos ? g_ptMouse : QCursor::pos();
+    *lpPoint = CPoint{p.x(), p.y()};
+    return TRUE;
+}
+
 BOOL ReleaseCapture()
 {
     QWidget* old = g_pCaptureWidget;
     if (!old)
         return TRUE;
     g_pCaptureWidget = nullptr;
-    old->releaseMouse();
+    if (CanGrabMouse())
+        old->releaseMouse();
     if (CWnd* p = OwnerOf(old))
         p->SendMessage(WM_CAPTURECHANGED, 0, 0);
     return TRUE;
@@ -444,9 +467,17 @@ BOOL CWnd::Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, UINT nID)
 BOOL CWnd::CreateEx(DWORD dwExStyle, const QString& strWindowName, DWORD dwStyle, const CRect& rect,
                     CWnd* pParentWnd, UINT nID)
 {
+    QWidget* parentWidget = pParentWnd ? pParentWnd->GetWidget() : nullptr;
+    if (pParentWnd && !parentWidget)
+        return FALSE;
+    return CreateInWidget(dwExStyle, strWindowName, dwStyle, rect, parentWidget, nID);
+}
+
+BOOL CWnd::CreateInWidget(DWORD dwExStyle, const QString& strWindowName, DWORD dwStyle, const CRect& rect,
+                          QWidget* parentWidget, UINT nID)
+{
     if (m_pRecord)
         return FALSE;
-    QWidget* parentWidget = pParentWnd ? pParentWnd->GetWidget() : nullptr;
     const bool child = (dwStyle & WS_CHILD) != 0;
     if (child && !parentWidget)
         return FALSE;
@@ -476,7 +507,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const QString& strWindowName, DWORD dwStyle
     cs.y = rect.top;
     cs.cx = rect.Width();
     cs.cy = rect.Height();
-    cs.hwndParent = HandleOf(pParentWnd);
+    cs.hwndParent = parentWidget ? HandleOf(NearestWindow(parentWidget)) : 0;
     cs.nID = nID;
     cs.strName = strWindowName;
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -823,6 +854,14 @@ QString CWnd::GetWindowText() const
 
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
+    if (m_pRecord)
+        SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont), bRedraw);
+    else
+        m_pFont = pFont;
+}
+
+void CWnd::OnSetFont(CFont* pFont, BOOL bRedraw)
+{
     m_pFont = pFont;
     if (QWidget* w = GetWidget()) {
         if (pFont && pFont->GetSafeHandle())
@@ -852,9 +891,9 @@ CWnd* CWnd::SetCapture()
     if (!w || old == w)
         return oldWnd;
     g_pCaptureWidget = w;
-    if (old)
+    if (old && CanGrabMouse())
         old->releaseMouse();
-    if (w->isVisible())
+    if (w->isVisible() && CanGrabMouse())
         w->grabMouse();
     if (oldWnd)
         oldWnd->SendMessage(WM_CAPTURECHANGED, 0, static_cast<LPARAM>(GetSafeHwnd()));
@@ -1050,6 +1089,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         return TRUE;
     case WM_CLOSE: OnClose(); return TRUE;
     case WM_SETREDRAW: SetRedraw(static_cast<BOOL>(wParam)); return TRUE;
+    case WM_SETFONT: OnSetFont(reinterpret_cast<CFont*>(wParam), static_cast<BOOL>(lParam)); return TRUE;
     default: return FALSE;
     }
 }
@@ -1175,6 +1215,14 @@ void CWnd::OnClose()
 {
     if (!(GetStyle() & WS_CHILD))
         DestroyWindow();
+}
+
+CWndExtra* CWnd::GetWindowExtra() const { return m_pRecord ? m_pRecord->m_pExtra.get() : nullptr; }
+
+void CWnd::SetWindowExtra(std::unique_ptr<CWndExtra> pExtra)
+{
+    if (m_pRecord)
+        m_pRecord->m_pExtra = std::move(pExtra);
 }
 
 void CWnd::SetClientInsets(int nRight, int nBottom)

@@ -33,6 +33,8 @@
 #include "framework/core/wnd.h"
 #include "framework/ui/cmdtarget.h"
 
+#include <memory>
+
 class QEvent;
 class QPaintEvent;
 class QWidget;
@@ -40,6 +42,13 @@ class CBrush;
 class CDC;
 class CFont;
 class CWndRecord;
+
+// Data that belongs to a window rather than to the object handling it: it stays with the
+// window when another object subclasses it (a list's header items, for example).
+class CWndExtra {
+public:
+    virtual ~CWndExtra() = default;
+};
 
 struct CREATESTRUCT {
     DWORD style = 0;
@@ -79,6 +88,9 @@ public:
     BOOL CreateEx(DWORD dwExStyle, const QString& strWindowName, DWORD dwStyle, const CRect& rect,
                   CWnd* pParentWnd, UINT nID);
     virtual BOOL DestroyWindow();
+    // CreateEx for a parent widget that has no window of its own (a group box of a template).
+    BOOL CreateInWidget(DWORD dwExStyle, const QString& strWindowName, DWORD dwStyle, const CRect& rect,
+                        QWidget* pParentWidget, UINT nID);
 
     // Attaches this object to an existing widget that has no window of its own yet (or only
     // the generic one): it gets the handle and the messages from now on. PreSubclassWindow
@@ -128,7 +140,7 @@ public:
     void SetWindowText(const QString& strText);
     QString GetWindowText() const;
     void GetWindowText(QString& rString) const { rString = GetWindowText(); }
-    // The font the window draws its text with; the object must outlive its use.
+    // The font the window draws its text with (WM_SETFONT); the object must outlive its use.
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
@@ -183,6 +195,8 @@ protected:
     // Standard messages. The defaults do nothing unless noted.
     virtual int OnCreate(LPCREATESTRUCT lpCreateStruct); // 0
     virtual void OnDestroy();
+    // Keeps the font and gives it to the widget.
+    virtual void OnSetFont(CFont* pFont, BOOL bRedraw);
     virtual void OnSize(UINT nType, int cx, int cy);
     virtual void OnPaint();
     // Fills the area to paint with the window's background colour and answers TRUE.
@@ -217,6 +231,9 @@ protected:
     // The default destroys a top-level window.
     virtual void OnClose();
 
+    CWndExtra* GetWindowExtra() const;
+    void SetWindowExtra(std::unique_ptr<CWndExtra> pExtra);
+
     // Space taken from the widget's rectangle by scroll bars of our own (right, bottom):
     // GetClientRect leaves it out.
     void SetClientInsets(int nRight, int nBottom);
@@ -250,3 +267,7 @@ private:
 
 // Free forms of the capture calls.
 BOOL ReleaseCapture();
+
+// The screen position of the mouse: where the latest mouse event happened (so synthetic
+// input in tests counts), else the pointer's position.
+BOOL GetCursorPos(CPoint* lpPoint);

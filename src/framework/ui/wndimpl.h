@@ -33,6 +33,7 @@ public:
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
     QString m_strText; // window text of our own widgets
+    std::unique_ptr<CWndExtra> m_pExtra;
     bool m_bDestroying = false;
     bool m_bDestroyed = false;
 
