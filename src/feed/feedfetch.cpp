@@ -48,9 +48,12 @@ void CPodcast::StartFetch()
     {
         CSingleLock lock(m_lock);
         if (m_bLoaded) {
-            job->knownUrls.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
-            for (const CEpisode* episode : *m_pEpisodes)
-                job->knownUrls.insert(episode->m_strUrl);
+            // Copies of the texts share their data: this costs no text copying. Filled
+            // from the tail, so that for a repeated address the head-most episode stays.
+            job->known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
+            for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
+                job->known.insert((*it)->m_strUrl,
+                                  {(*it)->m_strRawDescription, (*it)->m_strDescription, (*it)->m_strSummary});
         }
         m_pFetchJob = std::move(job);
     }

@@ -45,6 +45,68 @@ void ReadEnclosure(const CXmlNode& enclosure, CEpisode& episode)
     }
 }
 
+// One child of a channel, as ReadChannel reads it.
+void ReadChannelChild(CPodcast& podcast, const CXmlNode& child, CFeedResult& result)
+{
+    if (child.IsNamed("title"))
+        result.title = child.GetText();
+    else if (child.IsNamed("pubDate"))
+        result.published = CPodcast::ParseFeedDate(child.GetText());
+    else if (child.IsNamed("description") || child.IsNamed("itunes:summary"))
+        result.description = child.GetText(); // whichever comes last wins
+    else if (child.IsNamed("item"))
+        podcast.ReadItem(child, result);
+}
+
+// While the document loads, the walk of ReadChannels and ReadChannel runs over the part
+// that is complete: every node it would reach, in document order, is read as it would be
+// and then leaves the tree, up to the first node still being parsed. Once the document has
+// loaded, ReadChannels reads what is left. So a feed is read with the same result, but its
+// tree never holds more than a few items.
+void ReadChannelSoFar(CPodcast& podcast, const CXmlDocument& doc, const CXmlNode& channel, CFeedResult& result)
+{
+    CXmlNode child = channel.GetFirstChild();
+    while (child && doc.IsComplete(child)) {
+        const CXmlNode next = child.GetNextSibling();
+        ReadChannelChild(podcast, child, result);
+        channel.RemoveChild(child);
+        child = next;
+    }
+}
+
+void ReadChannelsSoFar(CPodcast& podcast, const CXmlDocument& doc, const CXmlNode& node, CFeedResult& result)
+{
+    CXmlNode child = node.GetFirstChild();
+    while (child) {
+        const CXmlNode next = child.GetNextSibling();
+        const bool channel = child.IsNamed("channel");
+        if (!doc.IsComplete(child)) {
+            // Only the last child can still be open.
+            if (channel)
+                ReadChannelSoFar(podcast, doc, child, result);
+            else
+                ReadChannelsSoFar(podcast, doc, child, result);
+            return;
+        }
+        if (channel)
+            podcast.ReadChannel(child, result);
+        else
+            podcast.ReadChannels(child, result);
+        node.RemoveChild(child);
+        child = next;
+    }
+}
+
+// A failed load keeps nothing of what was read before the failure.
+void ClearReadData(CFeedResult& result)
+{
+    result.title.reset();
+    result.description.reset();
+    result.published.reset();
+    result.timeNewest = 0;
+    result.items.clear();
+}
+
 } // namespace
 
 int CPodcast::ClassifyMimeType(const QString& type)
@@ -64,13 +126,17 @@ int CPodcast::LoadFeed(CFeedResult& result)
     // The address is the user's own: a local file is a valid feed. Redirects still only
     // go to http and https (ApplyCommonOptions).
     CXmlDocument doc;
-    if (!doc.Load(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch)) {
+    const bool loaded = doc.Load(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch, [&](const CXmlDocument& partial) {
+        ReadChannelsSoFar(*this, partial, partial.GetDocumentElement(), result);
+    });
+    if (!loaded) {
+        ClearReadData(result);
         result.strError = doc.GetError();
         return FETCH_FAILED;
     }
     ReadChannels(doc.GetDocumentElement(), result);
     if (m_bAbortFetch.load()) {
-        result.items.clear();
+        ClearReadData(result);
         result.strError = QStringLiteral("aborted");
         return FETCH_FAILED;
     }
@@ -99,17 +165,10 @@ void CPodcast::ReadChannel(const CXmlNode& channel, CFeedResult& result)
     const CXmlNodeList children = channel.GetChildNodes();
     for (long i = 0; i < children.GetLength() && !m_bAbortFetch.load(std::memory_order_relaxed); ++i) {
         const CXmlNode child = children.GetItem(i);
-        if (child.IsNamed("title"))
-            result.title = child.GetText();
-        else if (child.IsNamed("pubDate"))
-            result.published = ParseFeedDate(child.GetText());
-        else if (child.IsNamed("description") || child.IsNamed("itunes:summary"))
-            result.description = child.GetText(); // whichever comes last wins
-        else if (child.IsNamed("item")) {
-            ReadItem(child, result);
-            // An item is read once: its memory serves the records that follow.
+        ReadChannelChild(*this, child, result);
+        // An item is read once: its memory serves the records that follow.
+        if (child.IsNamed("item"))
             channel.RemoveChild(child);
-        }
     }
 }
 
@@ -118,6 +177,7 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
     if (!item.HasChildNodes())
         return;
     auto episode = std::make_unique<CEpisode>(this);
+    bool hasDescription = false;
     const CXmlNodeList children = item.GetChildNodes();
     for (long i = 0; i < children.GetLength(); ++i) {
         const CXmlNode child = children.GetItem(i);
@@ -126,9 +186,9 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
         } else if (child.IsNamed("pubDate")) {
             episode->m_timePublished = ParseFeedDate(child.GetText());
         } else if (child.IsNamed("description")) {
+            // Cleaned below, once the item is known to be kept and its address is known.
             episode->m_strRawDescription = child.GetText();
-            episode->m_strDescription = CleanFeedText(episode->m_strRawDescription);
-            episode->m_strSummary = CEpisode::MakeSummary(episode->m_strDescription);
+            hasDescription = true;
         } else if (child.IsNamed("itunes:duration")) {
             episode->m_strDuration = FormatDuration(child.GetText());
         } else if (child.IsNamed("enclosure")) {
@@ -140,7 +200,19 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
         result.timeNewest = episode->m_timePublished;
     if (episode->m_nKind != MEDIA_AUDIO)
         return;
-    if (result.knownUrls.contains(episode->m_strUrl))
-        episode->m_strRawDescription.clear();
+    if (hasDescription) {
+        // The cleaned texts are functions of the raw one: an episode read from the same
+        // raw description already holds them.
+        const auto known = result.known.constFind(episode->m_strUrl);
+        if (known != result.known.constEnd() && !known->strRawDescription.isEmpty() &&
+            known->strRawDescription == episode->m_strRawDescription) {
+            episode->m_strRawDescription = known->strRawDescription;
+            episode->m_strDescription = known->strDescription;
+            episode->m_strSummary = known->strSummary;
+        } else {
+            episode->m_strDescription = CleanFeedText(episode->m_strRawDescription);
+            episode->m_strSummary = CEpisode::MakeSummary(episode->m_strDescription);
+        }
+    }
     result.items.push_back(std::move(episode));
 }

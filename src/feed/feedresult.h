@@ -4,7 +4,7 @@
 #include "store/episode.h"
 #include "store/podcastdefs.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -16,10 +16,16 @@ struct CFeedResult {
     int nStatus = FETCH_FAILED;
     // m_bLoaded was false when the fetch started: this is the podcast's first fetch.
     bool bFirstFetch = false;
-    // On a re-read, the enclosure addresses the podcast had when the fetch started. An item
-    // with one of them will most likely update a known episode, which takes nothing of the
-    // raw description, so the reader does not keep that text.
-    QSet<QString> knownUrls;
+    // On a re-read, the episodes the podcast had when the fetch started, by enclosure
+    // address (the first from the head for an address). An item whose description is the
+    // one such an episode was read with shares that episode's texts instead of cleaning the
+    // same HTML again: a re-read of an unchanged feed builds no new description texts.
+    struct CKnownTexts {
+        QString strRawDescription;
+        QString strDescription;
+        QString strSummary;
+    };
+    QHash<QString, CKnownTexts> known;
     // Why the document did not load (diagnostics only).
     QString strError;
     // Channel fields; unset when the feed had no such element (the podcast keeps its value).

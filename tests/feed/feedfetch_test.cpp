@@ -258,3 +258,32 @@ TEST_F(FeedFetch, ManyPodcastsFetchInParallel)
         EXPECT_EQ(p->m_pEpisodes->size(), 4u);
     }
 }
+
+TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
+{
+    QByteArray xml = FixtureFeed();
+    auto feed = m_server.Serve("/feed.xml", xml);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/feed.xml");
+    ASSERT_EQ(Fetch(podcast), 1);
+    std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+    ASSERT_EQ(e.size(), 4u);
+    const QString description = e[0]->m_strDescription;
+    const QString longDescription = e[2]->m_strDescription;
+    // As an episode loaded from the archive: no raw text, a description of its own.
+    e[2]->m_strRawDescription.clear();
+    e[2]->m_strDescription = "from the archive";
+
+    ASSERT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(e[0]->m_strDescription, description);
+    EXPECT_EQ(e[0]->m_strDescription.constData(), description.constData()); // the same text, not a new one
+    EXPECT_EQ(e[2]->m_strDescription, longDescription);                    // cleaned again from the feed
+    EXPECT_EQ(e[2]->m_strSummary, longDescription.left(200) + "...");
+
+    xml.replace("Fish &amp; chips &#8230;", "Changed");
+    auto changed = m_server.Serve("/feed.xml", xml);
+    ASSERT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
+    EXPECT_EQ(e[0]->m_strSummary, "Changed    - One  - TwoByenow");
+}

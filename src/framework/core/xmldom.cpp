@@ -3,6 +3,7 @@
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlutil.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/xmlerror.h>
 
@@ -121,6 +122,56 @@ QString ParserError(xmlParserCtxt* ctxt, const QString& fallback)
     return QStringLiteral("line %1: %2").arg(error->line).arg(XmlToQString(error->message).trimmed());
 }
 
+// What the element-end hook needs; the parser context carries it in _private.
+struct CElementEndHook {
+    const xmlParserCtxt* ctxt;
+    const CXmlDocument* doc;
+    const CXmlElementEnded* elementEnded;
+};
+
+void EndElementThenReport(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+    xmlNode* ended = ctxt->node;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+    auto* hook = static_cast<const CElementEndHook*>(ctxt->_private);
+    // White-space-only text before the element is not part of this DOM; freeing it now
+    // keeps a reader that removes what it has read from walking past ever more of it.
+    if (ended && ended->type == XML_ELEMENT_NODE) {
+        while (ended->prev && IsBlankText(ended->prev)) {
+            xmlNode* blank = ended->prev;
+            xmlUnlinkNode(blank);
+            xmlFreeNode(blank);
+        }
+    }
+    // Entity content is parsed by a nested context that shares the handlers: only the
+    // document's own elements are reported, and only while the document is well-formed.
+    if (hook && ctxt == hook->ctxt && ctxt->wellFormed && !ctxt->disableSAX)
+        (*hook->elementEnded)(*hook->doc);
+}
+
+// Installs the hook for the duration of one load.
+class CHookScope {
+public:
+    CHookScope(xmlParserCtxt* ctxt, const CXmlDocument* doc, const CXmlElementEnded& elementEnded,
+               const xmlParserCtxt*& loading)
+        : m_hook{ctxt, doc, &elementEnded}, m_loading(loading)
+    {
+        if (!elementEnded)
+            return;
+        ctxt->sax->endElementNs = EndElementThenReport;
+        ctxt->_private = &m_hook;
+        m_loading = ctxt;
+    }
+    ~CHookScope() { m_loading = nullptr; }
+    CHookScope(const CHookScope&) = delete;
+    CHookScope& operator=(const CHookScope&) = delete;
+
+private:
+    CElementEndHook m_hook;
+    const xmlParserCtxt*& m_loading;
+};
+
 } // namespace
 
 // ---- CXmlNode ------------------------------------------------------------------------
@@ -133,6 +184,26 @@ bool CXmlNode::HasChildNodes() const
         if (!IsBlankText(child))
             return true;
     return false;
+}
+
+CXmlNode CXmlNode::GetFirstChild() const
+{
+    if (!m_node || m_node->type == XML_ENTITY_REF_NODE)
+        return CXmlNode();
+    xmlNode* child = m_node->children;
+    while (child && IsBlankText(child))
+        child = child->next;
+    return CXmlNode(child);
+}
+
+CXmlNode CXmlNode::GetNextSibling() const
+{
+    if (!m_node)
+        return CXmlNode();
+    xmlNode* next = m_node->next;
+    while (next && IsBlankText(next))
+        next = next->next;
+    return CXmlNode(next);
 }
 
 CXmlNodeList CXmlNode::GetChildNodes() const
@@ -250,7 +321,8 @@ CXmlDocument::~CXmlDocument() = default;
 CXmlDocument::CXmlDocument(CXmlDocument&& other) noexcept = default;
 CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other) noexcept = default;
 
-bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort)
+bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort,
+                        const CXmlElementEnded& elementEnded)
 {
     m_doc.reset();
     m_strError.clear();
@@ -273,8 +345,11 @@ bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::
             return false;
         }
         const QByteArray name = QFile::encodeName(pathOrUrl);
-        m_doc.reset(xmlCtxtReadIO(ctxt.get(), ReadFileBlock, nullptr, &source, name.constData(), nullptr,
-                                  kParseOptions));
+        {
+            CHookScope hook(ctxt.get(), this, elementEnded, m_pLoading);
+            m_doc.reset(xmlCtxtReadIO(ctxt.get(), ReadFileBlock, nullptr, &source, name.constData(), nullptr,
+                                      kParseOptions));
+        }
         if (m_doc && !ctxt->wellFormed)
             m_doc.reset();
         if (!m_doc)
@@ -286,10 +361,10 @@ bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::
         m_strError = fetched.strError;
         return false;
     }
-    return LoadXml(fetched.data, pathOrUrl);
+    return LoadXml(fetched.data, pathOrUrl, elementEnded);
 }
 
-bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
+bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl, const CXmlElementEnded& elementEnded)
 {
     m_doc.reset();
     m_strError.clear();
@@ -303,8 +378,11 @@ bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
         return false;
     }
     const QByteArray base = baseUrl.toUtf8();
-    m_doc.reset(xmlCtxtReadMemory(ctxt.get(), data.constData(), static_cast<int>(data.size()),
-                                  base.isEmpty() ? nullptr : base.constData(), nullptr, kParseOptions));
+    {
+        CHookScope hook(ctxt.get(), this, elementEnded, m_pLoading);
+        m_doc.reset(xmlCtxtReadMemory(ctxt.get(), data.constData(), static_cast<int>(data.size()),
+                                      base.isEmpty() ? nullptr : base.constData(), nullptr, kParseOptions));
+    }
     if (m_doc && !ctxt->wellFormed)
         m_doc.reset();
     if (!m_doc)
@@ -314,5 +392,21 @@ bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
 
 CXmlNode CXmlDocument::GetDocumentElement() const
 {
+    if (m_pLoading)
+        return CXmlNode(m_pLoading->myDoc ? xmlDocGetRootElement(m_pLoading->myDoc) : nullptr);
     return CXmlNode(m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr);
+}
+
+bool CXmlDocument::IsComplete(const CXmlNode& node) const
+{
+    const xmlNode* n = node.get();
+    if (!m_pLoading || !n)
+        return true;
+    // Open are the element being parsed and its ancestors; text at the end of an open
+    // element may still grow, since the parser appends to a trailing text or CDATA node.
+    const bool trailingText = (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && !n->next;
+    for (const xmlNode* open = m_pLoading->node; open; open = open->parent)
+        if (open == n || (trailingText && n->parent == open))
+            return false;
+    return true;
 }

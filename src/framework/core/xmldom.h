@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 struct _xmlNode;
 struct _xmlAttr;
 struct _xmlDoc;
+struct _xmlParserCtxt;
 
 class CXmlNodeList;
 class CXmlAttributeList;
@@ -37,6 +39,9 @@ public:
     explicit operator bool() const { return m_node != nullptr; }
     bool HasChildNodes() const;
     CXmlNodeList GetChildNodes() const;
+    // The same children one by one, without building a list.
+    CXmlNode GetFirstChild() const;
+    CXmlNode GetNextSibling() const;
     // Qualified name with its prefix as written ("itunes:duration"); "#text",
     // "#cdata-section", "#comment", "#document"; a processing instruction's target.
     QString GetNodeName() const;
@@ -91,6 +96,13 @@ private:
     std::vector<_xmlAttr*> m_attrs;
 };
 
+class CXmlDocument;
+
+// Called while a document loads, each time an element has ended: the tree then holds the
+// document up to that point. A reader may take in the nodes that are complete and remove
+// them, so that a large document is never held whole.
+using CXmlElementEnded = std::function<void(const CXmlDocument&)>;
+
 class CXmlDocument {
 public:
     CXmlDocument();
@@ -103,18 +115,25 @@ public:
     // Loads from a plain path (read directly) or a URL (fetched with libcurl under policy).
     // While abort is set, reading stops and the load fails. Returns true when a
     // well-formed document was loaded; otherwise GetError() says why.
-    bool Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr);
+    bool Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr,
+              const CXmlElementEnded& elementEnded = {});
     // Loads from a document held in memory; baseUrl only names it in error texts.
-    bool LoadXml(const QByteArray& data, const QString& baseUrl = {});
+    bool LoadXml(const QByteArray& data, const QString& baseUrl = {}, const CXmlElementEnded& elementEnded = {});
 
     bool IsLoaded() const { return m_doc != nullptr; }
+    // During a load: the document element as far as it has been read.
     CXmlNode GetDocumentElement() const;
+    // During a load, false for a node the parser may still change: an element that has
+    // not ended (so also its ancestors) and text or CDATA at the end of one. Otherwise true.
+    bool IsComplete(const CXmlNode& node) const;
     const QString& GetError() const { return m_strError; }
 
 private:
     struct CDocFree {
         void operator()(_xmlDoc* doc) const;
     };
+
     std::unique_ptr<_xmlDoc, CDocFree> m_doc;
     QString m_strError;
+    const _xmlParserCtxt* m_pLoading = nullptr; // the parser, while a load runs
 };
