@@ -192,3 +192,43 @@ TEST(XmlDom, AbortFlagStopsALoad)
     EXPECT_FALSE(doc.Load(path, CUrlPolicy::AllowLocal, &abort));
     EXPECT_FALSE(doc.IsLoaded());
 }
+
+TEST(XmlDom, ElementsCanBeReadAndRemovedWhileTheDocumentLoads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stream.xml");
+    QByteArray xml = "<r>\n  <a>1</a>\n  <b>2<c/>tail</b>\n  <big><![CDATA[";
+    xml += QByteArray(100000, 'x'); // spans many parser blocks
+    xml += "]]></big>\n  <d/>\n</r>";
+    ASSERT_TRUE(WriteTestFile(path, xml));
+
+    for (bool fromFile : {true, false}) {
+        QStringList read;
+        int calls = 0;
+        CXmlDocument doc;
+        auto takeComplete = [&](const CXmlDocument& partial) {
+            ++calls;
+            const CXmlNode root = partial.GetDocumentElement();
+            for (CXmlNode child = root.GetFirstChild(); child && partial.IsComplete(child);) {
+                const CXmlNode next = child.GetNextSibling();
+                read << child.GetNodeName() + "=" + child.GetText().left(4);
+                root.RemoveChild(child);
+                child = next;
+            }
+        };
+        const bool loaded = fromFile ? doc.Load(path, CUrlPolicy::AllowLocal, nullptr, takeComplete)
+                                     : doc.LoadXml(xml, QString(), takeComplete);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(read, QStringList({"a=1", "b=2tai", "big=xxxx", "d="}));
+        EXPECT_EQ(calls, 6); // a, c, b, big, d, r
+        EXPECT_FALSE(doc.GetDocumentElement().HasChildNodes());
+        EXPECT_TRUE(doc.IsComplete(doc.GetDocumentElement()));
+    }
+
+    // A document that turns out not to be well-formed still fails, whatever was read.
+    CXmlDocument broken;
+    int calls = 0;
+    EXPECT_FALSE(broken.LoadXml("<r><a/><b/><c>", QString(), [&](const CXmlDocument&) { ++calls; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(broken.IsLoaded());
+}
