@@ -2,6 +2,10 @@
 
 #include "host/waveconverter.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <array>
 #include <utility>
 
@@ -54,4 +58,30 @@ UINT GetTotalProgressPos(UINT nShare, UINT nCurrent, UINT nDone, UINT nTotal)
 {
     const quint64 inSource = quint64(nShare) * nDone / nTotal;
     return UINT(inSource + quint64(nShare) * nCurrent);
+}
+
+COutputStamp GetOutputStamp(const QString& strPath)
+{
+    COutputStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(strPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.m_bExists = true;
+    stamp.m_nDevice = quint64(st.st_dev);
+    stamp.m_nInode = quint64(st.st_ino);
+    stamp.m_nModified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.m_nSize = qint64(st.st_size);
+    return stamp;
+}
+
+BOOL IsOutputWritten(const QString& strPath, const COutputStamp& before)
+{
+    const COutputStamp now = GetOutputStamp(strPath);
+    if (!now.m_bExists)
+        return FALSE;
+    if (!before.m_bExists)
+        return TRUE;
+    const bool same = now.m_nDevice == before.m_nDevice && now.m_nInode == before.m_nInode
+                      && now.m_nModified == before.m_nModified && now.m_nSize == before.m_nSize;
+    return same ? FALSE : TRUE;
 }

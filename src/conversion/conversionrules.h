@@ -23,3 +23,19 @@ UINT GetConvertShare(qsizetype nSources);
 // units: share * done / total + share * current. The product is taken in 64 bits, so a
 // converter counting in large units cannot wrap it. nTotal must not be 0.
 UINT GetTotalProgressPos(UINT nShare, UINT nCurrent, UINT nDone, UINT nTotal);
+
+// Which file a path named before a conversion: the converter writes its output under a
+// temporary name and renames it over the output path, so a written output is always a
+// file other than the one (if any) that was there before.
+struct COutputStamp {
+    bool m_bExists = false;
+    quint64 m_nDevice = 0;
+    quint64 m_nInode = 0;
+    qint64 m_nModified = 0;  // nanoseconds
+    qint64 m_nSize = 0;
+};
+COutputStamp GetOutputStamp(const QString& strPath);
+// TRUE when strPath names a file now and that file is not the one stamped in before: a
+// conversion that failed leaves an earlier file of that name as it was, and that file is
+// not this run's output.
+BOOL IsOutputWritten(const QString& strPath, const COutputStamp& before);

@@ -3,7 +3,11 @@
 #include "conversion/conversionrules.h"
 #include "host/waveconverter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
 
 namespace {
 
@@ -95,6 +99,48 @@ TEST(ConversionRules, TotalBarTruncatesAndTakesLargeUnits)
     // 100 * 4e9 does not fit in 32 bits.
     EXPECT_EQ(GetTotalProgressPos(100, 0, 4000000000u, 4000000000u), 100u);
     EXPECT_EQ(GetTotalProgressPos(50, 1, 2000000000u, 4000000000u), 75u);
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+// An output counts only when this run wrote it: a file left from before, which a failed
+// conversion keeps as it was, does not.
+TEST(ConversionRules, OutputWrittenOnlyWhenTheFileIsNew)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("a.m4a"));
+
+    const COutputStamp none = GetOutputStamp(output);
+    EXPECT_FALSE(none.m_bExists);
+    EXPECT_FALSE(IsOutputWritten(output, none));  // nothing written
+    ASSERT_TRUE(WriteFile(output, "first"));
+    EXPECT_TRUE(IsOutputWritten(output, none));   // written where there was nothing
+
+    const COutputStamp earlier = GetOutputStamp(output);
+    EXPECT_TRUE(earlier.m_bExists);
+    EXPECT_FALSE(IsOutputWritten(output, earlier));  // left as it was
+
+    // Replaced the way the converter does it: a temporary renamed over the output.
+    const QString temp = dir.filePath(QStringLiteral(".a.m4a.part"));
+    ASSERT_TRUE(WriteFile(temp, "first"));
+    ASSERT_EQ(std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(output).constData()), 0);
+    EXPECT_TRUE(IsOutputWritten(output, earlier));
+
+    // Rewritten in place with other content.
+    const COutputStamp renamed = GetOutputStamp(output);
+    ASSERT_TRUE(WriteFile(output, "second, longer"));
+    EXPECT_TRUE(IsOutputWritten(output, renamed));
+
+    // Gone again; a folder of that name is no output either.
+    ASSERT_TRUE(QFile::remove(output));
+    EXPECT_FALSE(IsOutputWritten(output, renamed));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a.m4a")));
+    EXPECT_FALSE(IsOutputWritten(output, none));
 }
 
 } // namespace
