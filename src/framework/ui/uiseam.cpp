@@ -67,6 +67,8 @@ IUiSeam* AfxGetUiSeam()
     return seam ? seam : &QtSeam();
 }
 
+IUiSeam* AfxGetInstalledUiSeam() { return g_pSeam.load(); }
+
 void AfxSetUiSeam(IUiSeam* pSeam)
 {
     g_pSeam = pSeam;

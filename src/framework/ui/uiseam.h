@@ -28,6 +28,8 @@ public:
 
 // Never null: the Qt seam while none is installed.
 IUiSeam* AfxGetUiSeam();
+// The installed seam, nullptr when none is (for putting a previous one back).
+IUiSeam* AfxGetInstalledUiSeam();
 // Installs the seam, also as the user prompt; nullptr goes back to the Qt seam (and to the
 // core's silent prompt for message boxes).
 void AfxSetUiSeam(IUiSeam* pSeam);

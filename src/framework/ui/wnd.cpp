@@ -51,13 +51,8 @@ Qt::KeyboardModifiers g_modifiers;
 bool g_bHaveMousePos = false;
 QPoint g_ptMouse;
 
-// Off-screen platforms cannot grab the mouse (and say so); the capture is tracked anyway.
-bool CanGrabMouse()
-{
-    static const bool s_can = QGuiApplication::platformName() != QLatin1String("offscreen") &&
-                              QGuiApplication::platformName() != QLatin1String("minimal");
-    return s_can;
-}
+// The capture is tracked also where the mouse cannot be grabbed.
+bool CanGrabMouse() { return !IsOffscreenPlatform(); }
 
 bool IsOurWidget(const QWidget* w) { return dynamic_cast<const CWndWidget*>(w) != nullptr; }
 
@@ -243,6 +238,19 @@ void DisposeWidget(QWidget* pWidget)
     pWidget->hide();
     pWidget->setObjectName(QString());
     pWidget->deleteLater();
+}
+
+bool IsOffscreenPlatform()
+{
+    static const bool s_offscreen = QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                                    QGuiApplication::platformName() == QLatin1String("minimal");
+    return s_offscreen;
+}
+
+void RaiseWindow(QWidget* pWidget)
+{
+    if (!IsOffscreenPlatform())
+        pWidget->raise();
 }
 
 QWidget* CursorTargetWidget() { return g_pCaptureWidget ? g_pCaptureWidget.data() : g_pMouseWidget.data(); }

@@ -61,6 +61,10 @@ void DisposeWidget(QWidget* pWidget);
 // The widget the cursor set by SetCursor applies to: the capture window, else the window
 // whose mouse event is being handled.
 QWidget* CursorTargetWidget();
+// Off-screen platforms (tests) cannot grab the mouse or raise windows, and say so.
+bool IsOffscreenPlatform();
+// Raises a top-level window where the platform can.
+void RaiseWindow(QWidget* pWidget);
 // The virtual key code of a Qt key (0 when there is none).
 UINT VirtualKeyFromQt(int nQtKey);
 // Mouse key flags (MK_*) from Qt buttons and modifiers.
