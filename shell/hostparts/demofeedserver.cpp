@@ -74,7 +74,7 @@ bool CDemoFeedServer::IsRunning() const
     return m_impl && m_impl->thread.joinable() && !m_impl->listenEnded.load();
 }
 
-QString CDemoFeedServer::Start()
+QString CDemoFeedServer::Start(int preferredPort)
 {
     if (IsRunning())
         return m_strFeedUrl;
@@ -103,7 +103,16 @@ QString CDemoFeedServer::Start()
         impl->routes["/episodes/" + file.fileName().toStdString()] = std::move(route);
     }
 
-    const int port = impl->server.bind_to_any_port("127.0.0.1");
+    // httplib's default also sets SO_REUSEPORT, with which a second server binds a port that
+    // is in use and the kernel shares the connections between them. SO_REUSEADDR alone
+    // still lets a new run take the port while the last run's connections linger.
+    impl->server.set_socket_options([](socket_t socket) {
+        int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
+    int port = preferredPort > 0 && impl->server.bind_to_port("127.0.0.1", preferredPort) ? preferredPort : 0;
+    if (port == 0)
+        port = impl->server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         m_strError = QStringLiteral("No port on 127.0.0.1 is free for the demo feed");
         return {};

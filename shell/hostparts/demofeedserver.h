@@ -1,6 +1,11 @@
-// The sample podcast of "mediahost --demo": an HTTP server on 127.0.0.1 (a free port) that
-// serves the demo feed and its episodes, made at build time by makedemo, so the shell can
-// subscribe, download and play with no internet. The feed's addresses carry the real port.
+// The sample podcast of "mediahost --demo": an HTTP server on 127.0.0.1 that serves the demo
+// feed and its episodes, made at build time by makedemo, so the shell can subscribe,
+// download and play with no internet. The feed's addresses carry the real port.
+//
+// The server takes the same port on every run when it is free (kPreferredPort), because a
+// subscription keeps the feed's address and the episodes' addresses in the archive: with a
+// new port each run, a podcast subscribed in one demo session could no longer be updated
+// or downloaded from in the next. When that port is taken, any free port is used.
 #pragma once
 
 #include <QString>
@@ -10,6 +15,7 @@ class CDemoFeedServer {
 public:
     // The feed template's placeholder for "http://127.0.0.1:PORT".
     static constexpr const char* kBaseToken = "@DEMO_BASE@";
+    static constexpr int kPreferredPort = 47811;
 
     // folder: where feed.xml and the episodes are.
     explicit CDemoFeedServer(QString folder = DefaultFolder());
@@ -17,9 +23,10 @@ public:
     CDemoFeedServer(const CDemoFeedServer&) = delete;
     CDemoFeedServer& operator=(const CDemoFeedServer&) = delete;
 
-    // Serves the feed; its address, or empty when the demo files are missing or no port
-    // can be bound (GetError says why). A running server just returns its address.
-    QString Start();
+    // Serves the feed on preferredPort when it is free, else on any free port (0: any free
+    // port at once). Returns the feed's address, or empty when the demo files are missing or
+    // no port can be bound (GetError says why). A running server just returns its address.
+    QString Start(int preferredPort = kPreferredPort);
     // Stops serving and waits for the server thread; a transfer in progress is cut off.
     void Stop();
 

@@ -91,8 +91,25 @@ TEST(HostPartsDemo, OnlyTheFeedAndItsEpisodesAreServedAndStopEndsServing)
     EXPECT_FALSE(server.IsRunning());
     EXPECT_TRUE(server.GetFeedUrl().isEmpty());
     EXPECT_NE(FetchUrl(url, CUrlPolicy::NetworkOnly).hr, S_OK);
-    // And it starts again, on a port of its own.
+    // And it starts again.
     EXPECT_FALSE(server.Start().isEmpty());
+}
+
+// A taken port (another demo running, say) moves the server to a free one, with the
+// addresses in its feed following.
+TEST(HostPartsDemo, TakenPortFallsBackToAFreeOne)
+{
+    CDemoFeedServer first;
+    ASSERT_FALSE(first.Start(0).isEmpty()) << first.GetError().toStdString();
+    CDemoFeedServer second;
+    const QString url = second.Start(first.GetPort());
+    ASSERT_FALSE(url.isEmpty()) << second.GetError().toStdString();
+    EXPECT_NE(second.GetPort(), first.GetPort());
+    for (CDemoFeedServer* server : {&first, &second}) {
+        const CUrlFetchResult feed = FetchUrl(server->GetFeedUrl(), CUrlPolicy::NetworkOnly);
+        ASSERT_EQ(feed.hr, S_OK);
+        EXPECT_TRUE(feed.data.contains(QStringLiteral("http://127.0.0.1:%1/episodes/").arg(server->GetPort()).toUtf8()));
+    }
 }
 
 TEST(HostPartsDemo, MissingDemoFilesGiveAClearError)

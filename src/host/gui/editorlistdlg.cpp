@@ -48,7 +48,9 @@ CEditorListDlg::CEditorListDlg(QWidget* parent, const QString& title, const QStr
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Folder"), QStringLiteral("Length")});
+    m_pList->header()->setStretchLastSection(false);
     m_pList->header()->setSectionResizeMode(ColumnName, QHeaderView::ResizeToContents);
+    m_pList->header()->setSectionResizeMode(ColumnFolder, QHeaderView::Stretch);
     m_pList->header()->setSectionResizeMode(ColumnLength, QHeaderView::ResizeToContents);
     if (m_bThumbnails)
         m_pList->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
