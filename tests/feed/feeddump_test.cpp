@@ -48,6 +48,12 @@ class Feeddump : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer does not follow a fork made while other threads run (the test
+        // process has Qt's and the loopback server's); the fetch path itself is covered
+        // in-process by the fetch tests.
+        GTEST_SKIP() << "starts processes from a multi-threaded test";
+#endif
         ASSERT_TRUE(QFile::exists(kTool)) << "build the feeddump target first";
         ASSERT_TRUE(m_home.isValid());
     }
