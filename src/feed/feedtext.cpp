@@ -179,6 +179,9 @@ CTimeValue CPodcast::ParseFeedDate(QString text)
 
 QString CPodcast::CleanFeedText(QString text)
 {
+    // Plain text is one run without entities: it comes back unchanged, sharing its data.
+    if (!text.contains(u'<') && !text.contains(u'&') && !text.startsWith(u'>'))
+        return text;
     QString out;
     out.reserve(text.size());
     const QStringView all(text);
