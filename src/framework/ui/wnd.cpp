@@ -125,8 +125,9 @@ void CWndRecord::ConnectNotifications()
         QObject::connect(button, &QAbstractButton::clicked, this, [this] { NotifyParentCommand(this, BN_CLICKED); });
     } else if (auto* combo = qobject_cast<QComboBox*>(m_pWidget)) {
         QObject::connect(combo, &QComboBox::activated, this, [this] { NotifyParentCommand(this, CBN_SELCHANGE); });
-        QObject::connect(combo, &QComboBox::editTextChanged, this,
-                         [this] { NotifyParentCommand(this, CBN_EDITCHANGE); });
+        // Only the user's typing counts as an edit change.
+        if (QLineEdit* edit = combo->lineEdit())
+            QObject::connect(edit, &QLineEdit::textEdited, this, [this] { NotifyParentCommand(this, CBN_EDITCHANGE); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(m_pWidget)) {
         QObject::connect(edit, &QLineEdit::textEdited, this, [this] { NotifyParentCommand(this, EN_CHANGE); });
     }
@@ -616,7 +617,8 @@ CWnd* CWnd::GetDlgItem(int nID) const
     while (!queue.empty()) {
         QWidget* w = queue.front();
         queue.pop_front();
-        for (QObject* o : w->children()) {
+        const QObjectList children = w->children();
+        for (QObject* o : children) {
             auto* c = qobject_cast<QWidget*>(o);
             if (!c || c->isWindow())
                 continue;
@@ -999,7 +1001,8 @@ void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHandler)
     QWidget* w = GetWidget();
     if (!w || !pTarget)
         return;
-    for (QObject* o : w->children()) {
+    const QObjectList children = w->children();
+    for (QObject* o : children) {
         auto* c = qobject_cast<QWidget*>(o);
         if (!c || c->isWindow())
             continue;
@@ -1223,6 +1226,25 @@ void CWnd::OnClose()
 {
     if (!(GetStyle() & WS_CHILD))
         DestroyWindow();
+}
+
+BOOL CWnd::AttachCreatedWidget(QWidget* pWidget, DWORD dwStyle, const CRect& rect, UINT nID)
+{
+    if (!pWidget || m_pRecord) {
+        delete pWidget;
+        return FALSE;
+    }
+    pWidget->setObjectName(QString::number(nID));
+    pWidget->setGeometry(ToQRect(rect));
+    CWndRecord* record = CWndRecord::Ensure(pWidget);
+    record->m_dwStyle = (dwStyle | WS_CHILD) & ~(WS_VISIBLE | WS_DISABLED);
+    AttachRecord(record);
+    m_bCreatedHere = true;
+    PreSubclassWindow();
+    DispatchSizeIfChanged();
+    pWidget->setEnabled(!(dwStyle & WS_DISABLED));
+    pWidget->setVisible(dwStyle & WS_VISIBLE);
+    return TRUE;
 }
 
 CWndExtra* CWnd::GetWindowExtra() const { return m_pRecord ? m_pRecord->m_pExtra.get() : nullptr; }

@@ -231,6 +231,11 @@ protected:
     // The default destroys a top-level window.
     virtual void OnClose();
 
+    // Makes a Qt control that a wrapper's Create made (as a child of the parent's widget)
+    // this object's window: handle, control id, rectangle, WS_VISIBLE / WS_DISABLED. The
+    // window is destroyed with the object.
+    BOOL AttachCreatedWidget(QWidget* pWidget, DWORD dwStyle, const CRect& rect, UINT nID);
+
     CWndExtra* GetWindowExtra() const;
     void SetWindowExtra(std::unique_ptr<CWndExtra> pExtra);
 
