@@ -39,7 +39,8 @@ public:
     int FetchFeed();
     // Takes the pending fetch result on the UI thread and merges it into this record.
     // Returns TRUE when a result was taken. The receiver of WM_PODCAST_FETCHED calls it
-    // only for a podcast it still owns (the message may outlive its podcast).
+    // only for a podcast it still owns (the message may outlive its podcast), and ignores
+    // a message for which it returns FALSE.
     BOOL TakeFetchResult();
     // Merges a read result into this record (UI thread): status, channel fields, the
     // episodes by enclosure address, the date fallback, m_bLoaded.

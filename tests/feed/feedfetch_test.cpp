@@ -287,3 +287,16 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
     EXPECT_EQ(e[0]->m_strSummary, "Changed    - One  - TwoByenow");
 }
+
+TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)
+{
+    auto feed = m_server.Serve("/feed.xml", FixtureFeed());
+    auto podcast = std::make_unique<CPodcast>();
+    const CPodcast* address = podcast.get();
+    podcast->m_strUrl = m_server.url("/feed.xml");
+    podcast->StartFetch();
+    podcast->m_hFetchThread.Join(); // no events run meanwhile: the result waits, its message is queued
+    podcast.reset();                // the podcast goes before its message is handled
+    PumpEvents();
+    ASSERT_EQ(MessagesFor(address), 1u); // delivered, and not taken: the list does not own it
+}
