@@ -12,7 +12,7 @@
 namespace {
 
 struct CMimeKind {
-    const char16_t* type;
+    std::u16string_view type;
     int kind;
 };
 
@@ -113,7 +113,7 @@ int CPodcast::ClassifyMimeType(const QString& type)
 {
     const QString lower = type.toLower();
     for (const CMimeKind& m : kMimeKinds)
-        if (lower == QStringView(m.type))
+        if (lower == QStringView(m.type.data(), static_cast<qsizetype>(m.type.size())))
             return m.kind;
     return MEDIA_OTHER;
 }
