@@ -32,6 +32,7 @@
 // EndDialog(IDOK)), IDCANCEL runs OnCancel (EndDialog(IDCANCEL)).
 #pragma once
 
+#include "framework/core/userprompt.h" // IDOK, IDCANCEL
 #include "framework/ui/dataexchange.h"
 #include "framework/ui/wnd.h"
 

@@ -4,6 +4,7 @@
 // so that messages keep their meaning wherever they are sent.
 #pragma once
 
+#include "framework/core/resources.h"
 #include "framework/core/types.h"
 
 #include <QRect>
@@ -376,6 +377,9 @@ using LPNMHDR = NMHDR*;
 using LPNMLISTVIEW = NMLISTVIEW*;
 using LPNMITEMACTIVATE = NMITEMACTIVATE*;
 using LPNMHEADER = NMHEADER*;
+
+// String resources by id, along the resource chain (empty when no module has it).
+inline QString LoadString(UINT nID) { return LoadResourceString(nID); }
 
 // --- painting -----------------------------------------------------------------------------
 constexpr UINT DT_TOP = 0x0000;

@@ -160,6 +160,10 @@ QString CQtUiSeam::GetClipboardText() { return QGuiApplication::clipboard()->tex
 void InitUiPlatform(QApplication& app)
 {
     AfxSetUiSeam(&QtSeam());
-    CGlobalFunc::SetRTLReading(app.layoutDirection() == Qt::RightToLeft);
+    CGlobalFunc::SetRTLReading(QGuiApplication::layoutDirection() == Qt::RightToLeft);
+    static QMetaObject::Connection s_follow;
+    if (!s_follow)
+        s_follow = QObject::connect(&app, &QGuiApplication::layoutDirectionChanged, &app,
+                                    [](Qt::LayoutDirection d) { CGlobalFunc::SetRTLReading(d == Qt::RightToLeft); });
     InstallUiEventFilter();
 }

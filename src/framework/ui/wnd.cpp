@@ -4,7 +4,6 @@
 #include "framework/ui/cursor.h"
 #include "framework/ui/dc.h"
 #include "framework/ui/wndimpl.h"
-#include "host/globalfunc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -338,10 +337,6 @@ public:
                 g_bHaveMousePos = true;
             }
             break;
-        case QEvent::ApplicationLayoutDirectionChange:
-            if (watched == qApp)
-                CGlobalFunc::SetRTLReading(QGuiApplication::layoutDirection() == Qt::RightToLeft);
-            return false;
         default:
             return false;
         }

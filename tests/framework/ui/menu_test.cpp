@@ -1,6 +1,7 @@
 #include "framework/ui/cmdui.h"
 #include "framework/ui/menu.h"
 #include "framework/ui/uiseam.h"
+#include "host/globalfunc.h"
 
 #include "ui/scriptedseam.h"
 #include "ui/uitest.h"
@@ -203,4 +204,19 @@ TEST(UiSeam, FileFiltersBecomeQtFilters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CQtUiSeam::ToQtFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(UiSeam, InitUiPlatformInstallsTheQtSeamAndFollowsTheLayoutDirection)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    InitUiPlatform(*app);
+    EXPECT_NE(dynamic_cast<CQtUiSeam*>(AfxGetInstalledUiSeam()), nullptr);
+    EXPECT_EQ(CGlobalFunc::IsRTLReading(), 1);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(CGlobalFunc::IsRTLReading(), 0);
+    QGuiApplication::setLayoutDirection(before);
+    AfxSetUiSeam(nullptr); // later tests must not meet real message boxes
 }
