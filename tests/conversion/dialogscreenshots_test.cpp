@@ -1,0 +1,65 @@
+// Pictures of both conversion dialogs as a user sees them: the options, and a run in the
+// middle of its second source. With PODCAST_SCREENSHOT_DIR set they are saved there
+// (convert-options.png, convert-progress.png) for the documentation.
+#include "conversiontestutil.h"
+
+#include "conversion/audioconvertdlg.h"
+#include "conversion/audioconvertprogressdlg.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+using convtest::CConversionTest;
+
+class DialogScreenshots : public CConversionTest {
+protected:
+    // Grabs the dialog's window and saves it when a folder is given.
+    void Shoot(CDialog& dlg, const QString& name)
+    {
+        const QImage image = dlg.GetWidget()->grab().toImage();
+        EXPECT_FALSE(image.isNull()) << qPrintable(name);
+        EXPECT_GE(image.width(), 200) << qPrintable(name);
+        const QString folder = qEnvironmentVariable("PODCAST_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(folder).filePath(name))) << qPrintable(name);
+        }
+    }
+};
+
+TEST_F(DialogScreenshots, BothDialogsRender)
+{
+    CAudioConvertDlg options;
+    m_seam.m_dialogScripts.push_back([&](CDialog& shown) {
+        static_cast<CAudioConvertDlg&>(shown).m_comboFormat.SetCurSel(1);
+        Shoot(shown, QStringLiteral("convert-options.png"));
+        ClickDlgButton(shown, IDCANCEL);
+    });
+    options.DoModal();
+
+    CAudioFixture longWav;
+    longWav.m_dSeconds = 20;
+    const QString wavPath = PathOf(QStringLiteral("long.wav"));
+    ASSERT_TRUE(WriteAudioFixture(wavPath, FixtureFormat::Wav, longWav));
+    const QString held = PathOf(QStringLiteral("run/second.wav"));
+    convtest::CHeldSource source(held, convtest::ReadBytes(wavPath), 44 + 8 * 44100 * 4);
+    ASSERT_TRUE(source.IsCreated());
+
+    CAudioConvertProgressDlg progress;
+    progress.m_nFormat = CONVERT_FORMAT_M4A;
+    progress.m_arrSources << MakeAudio(QStringLiteral("run/first.wav"), FixtureFormat::Wav) << held
+                          << MakeAudio(QStringLiteral("run/third.wav"), FixtureFormat::Wav);
+    m_seam.m_dialogScripts.push_back([&](CDialog& shown) {
+        auto& d = static_cast<CAudioConvertProgressDlg&>(shown);
+        ASSERT_TRUE(PumpUntil([&] { return source.FirstPartTaken(); }));
+        PumpEvents();
+        Shoot(shown, QStringLiteral("convert-progress.png"));
+        source.ReleaseWhen([&d] { return d.m_bCancel.load() != 0; });
+        ClickDlgButton(shown, IDCANCEL);
+    });
+    EXPECT_EQ(progress.DoModal(), IDCANCEL);
+}
+
+} // namespace
