@@ -1,5 +1,6 @@
 #include "download/downloadfolder.h"
 
+#include "download/localpaths.h"
 #include "host/globalfunc.h"
 #include "store/episode.h"
 
@@ -113,8 +114,11 @@ QString SafeFileName(const QString& fileName, const QString& url)
 void AssignLocalPath(CEpisode& episode, const QString& folder)
 {
     if (episode.m_strUrl.isEmpty()) {
+        GetLocalPaths().Release(&episode);
         episode.m_strLocalPath.clear();
         return;
     }
-    episode.m_strLocalPath = folder + SafeFileName(episode.m_strFileName, episode.m_strUrl);
+    // Another known episode may have this path already (equal names on one server): then
+    // this one gets a numbered name beside it.
+    episode.m_strLocalPath = GetLocalPaths().Claim(&episode, folder + SafeFileName(episode.m_strFileName, episode.m_strUrl));
 }

@@ -30,6 +30,8 @@ QString EpisodeExtension(const QString& fileName);
 // name made from a hash of the address, keeping a short extension.
 QString SafeFileName(const QString& fileName, const QString& url);
 
-// Sets episode.m_strLocalPath to folder + the safe file name of its enclosure. An episode
-// without an enclosure address gets no local path. The one place that forms local paths.
+// Sets episode.m_strLocalPath to folder + the safe file name of its enclosure, or to a
+// numbered name beside it ("audio (2).mp3") when another known episode has that path
+// (see localpaths.h), and registers it. An episode without an enclosure address gets no
+// local path. The one place that forms local paths.
 void AssignLocalPath(CEpisode& episode, const QString& folder);

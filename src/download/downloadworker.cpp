@@ -3,6 +3,7 @@
 #include "download/downloadcallback.h"
 #include "download/downloadfolder.h"
 #include "download/episodechanged.h"
+#include "download/localpaths.h"
 #include "framework/core/urldownload.h"
 #include "framework/core/wnd.h"
 #include "store/globals.h"
@@ -45,7 +46,13 @@ void DownloadWorker(CEpisode* episode)
         // The UI thread changes these texts only under the podcast's lock.
         CSingleLock lock(podcast->m_lock);
         url = episode->m_strUrl;
-        target = episode->m_strLocalPath;
+        // The file must not be one that another known episode has (an archive written
+        // before names were made unique can give two episodes one path): then this episode
+        // moves to a name of its own first, which the next archive save stores.
+        const QString own = GetLocalPaths().Claim(episode, episode->m_strLocalPath);
+        if (own != episode->m_strLocalPath)
+            episode->m_strLocalPath = own;
+        target = own;
         // A feed read from a local file may name local files; a remote feed may not make
         // the system copy them.
         if (IsLocalPathOrFileUrl(podcast->m_strUrl))

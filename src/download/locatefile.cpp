@@ -2,6 +2,7 @@
 // missing, the user chooses to download it again, to point the episode at another file, or
 // to give up.
 #include "download/episodechanged.h"
+#include "download/localpaths.h"
 #include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
@@ -20,7 +21,13 @@ constexpr UINT IDS_EPISODE_FILE_MISSING = 11688;
 
 BOOL CEpisode::LocateFile()
 {
-    if (QFileInfo::exists(m_strLocalPath))
+    QString current;
+    {
+        // A starting worker may move the episode off a path another episode has.
+        CSingleLock lock(m_pPodcast->m_lock);
+        current = m_strLocalPath;
+    }
+    if (QFileInfo::exists(current))
         return 1;
     const int answer = AfxMessageBox(LoadResourceString(IDS_EPISODE_FILE_MISSING), MB_YESNOCANCEL | MB_ICONERROR);
     if (answer == IDYES) {
@@ -40,6 +47,9 @@ BOOL CEpisode::LocateFile()
         // A worker of this episode reads the path under the podcast's lock.
         CSingleLock lock(m_pPodcast->m_lock);
         m_strLocalPath = path;
+        // The user's choice stands, even a file another episode has: a later download of
+        // either of them gets a file of its own first.
+        GetLocalPaths().Register(this, path);
     }
     // A rejected file stays the episode's local path; the command does nothing more.
     if (!ProbeMediaFile())

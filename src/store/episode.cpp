@@ -1,10 +1,17 @@
 #include "store/episode.h"
 
+#include "download/localpaths.h"
 #include "store/podcast.h"
 
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}
 
-CEpisode::~CEpisode() = default; // m_hThread joins a worker that has not been joined yet
+CEpisode::~CEpisode()
+{
+    // A worker that has not been joined yet may still claim a path for this record: join it
+    // before the path is released, so the registry never keeps a destroyed record.
+    m_hThread.Join();
+    GetLocalPaths().Release(this);
+}
 
 QString CEpisode::MakeSummary(const QString& description)
 {

@@ -41,6 +41,8 @@ public:
     QString m_strReserved;
     std::atomic<qint64> m_nSize{0};
     std::atomic<int> m_nStatus{0};
+    // Changed under m_pPodcast->m_lock: a starting worker moves it off a path that another
+    // known episode has (download/localpaths.h).
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};

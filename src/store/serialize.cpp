@@ -1,4 +1,5 @@
 // Archive form of the records: the field order and encodings of "podcast.dat".
+#include "download/localpaths.h"
 #include "framework/core/archive.h"
 #include "store/episode.h"
 #include "store/historyitem.h"
@@ -56,6 +57,9 @@ void CEpisode::Serialize(CArchive& ar)
     m_nStatus = status;
     m_strDuration = duration;
     m_nResult = result;
+    // A stored path stays as it is, even one that an older archive gave two episodes; the
+    // registry keeps new episodes off it, and a download of either moves that one aside.
+    GetLocalPaths().Register(this, m_strLocalPath);
 }
 
 void CHistoryItem::Serialize(CArchive& ar)

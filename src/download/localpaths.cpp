@@ -1,0 +1,130 @@
+#include "download/localpaths.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+// NAME_MAX of the usual Linux file systems, in bytes of the UTF-8 name.
+constexpr qsizetype kMaxFileNameBytes = 255;
+constexpr int kFirstNumber = 2;
+
+// Paths are compared as the file system resolves them: "a//b" and "a/./b" are one file.
+QString KeyOf(const QString& path) { return QDir::cleanPath(path); }
+
+// Drops the last character, or the last two when they form one surrogate pair.
+void ChopCodePoint(QString& text)
+{
+    const qsizetype n = text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate() ? 2 : 1;
+    text.chop(std::min(n, text.size()));
+}
+
+} // namespace
+
+QString CLocalPaths::NumberedName(const QString& fileName, int number)
+{
+    const QString tag = QStringLiteral(" (%1)").arg(number);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    const qsizetype fixedBytes = tag.toUtf8().size() + extension.toUtf8().size();
+    if (fixedBytes >= kMaxFileNameBytes) {
+        // An extension too long to keep: the whole name is shortened instead.
+        stem = fileName;
+        extension.clear();
+    }
+    while (!stem.isEmpty() && (stem + tag + extension).toUtf8().size() > kMaxFileNameBytes)
+        ChopCodePoint(stem);
+    return stem + tag + extension;
+}
+
+QString CLocalPaths::Claim(const CEpisode* episode, const QString& desired)
+{
+    std::lock_guard lock(m_mutex);
+    if (desired.isEmpty()) {
+        ReleaseLocked(episode);
+        return {};
+    }
+    const QString desiredKey = KeyOf(desired);
+    const auto takenByOther = [&](const QString& key) {
+        auto it = m_mapOwners.constFind(key);
+        if (it == m_mapOwners.constEnd())
+            return false;
+        return std::any_of(it->begin(), it->end(), [episode](const CEpisode* owner) { return owner != episode; });
+    };
+    if (!takenByOther(desiredKey)) {
+        // The plain name is free again: so, most likely, are the numbered ones.
+        m_mapNextNumber.remove(desiredKey);
+        RegisterLocked(episode, desiredKey);
+        return desired;
+    }
+
+    const qsizetype cut = std::max(desired.lastIndexOf(u'/'), desired.lastIndexOf(u'\\')) + 1;
+    const QString folder = desired.left(cut);
+    const QString fileName = desired.mid(cut);
+    int& next = m_mapNextNumber[desiredKey];
+    for (int number = std::max(next, kFirstNumber);; ++number) {
+        const QString candidate = folder + NumberedName(fileName, number);
+        const QString key = KeyOf(candidate);
+        if (takenByOther(key))
+            continue;
+        next = number + 1;
+        RegisterLocked(episode, key);
+        return candidate;
+    }
+}
+
+void CLocalPaths::Register(const CEpisode* episode, const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (path.isEmpty())
+        ReleaseLocked(episode);
+    else
+        RegisterLocked(episode, KeyOf(path));
+}
+
+void CLocalPaths::Release(const CEpisode* episode)
+{
+    std::lock_guard lock(m_mutex);
+    ReleaseLocked(episode);
+}
+
+int CLocalPaths::Owners(const QString& path) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_mapOwners.constFind(KeyOf(path));
+    return it == m_mapOwners.constEnd() ? 0 : static_cast<int>(it->size());
+}
+
+void CLocalPaths::RegisterLocked(const CEpisode* episode, const QString& key)
+{
+    auto known = m_mapPathOf.constFind(episode);
+    if (known != m_mapPathOf.constEnd()) {
+        if (*known == key)
+            return;
+        ReleaseLocked(episode);
+    }
+    m_mapPathOf.insert(episode, key);
+    m_mapOwners[key].append(episode);
+}
+
+void CLocalPaths::ReleaseLocked(const CEpisode* episode)
+{
+    auto known = m_mapPathOf.find(episode);
+    if (known == m_mapPathOf.end())
+        return;
+    auto owners = m_mapOwners.find(*known);
+    if (owners != m_mapOwners.end()) {
+        owners->removeOne(episode);
+        if (owners->isEmpty())
+            m_mapOwners.erase(owners);
+    }
+    m_mapPathOf.erase(known);
+}
+
+CLocalPaths& GetLocalPaths()
+{
+    static CLocalPaths* const registry = new CLocalPaths;
+    return *registry;
+}

@@ -1,0 +1,56 @@
+// The process-wide registry of the local paths of the episodes the system knows (those of
+// every podcast, live records only). All podcasts of one server share a folder, and
+// enclosure addresses often end in the same name ("audio.mp3"), so a path is handed out
+// only when no other known episode has it; otherwise the episode gets "name (2).ext",
+// "name (3).ext", ... in the same folder.
+//
+// Episodes are registered where their path is set: when a new one gets its path, when the
+// archive is loaded (stored paths are kept as they are, even when two share one), when the
+// user points an episode at a file, and when a worker moves its episode off a shared path.
+// A record releases its path when it is destroyed. A file on disk that no known episode
+// has is free to be used, as it always was.
+//
+// Download workers consult it, so it has a lock of its own. Lock order: a podcast's m_lock
+// may be held while this lock is taken, never the other way round.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <mutex>
+
+class CEpisode;
+
+class CLocalPaths {
+public:
+    // The path for episode: desired itself when no other known episode has it, else the
+    // first free numbered name beside it. The episode is registered at the result (its
+    // earlier path, if any, is released). An empty desired path releases the episode.
+    QString Claim(const CEpisode* episode, const QString& desired);
+    // Registers episode at path as it stands, even when another episode has it too.
+    void Register(const CEpisode* episode, const QString& path);
+    // Forgets the episode's path.
+    void Release(const CEpisode* episode);
+    // The number of known episodes at path.
+    int Owners(const QString& path) const;
+
+    // "name.ext" -> "name (n).ext" (a name without an extension, or a dot file, just gets
+    // the number), shortened so that the name stays within 255 bytes.
+    static QString NumberedName(const QString& fileName, int number);
+
+private:
+    void RegisterLocked(const CEpisode* episode, const QString& key);
+    void ReleaseLocked(const CEpisode* episode);
+
+    mutable std::mutex m_mutex;
+    QHash<QString, QList<const CEpisode*>> m_mapOwners; // by cleaned path
+    QHash<const CEpisode*, QString> m_mapPathOf;        // the cleaned path of each episode
+    // Where the search for a free numbered name of a path starts: the numbers below were
+    // taken when last looked at (forgotten once the plain path is free again). Keeps a
+    // feed of hundreds of equal names linear.
+    QHash<QString, int> m_mapNextNumber;
+};
+
+// The registry. Never destroyed, so that records in static objects may release their paths
+// at any point of the process's end.
+CLocalPaths& GetLocalPaths();
