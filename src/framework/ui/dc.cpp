@@ -150,29 +150,23 @@ QRect CDC::DeviceRect() const
     return QRect(m_ptOrg.x, m_ptOrg.y, m_pPainter->device()->width(), m_pPainter->device()->height());
 }
 
-CPen* CDC::SelectObject(CPen* pPen)
+namespace {
+
+// Puts the object in the slot and answers the one that was there; nullptr changes nothing.
+template <typename T>
+T* Exchange(T*& slot, T* object)
 {
-    CPen* old = m_pPen;
-    if (pPen)
-        m_pPen = pPen;
+    T* old = slot;
+    if (object)
+        slot = object;
     return old;
 }
 
-CBrush* CDC::SelectObject(CBrush* pBrush)
-{
-    CBrush* old = m_pBrush;
-    if (pBrush)
-        m_pBrush = pBrush;
-    return old;
-}
+} // namespace
 
-CFont* CDC::SelectObject(CFont* pFont)
-{
-    CFont* old = m_pFont;
-    if (pFont)
-        m_pFont = pFont;
-    return old;
-}
+CPen* CDC::SelectObject(CPen* pPen) { return Exchange(m_pPen, pPen); }
+CBrush* CDC::SelectObject(CBrush* pBrush) { return Exchange(m_pBrush, pBrush); }
+CFont* CDC::SelectObject(CFont* pFont) { return Exchange(m_pFont, pFont); }
 
 CBitmap* CDC::SelectObject(CBitmap* pBitmap)
 {

@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizeGrip>
+#include <QDialog>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUiLoader>
@@ -127,8 +129,9 @@ bool CDialog::LoadTemplate()
     const QObjectList children = form->children(); // a copy: moving a child changes the list
     for (QObject* o : children) {
         auto* child = qobject_cast<QWidget*>(o);
-        if (!child)
-            continue;
+        if (!child || qobject_cast<QSizeGrip*>(child))
+            continue; // a dialog's own size grip stays with the template
+
         const bool hidden = child->isHidden();
         child->setParent(w);
         child->setVisible(!hidden);
@@ -140,7 +143,8 @@ bool CDialog::LoadTemplate()
             QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     w->resize(size);
-    if (form->property("resizable").toBool())
+    auto* templateDialog = qobject_cast<QDialog*>(form.get());
+    if (form->property("resizable").toBool() || (templateDialog && templateDialog->isSizeGripEnabled()))
         w->setMinimumSize(form->minimumSize());
     else
         w->setFixedSize(size);
@@ -196,10 +200,7 @@ INT_PTR CDialog::DoModal()
         QEventLoop loop;
         m_pLoop = &loop;
         QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-        QTimer::singleShot(0, w, [this] {
-            if (m_pLoop && !m_bEnded)
-                AfxGetUiSeam()->OnModalDialogShown(this);
-        });
+        AnnounceShownWhenActive(0);
         if (!m_bEnded)
             loop.exec(QEventLoop::DialogExec);
         m_pLoop = nullptr;
@@ -210,6 +211,22 @@ INT_PTR CDialog::DoModal()
         DestroyWindow();
     }
     return result;
+}
+
+void CDialog::AnnounceShownWhenActive(int nTries)
+{
+    // The window system activates a new window a few events later; the seam hears of the
+    // dialog once it is active (so the focus is where the user would find it), or after a
+    // bounded number of rounds on platforms that never activate it.
+    constexpr int kMaxRounds = 50;
+    QWidget* w = GetWidget();
+    if (!w || !m_pLoop || m_bEnded)
+        return;
+    if (!w->isActiveWindow() && nTries < kMaxRounds) {
+        QTimer::singleShot(0, w, [this, nTries] { AnnounceShownWhenActive(nTries + 1); });
+        return;
+    }
+    AfxGetUiSeam()->OnModalDialogShown(this);
 }
 
 void CDialog::EndDialog(int nResult)
@@ -310,7 +327,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
     }
     if (pMsg->wParam != VK_RETURN)
         return FALSE;
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CurrentKeyTarget();
     if (focus && GetWidget()->isAncestorOf(focus)) {
         if (IsMultiLineEdit(focus) && !IsReadOnlyEdit(focus))
             return FALSE;

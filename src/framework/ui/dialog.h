@@ -13,8 +13,8 @@
 //   any other widget (QWidget, QFrame,     a list view placeholder: DDX_Control with a CListCtrl
 //   QTreeWidget...)                        puts our list control in its place; an int property
 //                                          "style" adds list styles (LVS_SHOWSELALWAYS...)
-// The root's bool property "resizable" makes the dialog resizable; otherwise it keeps the
-// template's size.
+// The root's bool property "resizable" (or a QDialog root's sizeGripEnabled) makes the dialog
+// resizable; otherwise it keeps the template's size.
 //
 // DoModal: the dialog window is created (PreSubclassWindow, OnCreate and OnSize run before
 // the controls exist), the template's controls are moved in, OnInitDialog runs (the default
@@ -68,6 +68,7 @@ private:
     bool LoadTemplate();
     void ApplyControlColors();
     void FocusFirstControl();
+    void AnnounceShownWhenActive(int nTries);
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

@@ -217,39 +217,33 @@ QString CMenu::GetMenuString(UINT nIDItem, UINT nFlags) const
     return s;
 }
 
-UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
+// Sets the bits of `mask` to those of `bits` on the item by position, or on every item with
+// the command; returns the first item's bits before, 0xFFFFFFFF when there is none.
+static UINT ChangeItemState(CMenuData* data, UINT nID, UINT nFlags, UINT mask, UINT bits)
 {
-    const UINT state = nEnable & (MF_GRAYED | MF_DISABLED);
     UINT previous = kNotFound;
     auto apply = [&](CMenuItem& item) {
         if (previous == kNotFound)
-            previous = item.nState & (MF_GRAYED | MF_DISABLED);
-        item.nState = (item.nState & ~(MF_GRAYED | MF_DISABLED)) | state;
+            previous = item.nState & mask;
+        item.nState = (item.nState & ~mask) | (bits & mask);
     };
-    if (nEnable & MF_BYPOSITION) {
-        if (CMenuItem* item = FindItem(m_pData.get(), nIDEnableItem, MF_BYPOSITION))
+    if (nFlags & MF_BYPOSITION) {
+        if (CMenuItem* item = FindItem(data, nID, MF_BYPOSITION))
             apply(*item);
     } else {
-        ForEachCommand(m_pData.get(), nIDEnableItem, apply);
+        ForEachCommand(data, nID, apply);
     }
     return previous;
 }
 
+UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
+{
+    return ChangeItemState(m_pData.get(), nIDEnableItem, nEnable, MF_GRAYED | MF_DISABLED, nEnable);
+}
+
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
 {
-    UINT previous = kNotFound;
-    auto apply = [&](CMenuItem& item) {
-        if (previous == kNotFound)
-            previous = item.nState & MF_CHECKED;
-        item.nState = (item.nState & ~MF_CHECKED) | (nCheck & MF_CHECKED);
-    };
-    if (nCheck & MF_BYPOSITION) {
-        if (CMenuItem* item = FindItem(m_pData.get(), nIDCheckItem, MF_BYPOSITION))
-            apply(*item);
-    } else {
-        ForEachCommand(m_pData.get(), nIDCheckItem, apply);
-    }
-    return previous;
+    return ChangeItemState(m_pData.get(), nIDCheckItem, nCheck, MF_CHECKED, nCheck);
 }
 
 BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags)

@@ -46,6 +46,7 @@ struct CDispatchScope {
 QPointer<QWidget> g_pCaptureWidget;
 QPointer<QWidget> g_pMouseWidget;
 QPointer<QWidget> g_pLastFocusWidget;
+QPointer<QWidget> g_pKeyTarget;
 Qt::KeyboardModifiers g_modifiers;
 bool g_bHaveMousePos = false;
 QPoint g_ptMouse;
@@ -253,6 +254,8 @@ void RaiseWindow(QWidget* pWidget)
         pWidget->raise();
 }
 
+QWidget* CurrentKeyTarget() { return g_pKeyTarget ? g_pKeyTarget.data() : QApplication::focusWidget(); }
+
 QWidget* CursorTargetWidget() { return g_pCaptureWidget ? g_pCaptureWidget.data() : g_pMouseWidget.data(); }
 
 UINT VirtualKeyFromQt(int key)
@@ -365,6 +368,12 @@ private:
         if (msg.wParam == 0)
             return false;
         CDispatchScope scope;
+        const QPointer<QWidget> previous = g_pKeyTarget;
+        g_pKeyTarget = w;
+        struct CRestore {
+            QPointer<QWidget> widget;
+            ~CRestore() { g_pKeyTarget = widget; }
+        } restore{previous};
         for (QWidget* p = w; p; p = p->parentWidget()) {
             if (CWndRecord* r = CWndRecord::FromWidget(p); r && r->m_pOwner) {
                 if (!msg.hwnd)

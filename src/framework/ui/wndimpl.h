@@ -65,6 +65,8 @@ QWidget* CursorTargetWidget();
 bool IsOffscreenPlatform();
 // Raises a top-level window where the platform can.
 void RaiseWindow(QWidget* pWidget);
+// The widget the key being pre-translated was sent to (normally the focused one).
+QWidget* CurrentKeyTarget();
 // The virtual key code of a Qt key (0 when there is none).
 UINT VirtualKeyFromQt(int nQtKey);
 // Mouse key flags (MK_*) from Qt buttons and modifiers.

@@ -168,6 +168,7 @@ TEST_F(DialogTest, RunsModallyWithControlsFoundByIdAndDataExchange)
         EXPECT_EQ(qobject_cast<QProgressBar*>(dlg.m_progress.GetWidget())->maximum(), 100000);
         // The first control took the focus (OnInitDialog answered TRUE).
         EXPECT_EQ(d.GetWidget()->focusWidget(), name);
+        EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(901));
         // The user edits and confirms.
         name->setText(QStringLiteral("after"));
         qobject_cast<QCheckBox*>(d.GetDlgItem(902)->GetWidget())->setChecked(true);
@@ -349,4 +350,24 @@ TEST(Controls, ButtonClicksBecomeCommandsOfTheParent)
     button.EnableWindow(FALSE);
     button.GetButton()->click(); // a disabled button does nothing
     EXPECT_EQ(parent.m_nClicks, 1);
+}
+
+TEST_F(DialogTest, ADialogTakesTheMouseFromTheWindowHoldingIt)
+{
+    struct CDragWnd : CWnd {
+        int m_nCancelModes = 0;
+        void OnCancelMode() override
+        {
+            ++m_nCancelModes;
+            CWnd::OnCancelMode();
+        }
+    };
+    uitest::CHostWnd host;
+    CDragWnd list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, CRect{0, 0, 100, 100}, &host, 11501));
+    list.SetCapture();
+    CTestDlg dlg;
+    dlg.DoModal(); // cancelled by the seam at once
+    EXPECT_EQ(list.m_nCancelModes, 1);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }

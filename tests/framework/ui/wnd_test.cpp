@@ -6,6 +6,7 @@
 #include "eventloop.h"
 #include "ui/uitest.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <gtest/gtest.h>
 #include <string>
@@ -314,4 +315,120 @@ TEST(WindowBase, InvalidateFromAWorkerRepaintsThatRectangle)
     worker.Join();
     ASSERT_TRUE(PumpUntil([&] { return wnd.m_nPaints > before; }));
     EXPECT_EQ(wnd.m_rcLastPaint, (CRect{10, 20, 30, 40}));
+}
+
+namespace {
+
+class CStateWnd : public CWnd {
+public:
+    int m_nErases = 0;
+    int m_nPaints = 0;
+    int m_nLeaves = 0;
+    int m_nCancelModes = 0;
+    std::vector<CWnd*> m_captureTakers;
+
+protected:
+    BOOL OnEraseBkgnd(CDC* pDC) override
+    {
+        ++m_nErases;
+        return CWnd::OnEraseBkgnd(pDC);
+    }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        ++m_nPaints;
+    }
+    void OnMouseLeave() override { ++m_nLeaves; }
+    void OnCaptureChanged(CWnd* pWnd) override { m_captureTakers.push_back(pWnd); }
+    void OnCancelMode() override
+    {
+        ++m_nCancelModes;
+        CWnd::OnCancelMode();
+    }
+};
+
+} // namespace
+
+TEST(WindowBase, OnlyErasingInvalidationsEraseTheBackground)
+{
+    uitest::CHostWnd host;
+    CStateWnd wnd;
+    ASSERT_TRUE(wnd.Create(WS_CHILD | WS_VISIBLE, CRect{0, 0, 100, 100}, &host, 1));
+    ASSERT_TRUE(PumpUntil([&] { return wnd.m_nPaints > 0; }));
+    const int erases = wnd.m_nErases;
+    EXPECT_GT(erases, 0); // the first paint of a shown window erases
+
+    wnd.Invalidate(FALSE);
+    wnd.UpdateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.m_nPaints >= 2; }));
+    EXPECT_EQ(wnd.m_nErases, erases);
+
+    wnd.Invalidate(TRUE);
+    wnd.UpdateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.m_nPaints >= 3; }));
+    EXPECT_EQ(wnd.m_nErases, erases + 1);
+}
+
+TEST(WindowBase, MouseLeaveIsReportedOncePerRequest)
+{
+    uitest::CHostWnd host;
+    CStateWnd wnd;
+    ASSERT_TRUE(wnd.Create(WS_CHILD | WS_VISIBLE, CRect{0, 0, 100, 100}, &host, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(wnd.GetWidget(), &leave);
+    EXPECT_EQ(wnd.m_nLeaves, 0); // nobody asked
+    wnd.TrackMouseLeave();
+    QApplication::sendEvent(wnd.GetWidget(), &leave);
+    QApplication::sendEvent(wnd.GetWidget(), &leave);
+    EXPECT_EQ(wnd.m_nLeaves, 1);
+}
+
+TEST(WindowBase, CaptureMovesBetweenWindowsAndTheLoserHearsOfIt)
+{
+    uitest::CHostWnd host;
+    CStateWnd a;
+    CStateWnd b;
+    ASSERT_TRUE(a.Create(WS_CHILD | WS_VISIBLE, CRect{0, 0, 50, 50}, &host, 1));
+    ASSERT_TRUE(b.Create(WS_CHILD | WS_VISIBLE, CRect{50, 0, 100, 50}, &host, 2));
+    EXPECT_EQ(a.SetCapture(), nullptr);
+    EXPECT_EQ(CWnd::GetCapture(), &a);
+    EXPECT_EQ(b.SetCapture(), &a);
+    EXPECT_EQ(a.m_captureTakers, (std::vector<CWnd*>{&b}));
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(b.m_captureTakers, (std::vector<CWnd*>{nullptr}));
+
+    // The system taking the mouse away: the default handling lets the capture go.
+    a.SetCapture();
+    a.SendMessage(WM_CANCELMODE);
+    EXPECT_EQ(a.m_nCancelModes, 1);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST(WindowBase, RightClickSendsTheContextMenuToTheWindowThenItsParent)
+{
+    struct CMenuWnd : CWnd {
+        std::vector<std::pair<HWND, CPoint>> requests;
+        bool handle = false;
+        void OnContextMenu(CWnd* pWnd, CPoint pos) override
+        {
+            requests.emplace_back(pWnd ? pWnd->GetSafeHwnd() : 0, pos);
+            if (!handle)
+                CWnd::OnContextMenu(pWnd, pos);
+        }
+    };
+    uitest::CHostWnd host;
+    CMenuWnd parent;
+    CMenuWnd child;
+    parent.handle = true;
+    ASSERT_TRUE(parent.Create(WS_CHILD | WS_VISIBLE, CRect{0, 0, 200, 200}, &host, 1));
+    ASSERT_TRUE(child.Create(WS_CHILD | WS_VISIBLE, CRect{20, 30, 120, 130}, &parent, 2));
+    uitest::Click(child.GetWidget(), QPoint(5, 6), Qt::NoModifier, Qt::RightButton);
+    CPoint screen{5, 6};
+    child.ClientToScreen(&screen);
+    ASSERT_EQ(child.requests.size(), 1u);
+    EXPECT_EQ(child.requests[0].first, child.GetSafeHwnd());
+    EXPECT_EQ(child.requests[0].second, screen);
+    ASSERT_EQ(parent.requests.size(), 1u); // passed on by the child's default handling
+    EXPECT_EQ(parent.requests[0].first, child.GetSafeHwnd());
 }
