@@ -5,6 +5,7 @@
 #include "download/localpaths.h"
 #include "feed/feedresult.h"
 #include "feed/fetchnow.h"
+#include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
 #include "store/archivecontents.h"
 #include "store/globals.h"
@@ -117,6 +118,17 @@ protected:
         PumpEvents();
         for (CEpisode* episode : episodes)
             EXPECT_EQ(episode->m_nStatus, EPISODE_DOWNLOADED) << episode->m_strUrl.toStdString();
+    }
+
+    // An episode of podcast whose enclosure is at path on the loopback server.
+    CEpisode* AddEpisode(CPodcast* podcast, const std::string& path)
+    {
+        auto* episode = new CEpisode(podcast);
+        episode->m_strUrl = m_server.url(path);
+        episode->m_strFileName = EpisodeFileName(episode->m_strUrl);
+        episode->m_strExtension = EpisodeExtension(episode->m_strFileName);
+        podcast->m_pEpisodes->push_back(episode);
+        return episode;
     }
 
     QTemporaryDir m_home;
@@ -377,6 +389,50 @@ TEST_F(LocalPathsTest, ALoadedArchiveKeepsItsPathsUntilADownloadMovesASharedOneA
     EXPECT_EQ(e[0]->m_strLocalPath, shared);
     EXPECT_EQ(e[1]->m_strLocalPath, folder + "audio (3).mp3");
     EXPECT_EQ(e[3]->m_strLocalPath, folder + "audio (2).mp3");
+}
+
+// The missing-file prompt answered with No and a chosen file.
+class CChoosingPrompt : public IUserPrompt {
+public:
+    explicit CChoosingPrompt(QString chosen) : m_strChosen(std::move(chosen)) {}
+    int MessageBox(const QString&, UINT) override { return IDNO; }
+    QString GetOpenFileName(const QString&) override { return m_strChosen; }
+
+private:
+    QString m_strChosen;
+};
+
+TEST_F(LocalPathsTest, FilesOnDiskAreTakenOnlyWhenNoKnownEpisodeHasThem)
+{
+    CPodcast* podcast = AddPodcast("/feed.xml");
+    podcast->m_strServer = ServerKey();
+    podcast->m_strFolder = ServerFolder();
+    const QString folder = podcast->m_strFolder;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteFile(folder + "leftover.mp3", Mp3Body(22050)));
+    ASSERT_TRUE(WriteFile(folder + "picked.mp3", Mp3Body(32000)));
+
+    // A file that no known episode has (left by a removed podcast) is used as before.
+    CEpisode* leftover = AddEpisode(podcast, "/x/leftover.mp3");
+    AssignLocalPath(*leftover, folder);
+    EXPECT_EQ(leftover->m_strLocalPath, folder + "leftover.mp3");
+
+    // A file the user points an episode at belongs to that episode from then on.
+    CEpisode* missing = AddEpisode(podcast, "/y/missing.mp3");
+    AssignLocalPath(*missing, folder);
+    CChoosingPrompt prompt(folder + "picked.mp3");
+    AfxSetUserPrompt(&prompt);
+    const BOOL located = missing->LocateFile();
+    AfxSetUserPrompt(nullptr);
+    EXPECT_EQ(located, 1);
+    EXPECT_EQ(missing->m_strLocalPath, folder + "picked.mp3");
+    CEpisode* later = AddEpisode(podcast, "/z/picked.mp3");
+    AssignLocalPath(*later, folder);
+    EXPECT_EQ(later->m_strLocalPath, folder + "picked (2).mp3");
+    // The path the episode left is free again.
+    CEpisode* again = AddEpisode(podcast, "/w/missing.mp3");
+    AssignLocalPath(*again, folder);
+    EXPECT_EQ(again->m_strLocalPath, folder + "missing.mp3");
 }
 
 TEST(LocalPathFeeds, RealFeedsWithRepeatedFileNamesGiveEveryEpisodeItsOwnPath)
