@@ -126,18 +126,19 @@ bool CDialog::LoadTemplate()
         if (f->focusPolicy() & Qt::TabFocus)
             tabOrder.emplace_back(f);
 
+    // The layout first: it takes its widgets along (a widget leaving its parent on its own
+    // would leave the layout too). Then the widgets placed without a layout.
+    if (QLayout* layout = form->layout())
+        w->setLayout(layout);
     const QObjectList children = form->children(); // a copy: moving a child changes the list
     for (QObject* o : children) {
         auto* child = qobject_cast<QWidget*>(o);
         if (!child || qobject_cast<QSizeGrip*>(child))
             continue; // a dialog's own size grip stays with the template
-
         const bool hidden = child->isHidden();
         child->setParent(w);
         child->setVisible(!hidden);
     }
-    if (QLayout* layout = form->layout())
-        w->setLayout(layout);
     for (size_t i = 1; i < tabOrder.size(); ++i)
         if (tabOrder[i - 1] && tabOrder[i])
             QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTreeWidget>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -370,4 +372,37 @@ TEST_F(DialogTest, ADialogTakesTheMouseFromTheWindowHoldingIt)
     dlg.DoModal(); // cancelled by the seam at once
     EXPECT_EQ(list.m_nCancelModes, 1);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST_F(DialogTest, AListPlaceholderInALayoutIsReplacedInItsSlot)
+{
+    module.Add(QStringLiteral("dialogs/910.ui"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>Laid</class>
+ <widget class="QDialog" name="Laid">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>
+  <property name="sizeGripEnabled"><bool>true</bool></property>
+  <layout class="QVBoxLayout" name="layout">
+   <item><widget class="QTreeWidget" name="11655"><property name="style"><number>8</number></property></widget></item>
+   <item><widget class="QPlainTextEdit" name="11656"/></item>
+   <item><widget class="QPushButton" name="1"><property name="text"><string>Close</string></property></widget></item>
+  </layout>
+ </widget>
+</ui>
+)");
+    struct CLaidDlg : CDialog {
+        CLaidDlg() : CDialog(910) {}
+        CListCtrl m_list;
+        void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 11655, m_list); }
+    } dlg;
+    seam.m_dialogScripts.push_back([&](CDialog& d) {
+        QWidget* list = dlg.m_list.GetWidget();
+        ASSERT_NE(list, nullptr);
+        EXPECT_GE(d.GetWidget()->layout()->indexOf(list), 0);
+        EXPECT_TRUE(d.GetWidget()->findChildren<QTreeWidget*>().isEmpty());
+        EXPECT_TRUE(dlg.m_list.GetStyle() & LVS_SHOWSELALWAYS);
+        EXPECT_NE(d.GetWidget()->minimumSize(), d.GetWidget()->maximumSize()); // resizable
+        ClickDlgButton(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
 }
