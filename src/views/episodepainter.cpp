@@ -1,0 +1,179 @@
+#include "views/episodepainter.h"
+
+#include "store/episode.h"
+#include "store/podcastdefs.h"
+
+#include <algorithm>
+
+namespace {
+
+// Puts the DC's font, text colour and background mode back when a cell is done, so one
+// cell's settings never leak into the next.
+class CTextStateSaver {
+public:
+    explicit CTextStateSaver(CDC* pDC)
+        : m_pDC(pDC), m_pFont(pDC->GetCurrentFont()), m_crText(pDC->GetTextColor()), m_nBkMode(pDC->GetBkMode())
+    {
+    }
+    ~CTextStateSaver()
+    {
+        if (m_pFont)
+            m_pDC->SelectObject(m_pFont);
+        m_pDC->SetTextColor(m_crText);
+        m_pDC->SetBkMode(m_nBkMode);
+    }
+    CTextStateSaver(const CTextStateSaver&) = delete;
+    CTextStateSaver& operator=(const CTextStateSaver&) = delete;
+
+private:
+    CDC* m_pDC;
+    CFont* m_pFont;
+    COLORREF m_crText;
+    int m_nBkMode;
+};
+
+constexpr UINT nCellTextFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+
+} // namespace
+
+CEpisodePainter::CEpisodePainter(CDC* pDC, CFont* pListFont, CFont* pPercentFont)
+    : m_pDC(pDC), m_pListFont(pListFont), m_pPercentFont(pPercentFont)
+{
+}
+
+int CEpisodePainter::FrameIndex(const CEpisodeRowState& state)
+{
+    if (state.bSelected)
+        return state.bListFocus ? 2 : 3;
+    return (state.nRow % 2) ? 1 : 0;
+}
+
+COLORREF CEpisodePainter::TextColor(int nStatus, BOOL bSelected)
+{
+    if (nStatus == EPISODE_DOWNLOADING || nStatus == EPISODE_DOWNLOADED)
+        return GetSysColor(bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT);
+    return EpisodeColors::crInactiveText;
+}
+
+QString CEpisodePainter::ShortenDuration(const QString& strDuration)
+{
+    if (strDuration.isEmpty())
+        return {};
+    qsizetype first = 0;
+    while (first < strDuration.size() && (strDuration[first] == u'0' || strDuration[first] == u':'))
+        ++first;
+    QString shown = strDuration.mid(first);
+    if (shown.contains(u':'))
+        return shown;
+    // Only seconds are left (or nothing, for a zero duration): keep them as two digits
+    // behind "0:", so 5 seconds read 0:05 rather than 0:5.
+    return QStringLiteral("0:") + shown.rightJustified(2, u'0');
+}
+
+int CEpisodePainter::ProgressFillWidth(int nBarWidth, int nPercent)
+{
+    if (nBarWidth <= 0 || nPercent < 0)
+        return 0;
+    return static_cast<int>((nBarWidth * std::min(nPercent, 100)) * 0.01);
+}
+
+CRect CEpisodePainter::ProgressBarRect(const CRect& rcCell)
+{
+    CRect bar{rcCell.left + nCellPadding, rcCell.top + nBarPaddingY, rcCell.right - nCellPadding,
+              rcCell.bottom - nBarPaddingY};
+    if (bar.right <= bar.left)
+        return {};
+    return bar;
+}
+
+void CEpisodePainter::DrawLine(int x1, int x2, int y, COLORREF crColor)
+{
+    m_pDC->FillSolidRect(x1, y, x2 - x1, 1, crColor);
+}
+
+void CEpisodePainter::PaintRowBackground(const CRect& rcRow, const CEpisodeRowState& state)
+{
+    using namespace EpisodeColors;
+    if (state.bSelected) {
+        m_pDC->FillSolidRect(rcRow, state.bListFocus ? crSelectedFocused : crSelectedUnfocused);
+        DrawLine(rcRow.left, rcRow.right, rcRow.bottom - 1,
+                 state.bListFocus ? crSelectedFocusedLine : crSelectedUnfocusedLine);
+        return;
+    }
+    m_pDC->FillSolidRect(rcRow, (state.nRow % 2) ? crOddRow : crEvenRow);
+    DrawLine(rcRow.left, rcRow.right, rcRow.bottom - 1, crRowLine);
+    if (state.bFocused) {
+        DrawLine(rcRow.left, rcRow.right, rcRow.top, crFocusLine);
+        DrawLine(rcRow.left, rcRow.right, rcRow.bottom - 1, crFocusLine);
+    }
+}
+
+void CEpisodePainter::PaintIcon(const CRect& rcCell, const CBitmap& strip, int nFrame)
+{
+    const CSize size = strip.GetSize();
+    const int frameWidth = size.cx / nStripFrames;
+    if (frameWidth <= 0 || size.cy <= 0)
+        return;
+    const int x = rcCell.left + (rcCell.Width() - frameWidth) / 2;
+    const int y = rcCell.top + (rcCell.Height() - size.cy) / 2;
+    m_pDC->BitBlt(x, y, frameWidth, size.cy, strip, frameWidth * nFrame, 0);
+}
+
+void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, const CEpisodeRowState& state)
+{
+    const CRect bar = ProgressBarRect(rcCell);
+    if (bar.IsRectEmpty())
+        return;
+    // The download worker repaints exactly this rectangle as the transfer moves on.
+    episode.m_rcProgress = bar;
+
+    const bool grey = state.bSelected && !state.bListFocus;
+    const COLORREF crBar = grey ? EpisodeColors::crProgressUnfocused : GetSysColor(COLOR_HIGHLIGHT);
+    const CBrush brush(crBar);
+    m_pDC->FrameRect(bar, &brush);
+    // A negative percentage (nothing known yet) shows the empty frame only.
+    const int percent = episode.m_nPercent.load();
+    if (percent < 0)
+        return;
+    const int fill = ProgressFillWidth(bar.Width(), percent);
+    if (fill > 0)
+        m_pDC->FillSolidRect(bar.left, bar.top, fill, bar.Height(), crBar);
+    if (bar.Width() <= nMinPercentBarWidth)
+        return;
+
+    CTextStateSaver saver(m_pDC);
+    if (m_pPercentFont)
+        m_pDC->SelectObject(m_pPercentFont);
+    m_pDC->SetTextColor(grey ? TextColor(episode.m_nStatus.load(), state.bSelected) : EpisodeColors::crPercentText);
+    m_pDC->SetBkMode(TRANSPARENT);
+    CRect rcText = bar;
+    m_pDC->DrawText(QString::asprintf("%d%%", percent), &rcText, DT_CENTER | nCellTextFormat);
+}
+
+void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
+                                 BOOL bNowPlaying, COLORREF crText)
+{
+    rcCell.left += nCellPadding;
+    const int markWidth = nowPlaying.GetSize().cx / nStripFrames;
+    const int markHeight = nowPlaying.GetSize().cy;
+    if (bNowPlaying && markWidth > 0 && markHeight > 0)
+        m_pDC->BitBlt(rcCell.left, rcCell.top + (rcCell.Height() - markHeight) / 2, markWidth, markHeight, nowPlaying,
+                      markWidth * nFrame, 0);
+    // The space of the mark is kept in every row, so titles line up.
+    rcCell.left += markWidth > 0 ? markWidth : nNowPlayingWidth;
+    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText);
+}
+
+void CEpisodePainter::PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText)
+{
+    rcCell.left += nCellPadding;
+    rcCell.right -= nCellPadding;
+    if (strText.isEmpty() || rcCell.right <= rcCell.left)
+        return;
+    CTextStateSaver saver(m_pDC);
+    if (m_pListFont)
+        m_pDC->SelectObject(m_pListFont);
+    m_pDC->SetTextColor(crText);
+    m_pDC->SetBkMode(TRANSPARENT);
+    m_pDC->DrawText(strText, &rcCell, nAlign | nCellTextFormat);
+}

@@ -1,0 +1,82 @@
+// Drawing of the episode list's rows: the row backgrounds and each cell by its column. The
+// list (episodelist.cpp) decides which rows and cells are painted; this file only draws.
+#pragma once
+
+#include "framework/ui/bitmap.h"
+#include "framework/ui/dc.h"
+
+#include <QString>
+
+class CEpisode;
+
+// Colours of the episode rows; everything else comes from the icon strips.
+namespace EpisodeColors {
+constexpr COLORREF crListBackground = RGB(246, 247, 251); // below and between rows
+constexpr COLORREF crEvenRow = RGB(246, 247, 251);
+constexpr COLORREF crOddRow = RGB(255, 255, 255);
+constexpr COLORREF crRowLine = RGB(238, 239, 244);
+constexpr COLORREF crFocusLine = RGB(179, 179, 179);
+constexpr COLORREF crSelectedFocused = RGB(126, 69, 166);
+constexpr COLORREF crSelectedFocusedLine = RGB(146, 89, 186);
+constexpr COLORREF crSelectedUnfocused = RGB(192, 192, 192);
+constexpr COLORREF crSelectedUnfocusedLine = RGB(224, 224, 224);
+constexpr COLORREF crInactiveText = RGB(127, 127, 127);
+constexpr COLORREF crProgressUnfocused = RGB(224, 224, 224);
+constexpr COLORREF crPercentText = RGB(255, 148, 13);
+} // namespace EpisodeColors
+
+// What the painting of one row depends on besides its episode.
+struct CEpisodeRowState {
+    int nRow = 0;
+    BOOL bSelected = FALSE;
+    BOOL bFocused = FALSE;     // the row has the focused state
+    BOOL bListFocus = FALSE;   // the list window has the keyboard focus
+};
+
+class CEpisodePainter {
+public:
+    // Strips hold four frames side by side, one per row state (FrameIndex).
+    static constexpr int nStripFrames = 4;
+    // Horizontal padding of the cell texts and of the progress bar; vertical one of the bar.
+    static constexpr int nCellPadding = 5;
+    static constexpr int nBarPaddingY = 2;
+    // Bars up to this width show no percentage text.
+    static constexpr int nMinPercentBarWidth = 30;
+    // The title's now-playing space when the strip could not be loaded.
+    static constexpr int nNowPlayingWidth = 16;
+
+    CEpisodePainter(CDC* pDC, CFont* pListFont, CFont* pPercentFont);
+
+    // The strip frame for a row: 0 even, 1 odd, 2 selected in the focused list, 3 selected
+    // in a list without the focus.
+    static int FrameIndex(const CEpisodeRowState& state);
+    // The text colour of a row: black-on-light (white when selected) for downloading and
+    // downloaded episodes, grey for the others.
+    static COLORREF TextColor(int nStatus, BOOL bSelected);
+    // The shown form of a stored "HH:MM:SS" duration: leading zeros and colons dropped,
+    // always at least minutes and two-digit seconds ("00:05:30" -> "5:30", "00:00:45" ->
+    // "0:45", "00:00:00" -> "0:00").
+    static QString ShortenDuration(const QString& strDuration);
+    // Width of the filled part of a progress bar; percentages above 100 fill the bar.
+    static int ProgressFillWidth(int nBarWidth, int nPercent);
+    // The bar inside a progress cell (empty when the cell is too narrow).
+    static CRect ProgressBarRect(const CRect& rcCell);
+
+    void PaintRowBackground(const CRect& rcRow, const CEpisodeRowState& state);
+    // Copies frame nFrame of a strip, centred in the cell; nothing for an empty strip.
+    void PaintIcon(const CRect& rcCell, const CBitmap& strip, int nFrame);
+    // The progress bar of a downloading episode; stores the bar in m_rcProgress.
+    void PaintProgress(const CRect& rcCell, CEpisode& episode, const CEpisodeRowState& state);
+    // The now-playing mark (when bNowPlaying) and the title.
+    void PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
+                    BOOL bNowPlaying, COLORREF crText);
+    // A cell text on one line, shrunk by the padding, vertically centred, with an ellipsis.
+    void PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText);
+
+private:
+    void DrawLine(int x1, int x2, int y, COLORREF crColor);
+
+    CDC* m_pDC;
+    CFont* m_pListFont;
+    CFont* m_pPercentFont;
+};
