@@ -71,7 +71,7 @@ BOOL CAudioConvertProgressDlg::OnInitDialog()
 void CAudioConvertProgressDlg::ConvertAll(HWND hWnd)
 {
     for (qsizetype i = 0; i < m_arrSources.size(); ++i) {
-        const QString& strSource = m_arrSources[i];
+        const QString& strSource = m_arrSources.at(i);  // read only: no detach on this thread
         const int nType = GetConvertSourceType(strSource);
         if (nType < 0)
             continue;

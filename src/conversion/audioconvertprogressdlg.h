@@ -5,6 +5,7 @@
 // converter's posted reports and the OK command it posts when it has been through every
 // source. The dialog's thread never waits for anything the worker holds for long, so a
 // report in flight cannot hold up the wait for the worker when the window goes away.
+// One object makes one run: its converter's cancel stays in force once the run ended.
 #pragma once
 
 #include "conversion/conversionrules.h"
@@ -37,8 +38,8 @@ public:
     BOOL m_bFailed = 0;
 
     // Shared with the worker. m_lock guards m_nCurrent, the stop request and the creation
-    // of the converter; m_bCancel is atomic as well because the worker reads it once more
-    // outside the lock, for sources it only prepares.
+    // of the converter; the stop request is atomic too, so that it can be looked at
+    // without the lock.
     UINT m_nShare = 0;
     int m_nCurrent = 0;
     std::atomic<BOOL> m_bCancel{0};

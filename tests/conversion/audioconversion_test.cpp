@@ -22,6 +22,9 @@ protected:
     // The user picks these entries in the options dialog and presses OK.
     void ChooseOptions(int nFormatIndex, int nBitrateIndex)
     {
+        // A progress dialog of an earlier run that ended before it was announced leaves its
+        // script behind.
+        m_seam.m_dialogScripts.clear();
         m_seam.m_dialogScripts.push_back([=](CDialog& shown) {
             auto& d = static_cast<CAudioConvertDlg&>(shown);
             d.m_comboFormat.SetCurSel(nFormatIndex);
@@ -215,15 +218,12 @@ TEST_F(AudioConversion, AFailedSourceIsReportedAndNothingIsOffered)
 // never starts, and the command shows and sends nothing.
 TEST_F(AudioConversion, CancelDuringTheSecondOfThreeStopsTheRun)
 {
-    CAudioFixture longWav;
-    longWav.m_dSeconds = 20;
-    const QString wavPath = PathOf(QStringLiteral("long.wav"));
-    ASSERT_TRUE(WriteAudioFixture(wavPath, FixtureFormat::Wav, longWav));
     const QString a = MakeAudio(QStringLiteral("cancel/a.wav"), FixtureFormat::Wav);
     const QString b = PathOf(QStringLiteral("cancel/b.wav"));
     const QString c = MakeAudio(QStringLiteral("cancel/c.wav"), FixtureFormat::Wav);
-    convtest::CHeldSource held(b, convtest::ReadBytes(wavPath), 44 + 2 * 44100 * 4);  // two seconds
-    ASSERT_TRUE(held.IsCreated());
+    const auto pHeld = convtest::MakeHeldSource(b, m_dir.path(), 2);
+    ASSERT_TRUE(pHeld);
+    convtest::CHeldSource& held = *pHeld;
     AddEpisode(a);
     AddEpisode(b);
     AddEpisode(c);
@@ -236,7 +236,7 @@ TEST_F(AudioConversion, CancelDuringTheSecondOfThreeStopsTheRun)
         auto& d = static_cast<CAudioConvertProgressDlg&>(shown);
         // The converter is inside b.wav once the pipe's first part is taken; every report
         // it made until then is queued, and handled here.
-        ASSERT_TRUE(PumpUntil([&] { return held.FirstPartTaken(); }));
+        EXPECT_TRUE(PumpUntil([&] { return held.FirstPartTaken(); }));  // on failure, still cancel below
         PumpEvents();
         {
             CSingleLock lock(d.m_lock);

@@ -168,7 +168,7 @@ TEST_F(AudioConvertProgressDlg, RealRunFillsTheBars)
             dlg.m_arrSources << MakeAudio(name + QStringLiteral(".wav"), FixtureFormat::Wav);
             expected << m_dir.filePath(name + QStringLiteral(".m4a"));
         }
-        m_seam.m_dialogScripts.push_back([](CDialog&) {});  // let it run
+        m_seam.m_dialogScripts.assign(1, [](CDialog&) {});  // let it run
         EXPECT_EQ(dlg.DoModal(), IDOK);
         EXPECT_EQ(dlg.m_listOutputs, expected);
         EXPECT_FALSE(dlg.m_bFailed);
@@ -226,7 +226,7 @@ TEST_F(AudioConvertProgressDlg, OutputsDecideWhetherTheRunFailed)
                 ::PostMessage(d.GetSafeHwnd(), WM_CONVERT_ERROR, reinterpret_cast<WPARAM>(new QString("A frame was damaged")), 0);
             };
         }
-        m_seam.m_dialogScripts.push_back([](CDialog&) {});
+        m_seam.m_dialogScripts.assign(1, [](CDialog&) {});
         EXPECT_EQ(dlg.DoModal(), IDOK) << c.name;
         EXPECT_EQ(dlg.m_listOutputs, QStringList{output}) << c.name;
         EXPECT_EQ(bool(dlg.m_bFailed), c.bFailed) << c.name;
@@ -257,13 +257,10 @@ TEST_F(AudioConvertProgressDlg, OutputsDecideWhetherTheRunFailed)
 // Enter (an OK before the worker is through) does not end the run as if it were done.
 TEST_F(AudioConvertProgressDlg, AnOkBeforeTheWorkerIsThroughIsIgnored)
 {
-    CAudioFixture longWav;
-    longWav.m_dSeconds = 20;
-    const QString wavPath = PathOf(QStringLiteral("long/template.wav"));
-    ASSERT_TRUE(WriteAudioFixture(wavPath, FixtureFormat::Wav, longWav));
     const QString held = PathOf(QStringLiteral("held/b.wav"));
-    convtest::CHeldSource source(held, convtest::ReadBytes(wavPath), 44 + 2 * 44100 * 4);
-    ASSERT_TRUE(source.IsCreated());
+    const auto pSource = convtest::MakeHeldSource(held, m_dir.path(), 2);
+    ASSERT_TRUE(pSource);
+    convtest::CHeldSource& source = *pSource;
 
     CObservedProgressDlg dlg;
     dlg.m_arrSources << held;
@@ -271,7 +268,7 @@ TEST_F(AudioConvertProgressDlg, AnOkBeforeTheWorkerIsThroughIsIgnored)
     bool bStillRunning = false;
     m_seam.m_dialogScripts.push_back([&](CDialog& shown) {
         auto& d = static_cast<CObservedProgressDlg&>(shown);
-        ASSERT_TRUE(PumpUntil([&] { return source.FirstPartTaken(); }));
+        EXPECT_TRUE(PumpUntil([&] { return source.FirstPartTaken(); }));  // on failure, still cancel below
         d.SendMessage(WM_COMMAND, IDOK, 0);
         PumpEvents();
         bStillRunning = d.IsModalLoopRunning() && d.GetWidget()->isVisible();

@@ -235,4 +235,27 @@ private:
     std::thread m_thread;
 };
 
+// A held source at path serving the first nSeconds of a 20-second stereo WAV (44.1 kHz,
+// 16 bits) made in folder. Null, with a test failure, when it cannot be made.
+inline std::unique_ptr<CHeldSource> MakeHeldSource(const QString& path, const QString& folder, int nSeconds)
+{
+    CAudioFixture options;
+    options.m_dSeconds = 20;
+    const QString wav = QDir(folder).filePath(QStringLiteral("held-template.wav"));
+    QString error;
+    if (!WriteAudioFixture(wav, FixtureFormat::Wav, options, &error)) {
+        ADD_FAILURE() << qPrintable(error);
+        return nullptr;
+    }
+    constexpr qsizetype kHeaderBytes = 44;
+    constexpr qsizetype kBytesPerSecond = 44100 * 2 * 2;
+    auto source = std::make_unique<CHeldSource>(path, ReadBytes(wav), kHeaderBytes + nSeconds * kBytesPerSecond);
+    QFile::remove(wav);
+    if (!source->IsCreated()) {
+        ADD_FAILURE() << "no pipe at " << qPrintable(path);
+        return nullptr;
+    }
+    return source;
+}
+
 } // namespace convtest

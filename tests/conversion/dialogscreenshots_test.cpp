@@ -39,13 +39,10 @@ TEST_F(DialogScreenshots, BothDialogsRender)
     });
     options.DoModal();
 
-    CAudioFixture longWav;
-    longWav.m_dSeconds = 20;
-    const QString wavPath = PathOf(QStringLiteral("long.wav"));
-    ASSERT_TRUE(WriteAudioFixture(wavPath, FixtureFormat::Wav, longWav));
     const QString held = PathOf(QStringLiteral("run/second.wav"));
-    convtest::CHeldSource source(held, convtest::ReadBytes(wavPath), 44 + 8 * 44100 * 4);
-    ASSERT_TRUE(source.IsCreated());
+    const auto pSource = convtest::MakeHeldSource(held, m_dir.path(), 8);
+    ASSERT_TRUE(pSource);
+    convtest::CHeldSource& source = *pSource;
 
     CAudioConvertProgressDlg progress;
     progress.m_nFormat = CONVERT_FORMAT_M4A;
@@ -53,7 +50,7 @@ TEST_F(DialogScreenshots, BothDialogsRender)
                           << MakeAudio(QStringLiteral("run/third.wav"), FixtureFormat::Wav);
     m_seam.m_dialogScripts.push_back([&](CDialog& shown) {
         auto& d = static_cast<CAudioConvertProgressDlg&>(shown);
-        ASSERT_TRUE(PumpUntil([&] { return source.FirstPartTaken(); }));
+        EXPECT_TRUE(PumpUntil([&] { return source.FirstPartTaken(); }));  // on failure, still cancel below
         PumpEvents();
         Shoot(shown, QStringLiteral("convert-progress.png"));
         source.ReleaseWhen([&d] { return d.m_bCancel.load() != 0; });
