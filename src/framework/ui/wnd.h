@@ -24,7 +24,17 @@
 // OnNotify, which first offers them to the sending control (ON_NOTIFY_REFLECT) and then to
 // this window's map. Key messages are first offered to PreTranslateMessage of the window
 // that has the focus and of each parent up to its top-level window; TRUE there consumes the
-// key.
+// key. The framework does this for every key press (an application-wide event filter), so
+// a host never calls PreTranslateMessage itself.
+//
+// Painting: OnEraseBkgnd runs before OnPaint when an erasing invalidation (Invalidate(TRUE),
+// InvalidateRect(.., TRUE), RDW_ERASE) asked for it, after a size change or showing, and
+// when the system asked for the paint; non-erasing invalidations paint without it. Our own
+// windows are opaque: what OnEraseBkgnd and OnPaint leave undrawn is undefined.
+//
+// Mouse messages carry client coordinates; WM_SETCURSOR comes before each mouse move and
+// button press while no window has the capture. WM_CONTEXTMENU comes from the default
+// handling of WM_RBUTTONUP (and from the keyboard's menu key, with the point -1, -1).
 //
 // Everything here runs on the UI thread; only the HWND-based functions of
 // framework/core/wnd.h are for other threads.
