@@ -9,6 +9,7 @@
 // so a thread that StartDownload joins (an episode's earlier worker) never needs m_lock again.
 #include "download/downloadworker.h"
 #include "download/episodechanged.h"
+#include "download/localpaths.h"
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
@@ -219,7 +220,9 @@ void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
 
     CSingleLock lock(m_lock);
     for (CEpisode* episode : doomed) {
-        if (deleteFiles && !episode->m_strLocalPath.isEmpty())
+        // A file that another known episode still has (an older archive, a file the user
+        // picked) stays: deleting it would take that episode's file too.
+        if (deleteFiles && !episode->m_strLocalPath.isEmpty() && GetLocalPaths().Owners(episode->m_strLocalPath) <= 1)
             QFile::remove(episode->m_strLocalPath);
         m_pEpisodes->remove(episode);
         m_pFinished->remove(episode);

@@ -2,6 +2,7 @@
 // server, the wait queue's order, cancelling, the hand-over of new files, automatic
 // downloads, failures, deleting and sorting. Gates in the server decide when a transfer
 // goes on, so no test depends on timing.
+#include "download/localpaths.h"
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
 #include "store/globals.h"
@@ -557,6 +558,26 @@ TEST_F(DownloadQueueTest, DeleteEpisodesStopsPlaybackCancelsAndRemoves)
         EXPECT_TRUE(player.Calls().empty());
     }
     g_pPlayer = nullptr;
+}
+
+TEST_F(DownloadQueueTest, DeletingFilesKeepsAFileAnotherEpisodeStillHas)
+{
+    // An older archive may hold two episodes with one local path: removing one of them with
+    // its files must not take the other one's file.
+    CPodcast* p = AddPodcast();
+    CEpisode* first = AddEpisode(p, "/shared.wav", m_wav);
+    CEpisode* second = AddEpisode(p, "/other.wav", m_wav);
+    second->m_strLocalPath = first->m_strLocalPath;
+    GetLocalPaths().Register(first, first->m_strLocalPath);
+    GetLocalPaths().Register(second, second->m_strLocalPath);
+    const QString path = first->m_strLocalPath;
+    ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
+    ASSERT_TRUE(WriteFile(path, m_wav));
+
+    p->DeleteEpisodes({first}, TRUE);
+    EXPECT_TRUE(QFile::exists(path));
+    p->DeleteEpisodes({second}, TRUE);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(DownloadQueueTest, SortEpisodesOrdersByTheEpisodeListsColumn)
