@@ -168,6 +168,12 @@ int CHeaderCtrl::GetIdealHeight() const
     return std::max(20, fm.height() + 6);
 }
 
+UINT CHeaderCtrl::AlignmentOf(int nFormat)
+{
+    const int justify = nFormat & HDF_JUSTIFYMASK;
+    return justify == HDF_CENTER ? DT_CENTER : justify == HDF_RIGHT ? DT_RIGHT : DT_LEFT;
+}
+
 void CHeaderCtrl::SetButtons(BOOL bButtons)
 {
     if (Data())
@@ -223,10 +229,8 @@ void CHeaderCtrl::OnPaint()
         GetItemRect(i, &rc);
         buf.MoveTo(rc.right - 1, rc.top + 2);
         buf.LineTo(rc.right - 1, rc.bottom - 2);
-        const int fmt = GetItemFormat(i) & HDF_JUSTIFYMASK;
-        const UINT align = fmt == HDF_CENTER ? DT_CENTER : fmt == HDF_RIGHT ? DT_RIGHT : DT_LEFT;
         CRect text{rc.left + 5, rc.top, rc.right - 5, rc.bottom - 1};
-        buf.DrawText(GetItemText(i), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | align);
+        buf.DrawText(GetItemText(i), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | AlignmentOf(GetItemFormat(i)));
     }
     buf.SelectObject(oldPen);
     buf.SelectObject(oldFont);

@@ -32,6 +32,8 @@ public:
     int HitTest(CPoint point) const;
     // The height the header wants for its font.
     int GetIdealHeight() const;
+    // The DrawText alignment (DT_LEFT / DT_CENTER / DT_RIGHT) of an item's HDF_ format.
+    static UINT AlignmentOf(int nFormat);
     // Whether clicks are reported (the list sets it from LVS_NOSORTHEADER).
     void SetButtons(BOOL bButtons);
 

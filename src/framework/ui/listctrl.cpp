@@ -979,10 +979,9 @@ void CListCtrl::OnPaint()
                     buf.SelectObject(old);
                 }
             }
-            const int fmt = header->GetItemFormat(col) & HDF_JUSTIFYMASK;
-            const UINT align = fmt == HDF_CENTER ? DT_CENTER : fmt == HDF_RIGHT ? DT_RIGHT : DT_LEFT;
             CRect textRect{cell.left + kCellPadding / 2, cell.top, cell.right - kCellPadding / 2, cell.bottom};
-            buf.DrawText(GetItemText(i, col), &textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | align);
+            buf.DrawText(GetItemText(i, col), &textRect,
+                         DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | CHeaderCtrl::AlignmentOf(header->GetItemFormat(col)));
         }
         if (focused && (state & LVIS_FOCUSED)) {
             CPen dotted(PS_DOT, 1, text);
