@@ -1,7 +1,12 @@
 #include "dialogs/mediainfo.h"
 
+#include "dialogs/movieinfodlg.h"
+#include "dialogs/musicinfodlg.h"
+#include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
+#include "framework/core/userprompt.h"
 #include "host/globalfunc.h"
+#include "store/podcastdefs.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -28,6 +33,25 @@ void SetFromUtf8(const QByteArray& utf8, QString& strText)
     char16_t buffer[TEXT_BUFFER_SIZE];
     CGlobalFunc::Utf8ToUnicode(utf8.constData(), buffer);
     strText = QString::fromUtf16(buffer);
+}
+
+// Shows a record; returns the dialog's result, with the record as the dialog left it.
+INT_PTR RunMusicInfoDlg(MUSIC_TAG_INFO& info, CWnd* pParentWnd)
+{
+    CMusicInfoDlg dlg(pParentWnd);
+    dlg.m_info = info;
+    const INT_PTR nResult = dlg.DoModal();
+    if (nResult == IDOK)
+        info = dlg.m_info;
+    return nResult;
+}
+
+// A record of the music-tag library: shown, nothing written back.
+void ShowMusicTagRecord(MUSIC_TAG_INFO& info, const QString& strExtension, CWnd* pParentWnd)
+{
+    info[Pos::TAG_FORMAT] = strExtension;
+    info[Pos::TAG_SOURCE] = QStringLiteral("ID3 V1");
+    RunMusicInfoDlg(info, pParentWnd);
 }
 
 } // namespace
@@ -127,4 +151,66 @@ BOOL MakeMetaWriteBack(const MUSIC_TAG_INFO& shown, const MUSIC_TAG_INFO& return
         bChanged = bChanged || nTrack != 0;
     }
     return bChanged;
+}
+
+void ShowMusicInfo(const QString& strPath, CWnd* pParentWnd)
+{
+    if (strPath.isEmpty())
+        return;
+    // The extension of the file name: a dot in a folder name is none.
+    const QString strExtension = CGlobalFunc::FindExtension(strPath).toLower();
+    MUSIC_TAG_INFO info;
+    CMusicTagInfo tagInfo;
+    if (strExtension == QLatin1String("mp3")) {
+        tagInfo.SetFileName(strPath);
+        if (tagInfo.GetBrellinMP3FileInfo(&info, 1))
+            ShowMusicTagRecord(info, strExtension, pParentWnd);
+        return;
+    }
+
+    int nRead = META_READ_NONE;
+    if (strExtension == QLatin1String("ogg")) {
+        // Shown even when the read fails, with the fields it left empty.
+        CMusicTagInfo oggInfo;
+        oggInfo.SetFileName(strPath);
+        oggInfo.GetBrellinMP3FileInfo(&info, 1);
+        nRead = META_READ_FILLED;
+    } else {
+        nRead = ReadMediaMetaInfo(strPath, &info);
+    }
+
+    if (nRead == META_READ_FILLED) {
+        info[Pos::TAG_FORMAT] = strExtension;
+        info[Pos::TAG_PATH] = strPath;
+        info[Pos::TAG_SOURCE] = QStringLiteral("Meta tag");
+        const MUSIC_TAG_INFO shown = info;
+        if (RunMusicInfoDlg(info, pParentWnd) != IDOK)
+            return;
+        // Only what differs from what was shown goes into the file: the title position
+        // holds the file name, and positions nothing filled are empty.
+        BrellinMetaInfo meta;
+        if (MakeMetaWriteBack(shown, info, &meta))
+            CGlobalFunc::ChangeMediaMetaInfo(strPath, meta);
+    } else if (nRead == META_READ_MUSICTAG) {
+        tagInfo.SetFileName(strPath);
+        if (tagInfo.GetBrellinMP3FileInfo(&info, 0))
+            ShowMusicTagRecord(info, strExtension, pParentWnd);
+    }
+}
+
+void ShowMediaInfo(const QString& strPath, int nKind, CWnd* pParentWnd)
+{
+    if (nKind != MEDIA_VIDEO) {
+        ShowMusicInfo(strPath, pParentWnd);
+        return;
+    }
+    BrellinMovieInfo info;
+    if (CGlobalFunc::GetMediaAVInfo(strPath, &info) < 0 || !info.m_bUsable) {
+        AfxMessageBox(LoadResourceString(IDS_MEDIA_INFO_FAILED), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    CMovieInfoDlg dlg(pParentWnd);
+    dlg.m_strPath = strPath;
+    dlg.m_pInfo = &info;
+    dlg.DoModal();
 }

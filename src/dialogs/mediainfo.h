@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class CWnd;
 struct BrellinMetaInfo;
 
 // Results of ReadMediaMetaInfo.
@@ -32,3 +33,15 @@ int ReadMediaMetaInfo(const QString& strPath, MUSIC_TAG_INFO* pInfo);
 // dialog was opened with and the record it returned; everything else stays absent, which
 // ChangeMediaMetaInfo keeps as it is. FALSE when nothing differs (nothing to write).
 BOOL MakeMetaWriteBack(const MUSIC_TAG_INFO& shown, const MUSIC_TAG_INFO& returned, BrellinMetaInfo* pMeta);
+
+// The music information flow for a file: reads it (MP3 and Ogg with the music-tag library,
+// anything else with the metadata reader) and shows CMusicInfoDlg; for files read as
+// metadata, OK writes the changed tags back. An empty path or an unreadable file shows
+// nothing.
+void ShowMusicInfo(const QString& strPath, CWnd* pParentWnd = nullptr);
+
+// The information flow for an episode file that is known to exist (the command has run
+// LocateFile): a video (nKind MEDIA_VIDEO) is probed and shown in CMovieInfoDlg, or string
+// 11564 with the stop icon when the probe rejects it; any other kind runs ShowMusicInfo.
+constexpr UINT IDS_MEDIA_INFO_FAILED = 11564;
+void ShowMediaInfo(const QString& strPath, int nKind, CWnd* pParentWnd = nullptr);

@@ -1,0 +1,106 @@
+#include "dialogs/descriptiondlg.h"
+
+#include "dialogs/rtlstyles.h"
+
+namespace {
+
+constexpr UINT kLeftMargin = 7;
+constexpr UINT kRightMargin = 5;
+
+} // namespace
+
+CDescriptionDlg::CDescriptionDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
+
+void CDescriptionDlg::PreSubclassWindow()
+{
+    CDialog::PreSubclassWindow();
+    AddRightToLeftStyles(*this);
+}
+
+void CDescriptionDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LABEL1, m_wndLabel1);
+    DDX_Control(pDX, IDC_DESCRIPTION, m_editDescription);
+    DDX_Text(pDX, IDC_DESCRIPTION, m_strDescription);
+    DDX_Text(pDX, IDC_LABEL1, m_strLabel1);
+    DDX_Text(pDX, IDC_VALUE1, m_strValue1);
+    DDX_Text(pDX, IDC_LABEL2, m_strLabel2);
+    DDX_Text(pDX, IDC_VALUE2, m_strValue2);
+}
+
+BOOL CDescriptionDlg::PreTranslateMessage(MSG* pMsg)
+{
+    // Enter, Escape, Tab, arrows and shortcuts do nothing here; keys with Alt arrive as
+    // system keys and keep their default effect.
+    if (pMsg->message == WM_KEYDOWN)
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+int CDescriptionDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CDialog::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_brushWhite.CreateSolidBrush(RGB(255, 255, 255));
+    return 0;
+}
+
+BOOL CDescriptionDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    UpdateData(FALSE);
+    if (m_wndFocusSink.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect{0, 0, 0, 0}, this, 0)) {
+        // Right after the first label in the tab order, where it keeps the focus.
+        m_wndFocusSink.SetWindowPos(&m_wndLabel1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_wndFocusSink.SetFocus();
+    }
+    return FALSE;
+}
+
+HBRUSH CDescriptionDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    return m_brushWhite;
+}
+
+void CDescriptionDlg::OnSize(UINT nType, int cx, int cy)
+{
+    CDialog::OnSize(nType, cx, cy);
+    CWnd* pValue1 = GetDlgItem(IDC_VALUE1);
+    CWnd* pValue2 = GetDlgItem(IDC_VALUE2);
+    CWnd* pSeparator = GetDlgItem(IDC_SEPARATOR);
+    CWnd* pText = GetDlgItem(IDC_DESCRIPTION);
+    // Called during creation too, before the controls exist.
+    if (!pValue1 || !pValue2 || !pSeparator || !pText)
+        return;
+    // The far edge is the left one when the layout runs right to left.
+    const bool bMirrored = GetExStyle() & WS_EX_LAYOUTRTL;
+    auto reachEdge = [&](CWnd* pWnd, bool bBottom) {
+        CRect rect;
+        pWnd->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        if (bMirrored)
+            rect.left = 0;
+        else
+            rect.right = cx;
+        if (bBottom)
+            rect.bottom = cy;
+        pWnd->MoveWindow(rect, TRUE);
+    };
+    for (CWnd* pWnd : {pValue1, pValue2, pSeparator})
+        reachEdge(pWnd, false);
+    reachEdge(pText, true);
+}
+
+void CDescriptionDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    CDialog::OnActivate(nState, pWndOther, bMinimized);
+    // Only a first activation other than by a click sets the margins.
+    if (nState != WA_ACTIVE || m_bActivated)
+        return;
+    m_bActivated = TRUE;
+    m_editDescription.SetMargins(kLeftMargin, kRightMargin);
+    m_editDescription.SetSel(-1, 0);
+    m_editDescription.ScrollCaret();
+}

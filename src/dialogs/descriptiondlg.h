@@ -1,0 +1,52 @@
+// Shows the description of a podcast or an episode in a resizable white window: two
+// labelled value lines above a large read-only text field. It only displays: every key is
+// swallowed (Alt combinations keep their effect, so Alt+F4 closes it), and nothing flows
+// back to the caller. The mouse works as usual, so the text can be scrolled and selected.
+#pragma once
+
+#include "framework/ui/dialog.h"
+#include "framework/ui/edit.h"
+#include "framework/ui/gdiobject.h"
+#include "framework/ui/static.h"
+
+class CDescriptionDlg : public CDialog {
+public:
+    enum { IDD = 11651 };
+    static constexpr int IDC_DESCRIPTION = 11652;
+    static constexpr int IDC_SEPARATOR = 11680;
+    static constexpr int IDC_LABEL1 = 11681;
+    static constexpr int IDC_VALUE1 = 11682;
+    static constexpr int IDC_LABEL2 = 11683;
+    static constexpr int IDC_VALUE2 = 11684;
+    // Labels: the podcast, the episode, the feed address.
+    static constexpr UINT IDS_LABEL_PODCAST = 11685;
+    static constexpr UINT IDS_LABEL_EPISODE = 11686;
+    static constexpr UINT IDS_LABEL_ADDRESS = 11687;
+
+    explicit CDescriptionDlg(CWnd* pParentWnd = nullptr);
+
+    // Set by the caller before the dialog runs.
+    QString m_strDescription;
+    QString m_strLabel1;
+    QString m_strValue1;
+    QString m_strLabel2;
+    QString m_strValue2;
+    // The first activation other than by a click has set the text field's margins.
+    BOOL m_bActivated = FALSE;
+
+protected:
+    void PreSubclassWindow() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnInitDialog() override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
+
+    CStatic m_wndLabel1;
+    CEdit m_editDescription;
+    // Holds the keyboard focus, so the text field starts without a caret or a selection.
+    CWnd m_wndFocusSink;
+    CBrush m_brushWhite;
+};

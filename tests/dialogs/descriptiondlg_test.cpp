@@ -1,0 +1,155 @@
+// The description dialog on its template: texts, the white colouring, the swallowed keys,
+// the stretching on a size change and the margins of the first plain activation.
+#include "dialogs/descriptiondlg.h"
+
+#include "dialogtest.h"
+#include "eventloop.h"
+#include "ui/uitest.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+
+class DescriptionDlgTest : public DialogTest {
+protected:
+    DescriptionDlgTest()
+    {
+        m_dlg.m_strDescription = QStringLiteral("Line one of the description.\nLine two.");
+        m_dlg.m_strLabel1 = LoadResourceString(CDescriptionDlg::IDS_LABEL_PODCAST);
+        m_dlg.m_strValue1 = QStringLiteral("Tech & Talk");
+        m_dlg.m_strLabel2 = LoadResourceString(CDescriptionDlg::IDS_LABEL_EPISODE);
+        m_dlg.m_strValue2 = QStringLiteral("Episode 12");
+    }
+    // Runs the dialog with the script. Escape cannot close this dialog, so a script that
+    // stops early (a failed assertion) is followed by closing it here.
+    INT_PTR Run(const std::function<void(CDialog&)>& script)
+    {
+        m_seam.m_dialogScripts.push_back([script](CDialog& d) {
+            script(d);
+            if (d.GetWidget() && d.GetWidget()->isVisible())
+                d.EndDialog(IDCANCEL);
+        });
+        return m_dlg.DoModal();
+    }
+    static QWidget* Item(CDialog& d, int id) { return d.GetDlgItem(id)->GetWidget(); }
+    static QPlainTextEdit* TextField(CDialog& d)
+    {
+        return qobject_cast<QPlainTextEdit*>(Item(d, CDescriptionDlg::IDC_DESCRIPTION));
+    }
+    static void Activate(CDialog& d)
+    {
+        QApplication::setActiveWindow(d.GetWidget());
+        ASSERT_TRUE(PumpUntil([&] { return d.GetWidget()->isActiveWindow(); }));
+    }
+
+    CDescriptionDlg m_dlg;
+};
+
+} // namespace
+
+TEST_F(DescriptionDlgTest, ShowsTheStringsOnWhiteWithTheFocusOnTheSink)
+{
+    for (const QString& description : {m_dlg.m_strDescription, QString()}) {
+        SCOPED_TRACE(description.toStdString());
+        m_dlg.m_strDescription = description;
+        EXPECT_EQ(Run([&](CDialog& d) {
+                      EXPECT_EQ(TextField(d)->toPlainText(), description);
+                      EXPECT_EQ(qobject_cast<QLabel*>(Item(d, CDescriptionDlg::IDC_LABEL1))->text(), "Podcast:");
+                      EXPECT_EQ(qobject_cast<QLabel*>(Item(d, CDescriptionDlg::IDC_VALUE1))->text(), "Tech & Talk");
+                      EXPECT_EQ(qobject_cast<QLabel*>(Item(d, CDescriptionDlg::IDC_LABEL2))->text(), "Episode:");
+                      EXPECT_EQ(qobject_cast<QLabel*>(Item(d, CDescriptionDlg::IDC_VALUE2))->text(), "Episode 12");
+                      EXPECT_EQ(d.GetWidget()->palette().color(QPalette::Window), QColor(Qt::white));
+                      EXPECT_EQ(TextField(d)->palette().color(QPalette::Base), QColor(Qt::white));
+                      EXPECT_EQ(Item(d, CDescriptionDlg::IDC_VALUE2)->palette().color(QPalette::Window),
+                                QColor(Qt::white));
+
+                      // The focus sink, id 0, holds the focus (Tab is swallowed, so it keeps it).
+                      QWidget* focus = d.GetWidget()->focusWidget();
+                      ASSERT_NE(focus, nullptr);
+                      EXPECT_EQ(focus->objectName(), "0");
+                      EXPECT_FALSE(TextField(d)->textCursor().hasSelection());
+                      d.EndDialog(IDCANCEL);
+                  }),
+                  IDCANCEL);
+    }
+}
+
+TEST_F(DescriptionDlgTest, KeysDoNothingAndTheCloseBoxCloses)
+{
+    bool bStillOpen = false;
+    QWidget* pFocusAfter = nullptr;
+    QWidget* pSink = nullptr;
+    const INT_PTR result = Run([&](CDialog& d) {
+        Activate(d);
+        pSink = QApplication::focusWidget();
+        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Right})
+            uitest::Key(QApplication::focusWidget(), key);
+        // Also when the text field has the focus (by a click, say): no copy, no move.
+        TextField(d)->setFocus();
+        uitest::Key(TextField(d), Qt::Key_A, Qt::ControlModifier);
+        uitest::Key(TextField(d), Qt::Key_Escape);
+        EXPECT_FALSE(TextField(d)->textCursor().hasSelection());
+        PumpEvents();
+        bStillOpen = m_dlg.IsModalLoopRunning() && d.GetWidget()->isVisible();
+        TextField(d)->clearFocus();
+        pSink->setFocus();
+        pFocusAfter = QApplication::focusWidget();
+        d.GetWidget()->close();  // the close box
+    });
+    EXPECT_TRUE(bStillOpen);
+    EXPECT_EQ(pFocusAfter, pSink);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DescriptionDlgTest, EnlargingStretchesTheValueLinesAndTheTextField)
+{
+    Run([&](CDialog& d) {
+        QWidget* w = d.GetWidget();
+        const QSize before = w->size();
+        for (const QSize& size : {before + QSize(200, 150), before + QSize(60, 10)}) {
+            w->resize(size);
+            PumpEvents();
+            CRect client;
+            d.GetClientRect(&client);
+            ASSERT_EQ(client.Width(), size.width());
+            for (int id : {CDescriptionDlg::IDC_VALUE1, CDescriptionDlg::IDC_VALUE2, CDescriptionDlg::IDC_SEPARATOR}) {
+                SCOPED_TRACE(id);
+                EXPECT_EQ(Item(d, id)->geometry().right() + 1, client.Width());
+            }
+            const QRect text = Item(d, CDescriptionDlg::IDC_DESCRIPTION)->geometry();
+            EXPECT_EQ(text.right() + 1, client.Width());
+            EXPECT_EQ(text.bottom() + 1, client.Height());
+            // The labels keep their size.
+            EXPECT_LT(Item(d, CDescriptionDlg::IDC_LABEL1)->width(), client.Width() / 2);
+        }
+        d.EndDialog(IDCANCEL);
+    });
+}
+
+TEST_F(DescriptionDlgTest, MarginsComeWithTheFirstActivationThatIsNoClick)
+{
+    Run([&](CDialog& d) {
+        // Whatever the platform's own activation did, start from a dialog not activated yet.
+        m_dlg.m_bActivated = FALSE;
+        QTextDocument* doc = TextField(d)->document();
+        doc->setDocumentMargin(0);
+        TextField(d)->selectAll();
+
+        d.SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
+        d.SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+        EXPECT_EQ(doc->documentMargin(), 0);
+        EXPECT_FALSE(m_dlg.m_bActivated);
+
+        d.SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        EXPECT_TRUE(m_dlg.m_bActivated);
+        EXPECT_EQ(doc->documentMargin(), 7);  // one margin for a plain text field: the larger
+        EXPECT_FALSE(TextField(d)->textCursor().hasSelection());
+
+        // Later activations change nothing.
+        doc->setDocumentMargin(2);
+        d.SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        EXPECT_EQ(doc->documentMargin(), 2);
+        d.EndDialog(IDCANCEL);
+    });
+}
