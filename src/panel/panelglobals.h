@@ -16,3 +16,7 @@ extern CEpisodeList* g_pEpisodeList;
 extern CFont* g_pListFont;
 // Solid RGB(244, 244, 244): the background that controls blending with the panel use.
 extern CBrush* g_pPanelBrush;
+
+// The panel has appeared once in this process: the first appearance shows the first
+// podcast and runs the scheduled update, once per process even when the panel is made again.
+extern bool g_bFirstShowDone;

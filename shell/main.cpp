@@ -1,0 +1,115 @@
+// mediahost: the stand-in host media manager that runs the podcast panel.
+//
+//   mediahost                    opens the main window
+//   mediahost --screenshot FILE  starts as usual (archive loaded, first podcast shown),
+//                                renders the main window off screen into the PNG FILE and
+//                                exits; without a display setting it needs no display
+#include "mainwnd.h"
+#include "playerwnd.h"
+
+#include "framework/core/profile.h"
+#include "framework/core/resources.h"
+#include "framework/ui/uiseam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct CShellOptions {
+    QString strScreenshot;
+    bool bHelp = false;
+    QString strError;
+};
+
+CShellOptions ParseOptions(int argc, char** argv)
+{
+    CShellOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0) {
+            if (i + 1 >= argc) {
+                options.strError = QStringLiteral("--screenshot needs a file name");
+                break;
+            }
+            options.strScreenshot = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            options.bHelp = true;
+        }
+        // Anything else is left to Qt (-platform, -style ...).
+    }
+    return options;
+}
+
+// The host's profile: mediahost.ini in the user's configuration folder.
+QString ProfilePath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.config/mediahost");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/mediahost.ini");
+}
+
+// Lets start-up finish (first appearance, layout, painting) and renders the main window.
+int WriteScreenshot(QMainWindow& window, const QString& path)
+{
+    // The panel's lists colour their selection by whether they have the focus.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    if (image.isNull() || !image.save(path, "PNG")) {
+        std::fprintf(stderr, "mediahost: cannot write the screenshot %s\n", qPrintable(path));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CShellOptions options = ParseOptions(argc, argv);
+    if (options.bHelp) {
+        std::printf("Usage: mediahost [--screenshot FILE]\n"
+                    "  --screenshot FILE  render the main window after start-up into the PNG FILE and exit\n");
+        return 0;
+    }
+    if (!options.strError.isEmpty()) {
+        std::fprintf(stderr, "mediahost: %s\n", qPrintable(options.strError));
+        return 2;
+    }
+    // A screenshot is rendered off screen unless the caller chose a platform.
+    if (!options.strScreenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    CPlayerWnd::SelectMediaBackend();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mediahost"));
+    InitUiPlatform(app);
+    AfxAddResourceModule(QStringLiteral(":/host"));
+    AfxAddResourceModule(QStringLiteral(":/podcast"));
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+
+    int result = 0;
+    {
+        CMainWnd mainWnd;
+        if (!mainWnd.CreateShell()) {
+            std::fprintf(stderr, "mediahost: cannot create the main window\n");
+            result = 1;
+        } else {
+            mainWnd.GetMainWindow()->show();
+            result = options.strScreenshot.isEmpty() ? QApplication::exec()
+                                                     : WriteScreenshot(*mainWnd.GetMainWindow(), options.strScreenshot);
+        }
+    }
+    AfxSetProfile(nullptr);
+    return result;
+}

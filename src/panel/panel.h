@@ -1,0 +1,106 @@
+// The podcast panel: the window the host creates inside its main window. It owns the two
+// list views and places them one above the other: the podcast list on top, a splitter band
+// the user can drag, a bar with the status text and the Get and Cancel buttons, and the
+// episode list below. It also owns the process-wide objects the views share
+// (panel/panelglobals.h).
+#pragma once
+
+#include "framework/ui/bitmap.h"
+#include "framework/ui/wnd.h"
+#include "host/gui/skinbutton.h"
+
+#include <memory>
+
+class CBrellinPlayWnd;
+class CPodcast;
+class COverlayWnd;
+
+// Control ids of the panel's children.
+constexpr UINT IDC_PODCAST_LIST = 11500;
+constexpr UINT IDC_EPISODE_LIST = 11501;
+
+// Sets m_pPlayPodcast of the panel that holds the episode list (the episode list's play
+// command prepares playback so); nothing while there is no panel.
+void SetPlayPodcast(CPodcast* pPodcast);
+
+class CPodcastPanel : public CWnd {
+public:
+    CPodcastPanel();
+    ~CPodcastPanel() override;
+    CPodcastPanel(const CPodcastPanel&) = delete;
+    CPodcastPanel& operator=(const CPodcastPanel&) = delete;
+
+    // The host's player window; the host gives it before any play operation.
+    void SetBrellinPlayer(CBrellinPlayWnd* pPlayer);
+
+    // Lays the children out with the podcast list nHeight pixels high.
+    void ResizeList(int nHeight);
+
+    // The podcast list's height when the panel is created on a screen nScreenHeight high.
+    static int InitialListHeight(int nScreenHeight) { return (nScreenHeight - 380) / 3; }
+
+    // The status text: the host's count format (string 11517) with n in place of its one
+    // "%d"; "%%" gives "%", and anything else stays as written.
+    static QString FormatSelectedCount(const QString& format, int n);
+
+    // Subscribes to a feed address: selects the podcast that has it, or adds a podcast for
+    // it and starts its first fetch.
+    void Subscribe(const QString& strUrl);
+
+    // Layout and splitter state (client coordinates unless noted).
+    CPodcast* m_pPlayPodcast = nullptr; // the podcast being played; null when nothing plays
+    BOOL m_bSplitterHot = FALSE;        // over the splitter band, or dragging it
+    CRect m_rcStatus;
+    int m_nSplitterTop = 0; // equals the podcast list's height
+    int m_nSplitterHeight = 7;
+    int m_nBarTop = 0;
+    int m_nBarHeight = 0; // the height of bitmap 11643
+    int m_nGrabOffset = 0;
+    int m_nGetWidth = 0;
+    int m_nCancelWidth = 0;
+    CPoint m_ptDrag; // screen coordinates
+    CRect m_rcDrag;  // screen coordinates: where the drag bar is shown
+
+    CBitmap m_bmpSplitter; // 11510, tiled along the drag bar
+    CBitmap m_bmpBar;      // 11643, only its height is used
+    CxSkinButtonEx m_btnGet;
+    CxSkinButtonEx m_btnCancel;
+
+    // The translucent bar shown while the splitter is dragged (nullptr before the first drag).
+    COverlayWnd* GetDragOverlay() const { return m_pDragOverlay.get(); }
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnPaint() override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
+    void OnShowWindow(BOOL bShow, UINT nStatus) override;
+    void OnCancelMode() override;
+
+    void OnLvnItemchanged(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnPodcastDestroying(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnPodcastGet();
+    void OnPodcastCancel();
+    void OnUpdatePodcastGet(CCmdUI* pCmdUI);
+    void OnUpdatePodcastCancel(CCmdUI* pCmdUI);
+    void OnPodcastOpen();
+    void OnPodcastSetting();
+    LRESULT OnPodcastOpenSetting(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL CreateSkinButton(CxSkinButtonEx& button, UINT nID, UINT nSkinID, UINT nToolTipID, int& nWidth);
+    void StartSplitterDrag(CPoint point);
+    void BeginDrag(CPoint point);
+    void OnDragging(CPoint point);
+    void EndDrag();
+    // Ends a drag that lost the mouse without moving the splitter.
+    void AbandonDrag();
+
+    std::unique_ptr<COverlayWnd> m_pDragOverlay;
+};

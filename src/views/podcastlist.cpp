@@ -1,0 +1,471 @@
+#include "views/podcastlist.h"
+
+#include "framework/core/profile.h"
+#include "framework/core/resources.h"
+#include "framework/core/timeutil.h"
+#include "framework/core/userprompt.h"
+#include "framework/ui/buffereddc.h"
+#include "framework/ui/cmdui.h"
+#include "framework/ui/dc.h"
+#include "framework/ui/menu.h"
+#include "host/globalfunc.h"
+#include "panel/panelglobals.h"
+#include "store/episode.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+#include "store/settings.h"
+#include "views/episodelist.h"
+#include "views/episodepainter.h"
+#include "views/mirroredframes.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+// Resources of the podcast list.
+constexpr UINT IDS_PODCAST_COLUMNS = 11502;
+constexpr UINT IDS_FETCHING = 11665;
+constexpr UINT IDS_FETCH_FAILED = 11677;
+constexpr UINT IDB_FAILED = 11516;
+constexpr UINT IDB_FETCHING = 11518;
+constexpr UINT IDR_MENU_SELECTED = 11570;
+constexpr UINT IDR_MENU_NONE = 11571;
+constexpr int ICON_FRAMES = 4;
+
+// Cell texts start this far right of the column's left edge.
+constexpr int nCellTextIndent = 5;
+constexpr UINT nCellTextFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+
+// The question asked before podcasts are removed, until the user turned it off.
+const char* const kRemoveQuestion = "Remove the selected podcasts?\nTheir downloaded files stay on the disk.";
+
+QString FetchStateText(const CPodcast& podcast)
+{
+    return podcast.m_nStatus != FETCH_OK ? LoadResourceString(IDS_FETCH_FAILED) : QString();
+}
+
+// The header's order of two podcasts for a sort column; false for columns without one.
+bool SortsBefore(const CPodcast* a, const CPodcast* b, int column, bool ascending)
+{
+    switch (column) {
+    case PODCAST_COLUMN_STATE:
+        return ascending ? a->m_nStatus < b->m_nStatus : a->m_nStatus > b->m_nStatus;
+    case PODCAST_COLUMN_TITLE: {
+        const int order = QString::compare(a->m_strTitle, b->m_strTitle, Qt::CaseInsensitive);
+        return ascending ? order < 0 : order > 0;
+    }
+    case PODCAST_COLUMN_DATE:
+        return ascending ? a->m_timePublished < b->m_timePublished : a->m_timePublished > b->m_timePublished;
+    case PODCAST_COLUMN_DESCRIPTION: {
+        const int order = QString::compare(a->m_strDescription, b->m_strDescription, Qt::CaseInsensitive);
+        return ascending ? order < 0 : order > 0;
+    }
+    default:
+        return false;
+    }
+}
+
+bool IsSortableColumn(int column) { return column >= PODCAST_COLUMN_STATE && column <= PODCAST_COLUMN_DESCRIPTION; }
+
+// Whether a download of the podcast runs or its feed is being read.
+bool IsBusy(CPodcast& podcast)
+{
+    if (podcast.m_bFetching)
+        return true;
+    CSingleLock lock(podcast.m_lock);
+    return podcast.m_nActive != 0;
+}
+
+bool EpisodeListReady() { return g_pEpisodeList && g_pEpisodeList->GetSafeHwnd(); }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
+    ON_MESSAGE(WM_PODCAST_FETCHED, OnPodcastFetchedMessage)
+    ON_NOTIFY(HDN_ITEMCLICK, 0, OnHeaderClick)
+    ON_COMMAND(ID_PODCAST_REMOVE, OnPodcastRemove)
+    ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_OPEN, OnUpdatePodcastOpen)
+    ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
+END_MESSAGE_MAP()
+
+CPodcastList::CPodcastList() = default;
+
+// The rows' podcasts went with the window (OnDestroy). The history items and bitmaps go
+// with their members.
+CPodcastList::~CPodcastList() = default;
+
+int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CListCtrlEx::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_bmpFetching.LoadBitmap(IDB_FETCHING);
+    m_bmpFailed.LoadBitmap(IDB_FAILED);
+    if (CGlobalFunc::IsRTLReading()) {
+        MirrorFramesInPlace(m_bmpFetching, ICON_FRAMES);
+        MirrorFramesInPlace(m_bmpFailed, ICON_FRAMES);
+    }
+    SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+    SetupColumns(this, IDS_PODCAST_COLUMNS);
+    m_header.m_nSortColumn = PODCAST_COLUMN_TITLE;
+
+    // Fetch threads post their results here from now on.
+    g_hPodcastListWnd = GetSafeHwnd();
+    LoadPodcastArchive(PodcastArchivePath(), *this);
+    return 0;
+}
+
+void CPodcastList::OnDestroy()
+{
+    // The save stops every podcast's downloads before the podcasts go.
+    SavePodcastArchive(PodcastArchivePath(), *this);
+    if (g_hPodcastListWnd.load() == GetSafeHwnd())
+        g_hPodcastListWnd = 0;
+
+    const std::vector<CPodcast*> podcasts = GetPodcasts();
+    if (EpisodeListReady())
+        g_pEpisodeList->ShowPodcast(nullptr);
+    DeleteAllItems();
+    for (CPodcast* podcast : podcasts)
+        DestroyPodcast(podcast);
+    CListCtrlEx::OnDestroy();
+}
+
+void CPodcastList::AppendLoadedPodcast(std::unique_ptr<CPodcast> podcast)
+{
+    OnPodcastFetched(podcast.release(), FALSE);
+}
+
+int CPodcastList::FindPodcastRow(const CPodcast* pPodcast) const
+{
+    const int count = GetItemCount();
+    for (int row = 0; row < count; ++row)
+        if (GetItemData(row) == reinterpret_cast<DWORD_PTR>(pPodcast))
+            return row;
+    return -1;
+}
+
+CPodcast* CPodcastList::GetPodcast(int nRow) const { return reinterpret_cast<CPodcast*>(GetItemData(nRow)); }
+
+std::vector<CPodcast*> CPodcastList::GetPodcasts() const
+{
+    std::vector<CPodcast*> podcasts;
+    const int count = GetItemCount();
+    podcasts.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        podcasts.push_back(GetPodcast(row));
+    return podcasts;
+}
+
+LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
+{
+    // The message may outlive its podcast: only a podcast that is still one of the rows is
+    // looked at, and only when its fetch left a result to take.
+    auto* podcast = reinterpret_cast<CPodcast*>(wParam);
+    if (FindPodcastRow(podcast) < 0 || !podcast->TakeFetchResult())
+        return 0;
+    OnPodcastFetched(podcast, lParam != 0);
+    return 0;
+}
+
+void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL bSorting)
+{
+    if (!pPodcast)
+        return;
+    int row = FindPodcastRow(pPodcast);
+    const bool bNewRow = row < 0;
+    if (bNewRow) {
+        row = InsertItem(GetItemCount(), QString());
+        SetItemText(row, PODCAST_COLUMN_TITLE, pPodcast->m_strUrl);
+        SetItemData(row, reinterpret_cast<DWORD_PTR>(pPodcast));
+    }
+    SetItemText(row, PODCAST_COLUMN_STATE, FetchStateText(*pPodcast));
+
+    if (pPodcast->m_nStatus != FETCH_OK) {
+        // A failed fetch leaves the texts as they are; a row made anew (from the archive, or
+        // by the sort) shows what an earlier successful fetch gave.
+        if (bNewRow && !pPodcast->m_strTitle.isEmpty())
+            FillPodcastCells(row, *pPodcast);
+        Invalidate(FALSE);
+    } else {
+        if (!pPodcast->m_strTitle.isEmpty())
+            FillPodcastCells(row, *pPodcast);
+        Invalidate(TRUE);
+        if (EpisodeListReady()) {
+            const CPodcast* shown = g_pShownPodcast.load();
+            if (!shown || shown == pPodcast)
+                g_pEpisodeList->ShowPodcast(pPodcast);
+        }
+        if (bFirstFetch) {
+            pPodcast->AutoDownload();
+            auto item = std::make_unique<CHistoryItem>();
+            item->m_strUrl = pPodcast->m_strUrl;
+            item->m_strTitle = pPodcast->m_strTitle;
+            item->m_strDescription = pPodcast->m_strDescription;
+            item->m_timeAdded = GetCurrentTime();
+            m_mapHistory[pPodcast->m_strUrl] = std::move(item);
+        }
+    }
+    if (!bSorting)
+        pPodcast->m_bFetching = FALSE;
+}
+
+void CPodcastList::FillPodcastCells(int nRow, const CPodcast& podcast)
+{
+    SetItemText(nRow, PODCAST_COLUMN_TITLE, podcast.m_strTitle);
+    if (podcast.m_timePublished != 0)
+        SetItemText(nRow, PODCAST_COLUMN_DATE, FormatLocalTime(podcast.m_timePublished, "%Y-%m-%d"));
+    SetItemText(nRow, PODCAST_COLUMN_DESCRIPTION, podcast.m_strDescription);
+}
+
+BOOL CPodcastList::SelectPodcastByUrl(const QString& strUrl)
+{
+    BOOL bFound = FALSE;
+    const int count = GetItemCount();
+    for (int row = 0; row < count; ++row) {
+        if (GetPodcast(row)->m_strUrl == strUrl) {
+            SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            EnsureVisible(row, FALSE);
+            bFound = TRUE;
+        } else {
+            SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        }
+    }
+    return bFound;
+}
+
+void CPodcastList::AddPodcastRow(CPodcast* pPodcast)
+{
+    const int row = InsertItem(GetItemCount(), LoadResourceString(IDS_FETCHING));
+    SetItemText(row, PODCAST_COLUMN_TITLE, pPodcast->m_strUrl);
+    SetItemData(row, reinterpret_cast<DWORD_PTR>(pPodcast));
+    SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EnsureVisible(row, FALSE);
+}
+
+void CPodcastList::UpdateAll()
+{
+    const QString fetching = LoadResourceString(IDS_FETCHING);
+    const int count = GetItemCount();
+    for (int row = 0; row < count; ++row) {
+        SetItemText(row, PODCAST_COLUMN_STATE, fetching);
+        GetPodcast(row)->StartFetch();
+    }
+    Invalidate(FALSE);
+}
+
+void CPodcastList::OnPodcastUpdate()
+{
+    const QString fetching = LoadResourceString(IDS_FETCHING);
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) {
+        SetItemText(row, PODCAST_COLUMN_STATE, fetching);
+        GetPodcast(row)->StartFetch();
+    }
+    Invalidate(FALSE);
+}
+
+void CPodcastList::OnPodcastOpen()
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, ID_PODCAST_OPEN, 0);
+}
+
+void CPodcastList::OnUpdatePodcastOpen(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+void CPodcastList::OnItemStateChanged() { ShowFocusedPodcast(); }
+
+void CPodcastList::ShowFocusedPodcast()
+{
+    if (!EpisodeListReady())
+        return;
+    const int focused = GetNextItem(-1, LVNI_FOCUSED);
+    CPodcast* podcast = focused >= 0 ? GetPodcast(focused) : nullptr;
+    if (podcast != g_pShownPodcast.load())
+        g_pEpisodeList->ShowPodcast(podcast);
+}
+
+QString CPodcastList::GetToolTipText(int nRow)
+{
+    if (nRow < 0 || nRow >= GetItemCount() || GetPodcast(nRow)->m_nStatus == FETCH_OK)
+        return {};
+    return LoadResourceString(IDS_FETCH_FAILED);
+}
+
+void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
+{
+    if (pos.x == -1 && pos.y == -1) {
+        // From the keyboard: below the focused row, or at the top of the rows.
+        CRect rcRow;
+        const int focused = GetNextItem(-1, LVNI_FOCUSED);
+        if (focused < 0 || !GetItemRect(focused, &rcRow, LVIR_BOUNDS))
+            rcRow = CRect{0, 0, 0, GetHeaderHeight()};
+        pos = CPoint{rcRow.left, rcRow.bottom};
+        ClientToScreen(&pos);
+    }
+
+    const UINT selected = GetSelectedCount();
+    CMenu menu;
+    if (!menu.LoadMenu(selected < 1 ? IDR_MENU_NONE : IDR_MENU_SELECTED))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    if (selected >= 1) {
+        bool bIdle = true;
+        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && bIdle; row = GetNextItem(row, LVNI_SELECTED))
+            bIdle = !IsBusy(*GetPodcast(row));
+        if (!bIdle)
+            popup->EnableMenuItem(ID_PODCAST_UPDATE, MF_BYCOMMAND | MF_GRAYED);
+        if (selected > 1)
+            popup->EnableMenuItem(ID_PODCAST_DESCRIPTION, MF_BYCOMMAND | MF_GRAYED);
+    }
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
+}
+
+BOOL CPodcastList::ConfirmRemoval()
+{
+    if (AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE,
+                                       DEFAULT_NO_QUERY_PODCAST_REMOVE) != 0)
+        return TRUE;
+    return AfxMessageBox(QString::fromLatin1(kRemoveQuestion), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CPodcastList::OnPodcastRemove()
+{
+    if (GetSelectedCount() < 1)
+        return;
+    if (!ConfirmRemoval())
+        return;
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(-1, LVNI_SELECTED)) {
+        CPodcast* podcast = GetPodcast(row);
+        // Deleting the focused row moves the focus on, and the episode list follows it.
+        DeleteItem(row);
+        if (GetItemCount() == 0 && EpisodeListReady())
+            g_pEpisodeList->ShowPodcast(nullptr);
+        else if (g_pShownPodcast.load() == podcast)
+            ShowFocusedPodcast();
+        podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
+        DestroyPodcast(podcast);
+    }
+}
+
+void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
+{
+    // The episode list never keeps rows of a podcast that goes.
+    if (EpisodeListReady() && g_pShownPodcast.load() == pPodcast)
+        g_pEpisodeList->ShowPodcast(nullptr);
+    if (g_pNowPlaying && g_pNowPlaying->m_pPodcast == pPodcast)
+        g_pNowPlaying = nullptr;
+    if (g_pPlayTarget && g_pPlayTarget->m_pPodcast == pPodcast)
+        g_pPlayTarget = nullptr;
+    if (CWnd* parent = GetParent()) {
+        NMLISTVIEW nm;
+        nm.hdr.hwndFrom = GetSafeHwnd();
+        nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+        nm.hdr.code = PLN_PODCASTDESTROYING;
+        nm.lParam = reinterpret_cast<LPARAM>(pPodcast);
+        parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    }
+    delete pPodcast;
+}
+
+void CPodcastList::OnHeaderClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHEADER*>(pNMHDR);
+    m_header.m_bAscending = !m_header.m_bAscending;
+    m_header.m_nSortColumn = header->iItem;
+    SortRows(header->iItem);
+    m_header.Invalidate(FALSE);
+    *pResult = 0;
+}
+
+void CPodcastList::SortRows(int nColumn)
+{
+    std::vector<CPodcast*> podcasts = GetPodcasts();
+    QHash<const CPodcast*, UINT> states;
+    for (size_t row = 0; row < podcasts.size(); ++row)
+        states.insert(podcasts[row], GetItemState(static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED));
+    if (IsSortableColumn(nColumn)) {
+        const bool ascending = m_header.m_bAscending != 0;
+        std::sort(podcasts.begin(), podcasts.end(), [nColumn, ascending](const CPodcast* a, const CPodcast* b) {
+            return SortsBefore(a, b, nColumn, ascending);
+        });
+    }
+    DeleteAllItems();
+    for (CPodcast* podcast : podcasts) {
+        OnPodcastFetched(podcast, FALSE, TRUE);
+        SetItemState(GetItemCount() - 1, states.value(podcast), LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}
+
+void CPodcastList::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    // The header is a window of its own: the rows never paint over it.
+    dc.ExcludeClipRect(CRect{rcClient.left, rcClient.top, rcClient.right, rcClient.top + GetHeaderHeight()});
+    CBufferedDC buf(&dc, &rcClient, FALSE);
+    PaintRows(buf, rcClient);
+}
+
+void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
+{
+    using namespace EpisodeColors;
+    CRect rcClip;
+    dc.GetClipBox(&rcClip);
+    dc.FillSolidRect(rcClip, crListBackground);
+
+    CEpisodePainter painter(&dc, g_pListFont, g_pListFont);
+    CHeaderCtrl* header = GetHeaderCtrl();
+    const int columns = header ? header->GetItemCount() : 0;
+    const int count = GetItemCount();
+    const int scrollX = GetScrollPos(SB_HORZ);
+    const int rowHeight = m_nRowHeight;
+    const BOOL bListFocus = GetFocus() == this;
+    const int top = GetTopIndex();
+    const int end = top + GetCountPerPage() + 1;
+
+    int y = rcClient.top + GetHeaderHeight();
+    for (int row = top; row < end; ++row, y += rowHeight) {
+        const CRect rcRow{rcClient.left, y, rcClient.right, y + rowHeight};
+        CEpisodeRowState state;
+        state.nRow = row;
+        state.bListFocus = bListFocus;
+        if (row < count) {
+            state.bSelected = GetItemState(row, LVIS_SELECTED) != 0;
+            state.bFocused = GetItemState(row, LVIS_FOCUSED) != 0;
+        }
+        painter.PaintRowBackground(rcRow, state);
+        if (row >= count)
+            continue;
+
+        const CPodcast* podcast = GetPodcast(row);
+        const COLORREF crText = GetSysColor(state.bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT);
+        for (int column = 0; column < columns; ++column) {
+            CRect rcCell;
+            header->GetItemRect(column, &rcCell);
+            rcCell.left -= scrollX;
+            rcCell.right -= scrollX;
+            rcCell.top = rcRow.top;
+            rcCell.bottom = rcRow.bottom;
+            if (column == PODCAST_COLUMN_STATE) {
+                const CBitmap* icon = podcast->m_bFetching ? &m_bmpFetching
+                                      : podcast->m_nStatus != FETCH_OK ? &m_bmpFailed
+                                                                       : nullptr;
+                if (icon)
+                    painter.PaintIcon(rcCell, *icon, CEpisodePainter::FrameIndex(state));
+                continue;
+            }
+            rcCell.left += nCellTextIndent;
+            CFont* oldFont = dc.SelectObject(g_pListFont);
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(crText);
+            dc.DrawText(GetItemText(row, column), &rcCell, nCellTextFormat);
+            dc.SelectObject(oldFont);
+        }
+    }
+}

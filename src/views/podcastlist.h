@@ -1,0 +1,99 @@
+// The podcast list: the panel's upper list, one row per subscribed podcast. Its rows own
+// their CPodcast records. It loads the archive when its window is created and saves it
+// when the window is destroyed, keeps the podcast history, takes the results of feed
+// fetches, starts fetches, removes podcasts, sorts by column and tells the episode list
+// which podcast to show.
+#pragma once
+
+#include "controls/listctrlex.h"
+#include "framework/ui/bitmap.h"
+#include "store/historyitem.h"
+#include "store/podcastarchive.h"
+
+#include <memory>
+#include <vector>
+
+class CPodcast;
+class CDC;
+
+// WM_NOTIFY code the podcast list sends its parent right before it destroys one of its
+// podcasts (an NMLISTVIEW with iItem -1 and lParam the podcast), so that nothing keeps a
+// pointer to it. Outside the ranges of the platform's controls.
+constexpr UINT PLN_PODCASTDESTROYING = static_cast<UINT>(-2000);
+
+// Columns of the podcast list (string 11502).
+constexpr int PODCAST_COLUMN_STATE = 0;
+constexpr int PODCAST_COLUMN_TITLE = 1;
+constexpr int PODCAST_COLUMN_DATE = 2;
+constexpr int PODCAST_COLUMN_DESCRIPTION = 3;
+
+class CPodcastList : public CListCtrlEx, public IPodcastArchiveOwner {
+public:
+    CPodcastList();
+    ~CPodcastList() override;
+
+    // Selects, focuses and scrolls into view every row whose podcast has exactly this feed
+    // address; every other row loses selection and focus. TRUE when a row matched.
+    BOOL SelectPodcastByUrl(const QString& strUrl);
+    // Appends a row for a new subscription and takes the podcast over; the new row becomes
+    // the only selected and focused one and is scrolled into view.
+    void AddPodcastRow(CPodcast* pPodcast);
+    // Starts a fetch of every podcast, from the top.
+    void UpdateAll();
+
+    // Shows a podcast's fetch outcome in its row (appending a row for a podcast that has
+    // none), refreshes the episode list when it shows this podcast or none, and after a
+    // successful first fetch starts the automatic downloads and records the history entry.
+    // bSorting: the call re-adds a row while sorting, and the fetch state stays as it is.
+    void OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL bSorting = FALSE);
+
+    // The row whose item data is the podcast; -1 when none (the podcast may be gone).
+    int FindPodcastRow(const CPodcast* pPodcast) const;
+    CPodcast* GetPodcast(int nRow) const;
+    std::vector<CPodcast*> GetPodcasts() const;
+
+    // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
+    void PaintRows(CDC& dc, const CRect& rcClient);
+
+    // CListCtrlEx hooks.
+    void OnItemStateChanged() override;
+    QString GetToolTipText(int nRow) override;
+
+    // The archive (podcast.dat), read at creation and written at destruction.
+    void AppendLoadedPodcast(std::unique_ptr<CPodcast> podcast) override;
+    std::vector<CPodcast*> GetArchivePodcasts() override { return GetPodcasts(); }
+    CHistoryMap& GetArchiveHistory() override { return m_mapHistory; }
+    void SetArchiveVersion(int version) override { m_nArchiveVersion = version; }
+
+    CHistoryMap m_mapHistory;
+    int m_nArchiveVersion = 0;
+    CBitmap m_bmpFetching; // 11518: a fetch runs
+    CBitmap m_bmpFailed;   // 11516: the last fetch failed
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    void OnContextMenu(CWnd* pWnd, CPoint pos) override;
+
+    void OnHeaderClick(NMHDR* pNMHDR, LRESULT* pResult);
+    LRESULT OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam);
+    void OnPodcastRemove();
+    void OnPodcastOpen();
+    void OnUpdatePodcastOpen(CCmdUI* pCmdUI);
+    void OnPodcastUpdate();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Cells 1 to 3 from the record: title, date (an earlier date stays when it is 0) and
+    // description.
+    void FillPodcastCells(int nRow, const CPodcast& podcast);
+    void SortRows(int nColumn);
+    // Takes the podcast out of every place that points to it (the episode list, the
+    // playback state, the parent), then destroys it. Its row must be gone already.
+    void DestroyPodcast(CPodcast* pPodcast);
+    // The episode list shows the focused row's podcast (none without a focused row).
+    void ShowFocusedPodcast();
+    BOOL ConfirmRemoval();
+};

@@ -1,0 +1,474 @@
+// The podcast panel on a real window: first layout, resizing, the splitter drag with its
+// overlay bar, the splitter band and status text painting, the Get and Cancel buttons with
+// their update handlers, the first appearance, subscribing, and the playback state when a
+// podcast goes.
+#include "ui/panelfixture.h"
+
+#include "framework/core/timeutil.h"
+#include "framework/ui/overlaywnd.h"
+#include "loopbackserver.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTemporaryDir>
+
+namespace {
+
+// The panel's first layout depends on the screen height; these tests run on an off-screen
+// screen 1280 x 1024. The platform reads its screens when the application starts, so the
+// setting is made before main runs.
+const bool g_bScreenConfigured = [] {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screens.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.toLocal8Bit());
+    return true;
+}();
+
+QColor Pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+QImage Grab(CWnd& wnd) { return wnd.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+CRect WindowRectIn(CWnd& child, CWnd& parent)
+{
+    CRect rc;
+    child.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    return rc;
+}
+
+// Mouse input as the user gives it, through the panel's widget.
+void MouseMove(CPodcastPanel& panel, int y, bool buttonDown)
+{
+    uitest::MoveMouse(panel.GetWidget(), QPoint(60, y), buttonDown ? Qt::LeftButton : Qt::NoButton);
+}
+void MousePress(CPodcastPanel& panel, int y)
+{
+    uitest::SendMouse(panel.GetWidget(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(60, y));
+}
+void MouseRelease(CPodcastPanel& panel, int y)
+{
+    uitest::SendMouse(panel.GetWidget(), QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(60, y));
+}
+
+} // namespace
+
+class PanelTest : public CPanelTest {};
+
+TEST_F(PanelTest, ListHeightFollowsTheScreenHeight)
+{
+    struct Case {
+        int screen;
+        int height;
+    };
+    for (const Case& c : {Case{1024, 214}, Case{768, 129}, Case{600, 73}, Case{383, 1}})
+        EXPECT_EQ(CPodcastPanel::InitialListHeight(c.screen), c.height) << c.screen;
+}
+
+TEST_F(PanelTest, FirstLayoutOnA1024HighScreen)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().height(), 1024);
+    CPodcastPanel& panel = CreatePanel();
+
+    EXPECT_EQ(WindowRectIn(Podcasts(), panel), (CRect{0, 0, nHostWidth, 214}));
+    EXPECT_EQ(panel.m_nSplitterTop, 214);
+    EXPECT_EQ(panel.m_nBarHeight, 23);
+    EXPECT_EQ(panel.m_nBarTop, 221);
+    EXPECT_EQ(WindowRectIn(Episodes(), panel), (CRect{0, 244, nHostWidth, nHostHeight}));
+    EXPECT_EQ(panel.m_nGetWidth, 27);
+    EXPECT_EQ(panel.m_nCancelWidth, 27);
+    EXPECT_EQ(WindowRectIn(panel.m_btnCancel, panel), (CRect{nHostWidth - 37, 222, nHostWidth - 10, 242}));
+    EXPECT_EQ(WindowRectIn(panel.m_btnGet, panel), (CRect{nHostWidth - 64, 222, nHostWidth - 37, 242}));
+    EXPECT_EQ(panel.m_rcStatus, (CRect{10, 222, 300, 245}));
+}
+
+TEST_F(PanelTest, ResizingKeepsTheListHeightAndGivesTheRestToTheEpisodes)
+{
+    CPodcastPanel& panel = CreatePanel();
+    // Narrower than the podcast list's columns, so that it shows a horizontal scroll bar.
+    for (const CSize size : {CSize{500, 600}, CSize{nHostWidth, nHostHeight}, CSize{400, 300}, CSize{700, 650}}) {
+        panel.MoveWindow(0, 0, size.cx, size.cy, TRUE);
+        PumpEvents();
+        EXPECT_EQ(WindowRectIn(Podcasts(), panel), (CRect{0, 0, size.cx, 214})) << size.cx;
+        EXPECT_EQ(WindowRectIn(Episodes(), panel), (CRect{0, 244, size.cx, size.cy})) << size.cx;
+        EXPECT_EQ(WindowRectIn(panel.m_btnCancel, panel).left, size.cx - 37);
+    }
+}
+
+TEST_F(PanelTest, SplitterDragMovesTheListWithinTheMargins)
+{
+    struct Case {
+        int press;    // the splitter top is at 200
+        int release;
+        int top;      // the splitter top afterwards
+    };
+    const Case cases[] = {
+        {203, 300, 297},                 // grabbed 3 below the top
+        {203, 50, 97},                   // clamped to 100 below the client top
+        {201, 690, nHostHeight - 101},   // clamped to 100 above the client bottom
+        {206, 260, 254},
+        {200, 300, 200},                 // the band's bounds are outside it
+        {207, 300, 200},
+    };
+    CPodcastPanel& panel = CreatePanel();
+    for (const Case& c : cases) {
+        panel.ResizeList(200);
+        MouseMove(panel, c.press, false);
+        MousePress(panel, c.press);
+        MouseMove(panel, (c.press + c.release) / 2, true);
+        MouseMove(panel, c.release, true);
+        MouseRelease(panel, c.release);
+        EXPECT_EQ(panel.m_nSplitterTop, c.top) << c.press << " -> " << c.release;
+        EXPECT_EQ(WindowRectIn(Podcasts(), panel).bottom, c.top);
+        EXPECT_FALSE(panel.m_bSplitterHot);
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    }
+}
+
+TEST_F(PanelTest, DragBarIsATranslucentTiledBarFollowingThePointer)
+{
+    CPodcastPanel& panel = CreatePanel();
+    panel.ResizeList(200);
+    MouseMove(panel, 203, false);
+    MousePress(panel, 203);
+    EXPECT_EQ(CWnd::GetCapture(), &panel);
+    MouseMove(panel, 300, true);
+
+    COverlayWnd* overlay = panel.GetDragOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->IsWindowVisible());
+    EXPECT_EQ(overlay->GetAlpha(), 120);
+    CRect rcPanel;
+    panel.GetWindowRect(&rcPanel);
+    CRect rcBar;
+    overlay->GetWindowRect(&rcBar);
+    // Centred on the pointer, across the panel, as high as the tile (4).
+    EXPECT_EQ(rcBar, (CRect{rcPanel.left, rcPanel.top + 298, rcPanel.right, rcPanel.top + 302}));
+    const QImage& bar = overlay->GetImage();
+    const QImage& tile = panel.m_bmpSplitter.GetImage();
+    ASSERT_EQ(bar.size(), QSize(nHostWidth, 4));
+    for (int x : {0, 3, 4, 5, 450, nHostWidth - 1})
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(bar.pixelColor(x, y), tile.pixelColor(x % tile.width(), y)) << x << "," << y;
+
+    MouseRelease(panel, 300);
+    EXPECT_FALSE(overlay->IsWindowVisible());
+}
+
+TEST_F(PanelTest, LosingTheMouseMidDragLeavesTheSplitterWhereItWas)
+{
+    CPodcastPanel& panel = CreatePanel();
+    panel.ResizeList(200);
+    MouseMove(panel, 203, false);
+    MousePress(panel, 203);
+    MouseMove(panel, 300, true);
+    panel.SendMessage(WM_CANCELMODE);
+    EXPECT_EQ(panel.m_nSplitterTop, 200);
+    EXPECT_FALSE(panel.m_bSplitterHot);
+    EXPECT_FALSE(panel.GetDragOverlay()->IsWindowVisible());
+}
+
+TEST_F(PanelTest, PaintsTheSplitterBandAndLeavesTheBarToTheBackground)
+{
+    CPodcastPanel& panel = CreatePanel();
+    panel.ResizeList(200);
+    const QImage image = Grab(panel);
+    const int x = 400;
+    EXPECT_EQ(Pixel(image, x, 200), Rgb(212, 211, 216));
+    EXPECT_EQ(Pixel(image, x, 201), Rgb(255, 255, 255));
+    for (int y = 202; y <= 204; ++y)
+        EXPECT_EQ(Pixel(image, x, y), Rgb(237, 237, 237)) << y;
+    EXPECT_EQ(Pixel(image, x, 205), Rgb(212, 212, 212));
+    EXPECT_EQ(Pixel(image, x, 206), Rgb(179, 179, 179));
+    // The button bar between the splitter and the episode list.
+    for (int y = 207; y < 230; y += 5)
+        EXPECT_EQ(Pixel(image, x, y), Rgb(244, 244, 244)) << y;
+}
+
+TEST_F(PanelTest, StatusTextFormatTakesOneNumberAndNothingElse)
+{
+    struct Case {
+        const char* format;
+        int count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Selected: %d", 3, "Selected: 3"},
+        {"%d%% of them", 5, "5% of them"},
+        {"%s %n %x: %d", 2, "%s %n %x: 2"},
+        {"%d of %d", 1, "1 of %d"},
+        {"no number", 4, "no number"},
+        {"trailing %", 4, "trailing %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPodcastPanel::FormatSelectedCount(QString::fromLatin1(c.format), c.count),
+                  QString::fromLatin1(c.text))
+            << c.format;
+}
+
+TEST_F(PanelTest, StatusTextShowsOnlyWithSelectedEpisodes)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 3}});
+    CPodcastPanel& panel = CreatePanel();
+    Episodes().ShowPodcast(Podcasts().GetPodcast(0));
+    ASSERT_EQ(Episodes().GetItemCount(), 3);
+
+    const auto inkInStatus = [&] {
+        const QImage image = Grab(panel);
+        int ink = 0;
+        // The rectangle's last row lies on the episode list's top edge.
+        for (int y = panel.m_rcStatus.top; y < panel.m_nBarTop + panel.m_nBarHeight; ++y)
+            for (int x = panel.m_rcStatus.left; x < panel.m_rcStatus.right; ++x)
+                ink += Pixel(image, x, y) != Rgb(244, 244, 244) ? 1 : 0;
+        return ink;
+    };
+    EXPECT_EQ(inkInStatus(), 0);
+    Episodes().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Episodes().SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_GT(inkInStatus(), 20);
+    if (qEnvironmentVariableIsSet("PANEL_TEST_SAVE"))
+        Grab(panel).save(qEnvironmentVariable("PANEL_TEST_SAVE"));
+    Episodes().SetItemState(-1, 0, LVIS_SELECTED);
+    EXPECT_EQ(inkInStatus(), 0);
+}
+
+TEST_F(PanelTest, GetAndCancelFollowTheSelectedEpisodes)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 5}});
+    CPodcastPanel& panel = CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    Episodes().ShowPodcast(podcast);
+    std::vector<CEpisode*> episodes(podcast->m_pEpisodes->begin(), podcast->m_pEpisodes->end());
+    // Rows are in the list's sort order; the test names episodes, not rows.
+    const int states[] = {EPISODE_NONE, EPISODE_DOWNLOADED, EPISODE_WAITING, EPISODE_DOWNLOADING,
+                          EPISODE_DOWNLOADING};
+    for (int i = 0; i < 5; ++i)
+        episodes[i]->m_nStatus = states[i];
+    episodes[3]->m_nPercent = 50;
+    episodes[4]->m_nPercent = 100;
+
+    struct Case {
+        std::vector<int> selected;
+        bool fetching;
+        bool get;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {{}, false, false, false},    {{0}, false, true, false},     {{1}, false, false, false},
+        {{2}, false, false, true},    {{3}, false, false, true},     {{4}, false, false, false},
+        {{0, 1}, false, false, false}, {{2, 3}, false, false, true}, {{0}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Episodes().SetItemState(-1, 0, LVIS_SELECTED);
+        for (int i : c.selected) {
+            LVFINDINFO find;
+            find.lParam = reinterpret_cast<LPARAM>(episodes[i]);
+            Episodes().SetItemState(Episodes().FindItem(&find), LVIS_SELECTED, LVIS_SELECTED);
+        }
+        podcast->m_bFetching = c.fetching;
+        // The buttons are refreshed whenever the pointer moves over the panel.
+        panel.SendMessage(WM_SETCURSOR, panel.GetSafeHwnd(), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(panel.m_btnGet.IsWindowEnabled() != 0, c.get) << c.selected.size() << " " << c.fetching;
+        EXPECT_EQ(panel.m_btnCancel.IsWindowEnabled() != 0, c.cancel) << c.selected.size() << " " << c.fetching;
+    }
+    podcast->m_bFetching = FALSE;
+    for (CEpisode* episode : episodes)
+        episode->m_nStatus = EPISODE_NONE;
+}
+
+TEST_F(PanelTest, GetButtonDownloadsAndCancelButtonStopsTheSelectedEpisodes)
+{
+    const QByteArray bytes = ToneMp3();
+    ASSERT_FALSE(bytes.isEmpty());
+
+    CLoopbackServer server;
+    auto done = server.Serve("/ep/done.mp3", bytes);
+    CLoopbackServer::Options held;
+    held.gate = CLoopbackServer::MakeGate();
+    held.gateAtBytes = bytes.size() / 2;
+    auto slow = server.Serve("/ep/held.mp3", bytes, held);
+
+    WritePreparedArchive({{server.url("/feed"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2}});
+    CPodcastPanel& panel = CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    std::vector<CEpisode*> episodes(podcast->m_pEpisodes->begin(), podcast->m_pEpisodes->end());
+    const QString folder = m_env.Home() + QStringLiteral("/Podcast/test/");
+    episodes[0]->m_strUrl = server.url("/ep/done.mp3");
+    episodes[0]->m_strLocalPath = folder + QStringLiteral("done.mp3");
+    episodes[1]->m_strUrl = server.url("/ep/held.mp3");
+    episodes[1]->m_strLocalPath = folder + QStringLiteral("held.mp3");
+    podcast->m_strServer = CPodcast::ServerKey(podcast->m_strUrl);
+    Episodes().ShowPodcast(podcast);
+
+    const auto selectOnly = [&](CEpisode* episode) {
+        Episodes().SetItemState(-1, 0, LVIS_SELECTED);
+        LVFINDINFO find;
+        find.lParam = reinterpret_cast<LPARAM>(episode);
+        Episodes().SetItemState(Episodes().FindItem(&find), LVIS_SELECTED, LVIS_SELECTED);
+        panel.SendMessage(WM_SETCURSOR, panel.GetSafeHwnd(), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+    const auto click = [](CWnd& button) {
+        uitest::Click(button.GetWidget(), button.GetWidget()->rect().center());
+    };
+
+    selectOnly(episodes[0]);
+    ASSERT_TRUE(panel.m_btnGet.IsWindowEnabled());
+    click(panel.m_btnGet);
+    EXPECT_NE(episodes[0]->m_nStatus.load(), EPISODE_NONE);
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_NEW_FILES) == 1; }));
+    EXPECT_EQ(episodes[0]->m_nStatus.load(), EPISODE_DOWNLOADED);
+    EXPECT_EQ(m_env.m_host.Received(WM_HOST_NEW_FILES)[0].strings, QStringList{episodes[0]->m_strLocalPath});
+
+    selectOnly(episodes[1]);
+    click(panel.m_btnGet);
+    ASSERT_TRUE(PumpUntil([&] { return episodes[1]->m_nStatus == EPISODE_DOWNLOADING && held.gate->Arrived() > 0; }));
+    panel.SendMessage(WM_SETCURSOR, panel.GetSafeHwnd(), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    ASSERT_TRUE(panel.m_btnCancel.IsWindowEnabled());
+    click(panel.m_btnCancel);
+    held.gate->Open();
+    EXPECT_EQ(episodes[1]->m_nStatus.load(), EPISODE_NONE);
+}
+
+TEST_F(PanelTest, FirstAppearanceShowsTheFirstPodcastAndRunsTheDueUpdate)
+{
+    CLoopbackServer server;
+    const auto feed = [](const char* title) {
+        return QByteArray(R"(<?xml version="1.0"?><rss version="2.0"><channel><title>)") + title +
+               "</title><description>d</description></channel></rss>";
+    };
+    // The feeds are held until the state right after the first appearance has been seen.
+    const CLoopbackServer::GatePtr gate = CLoopbackServer::MakeGate();
+    auto a = server.Serve("/a.xml", feed("Feed A"), FeedOptions(gate));
+    auto b = server.Serve("/b.xml", feed("Feed B"), FeedOptions(gate));
+    WritePreparedArchive({{server.url("/a.xml"), QStringLiteral("Old A"), {}, 1715000000, FETCH_OK, 2},
+                          {server.url("/b.xml"), QStringLiteral("Old B"), {}, 1715000000, FETCH_OK, 1}});
+    // Never checked before: the update is due.
+    m_env.Profile().WriteProfileString(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK_TIME, QString());
+    g_bFirstShowDone = false;
+
+    CreatePanel();
+    EXPECT_TRUE(g_bFirstShowDone);
+    EXPECT_EQ(Podcasts().GetItemState(0, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(Episodes().m_pShownPodcast, Podcasts().GetPodcast(0));
+    EXPECT_EQ(Episodes().GetItemCount(), 2);
+    EXPECT_EQ(CWnd::GetFocus(), &Podcasts());
+    EXPECT_EQ(m_env.Profile().GetProfileString(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK_TIME),
+              FormatLocalTime(GetCurrentTime(), PROFILE_DATE_FORMAT));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(Podcasts().GetItemText(row, 0), LoadResourceString(11665)) << row;
+    EXPECT_TRUE(Podcasts().GetPodcast(0)->m_bFetching);
+    gate->Open();
+
+    ASSERT_TRUE(PumpUntil([&] { return Podcasts().GetItemText(1, 1) == QStringLiteral("Feed B"); }));
+    ASSERT_TRUE(PumpUntil([&] { return Podcasts().GetItemText(0, 1) == QStringLiteral("Feed A"); }));
+    EXPECT_EQ(Podcasts().GetItemText(0, 0), QString());
+}
+
+TEST_F(PanelTest, LaterAppearancesOrANotYetDueUpdateFetchNothing)
+{
+    CLoopbackServer server;
+    auto a = server.ServeStatus("/a.xml", 404);
+    WritePreparedArchive({{server.url("/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1}});
+    struct Case {
+        bool firstShowDone;
+        bool selected; // row 0 is selected at the first appearance
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        g_bFirstShowDone = c.firstShowDone;
+        CreatePanel();
+        EXPECT_EQ(Podcasts().GetItemState(0, LVIS_SELECTED) != 0, c.selected);
+        EXPECT_FALSE(Podcasts().GetPodcast(0)->m_bFetching);
+        // A second appearance gives the list the focus again and nothing else.
+        m_pPanel->ShowWindow(SW_HIDE);
+        m_pPanel->ShowWindow(SW_SHOW);
+        EXPECT_EQ(CWnd::GetFocus(), &Podcasts());
+        EXPECT_FALSE(Podcasts().GetPodcast(0)->m_bFetching);
+        DestroyPanel();
+    }
+    EXPECT_EQ(server.RequestCount("/a.xml"), 0);
+}
+
+TEST_F(PanelTest, SubscribingSelectsAKnownAddressOrAddsARowAndFetchesIt)
+{
+    CLoopbackServer server;
+    auto feed = server.Serve("/new.xml",
+                             R"(<?xml version="1.0"?><rss version="2.0"><channel><title>New feed</title>)"
+                             R"(<item><title>One</title><enclosure url="http://127.0.0.1:1/x.mp3" type="audio/mpeg"/>)"
+                             R"(</item></channel></rss>)",
+                             FeedOptions());
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, 1715000000, FETCH_OK, 1}});
+    CPodcastPanel& panel = CreatePanel();
+
+    // Known: selected, nothing made; the address is compared exactly.
+    panel.Subscribe(QStringLiteral("http://feeds.test/b"));
+    EXPECT_EQ(Podcasts().GetItemCount(), 2);
+    EXPECT_EQ(Podcasts().GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(Podcasts().GetItemState(0, LVIS_SELECTED), 0u);
+    panel.Subscribe(QStringLiteral("http://feeds.test/B"));
+    EXPECT_EQ(Podcasts().GetItemCount(), 3);
+
+    // New: a row with the address, fetched at once.
+    panel.Subscribe(server.url("/new.xml"));
+    ASSERT_EQ(Podcasts().GetItemCount(), 4);
+    EXPECT_EQ(Podcasts().GetItemText(3, 1), server.url("/new.xml"));
+    EXPECT_EQ(Podcasts().GetItemState(3, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_TRUE(PumpUntil([&] { return Podcasts().GetItemText(3, 1) == QStringLiteral("New feed"); }));
+    EXPECT_EQ(Episodes().m_pShownPodcast, Podcasts().GetPodcast(3));
+    EXPECT_EQ(Episodes().GetItemCount(), 1);
+
+    // An empty address makes a row whose fetch fails.
+    panel.Subscribe(QString());
+    ASSERT_EQ(Podcasts().GetItemCount(), 5);
+    ASSERT_TRUE(PumpUntil([&] { return !Podcasts().GetPodcast(4)->m_bFetching; }));
+    EXPECT_EQ(Podcasts().GetItemText(4, 0), LoadResourceString(11677));
+}
+
+TEST_F(PanelTest, RemovingThePlayingPodcastClearsThePlaybackState)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, 1715000000, FETCH_OK, 2}});
+    CPodcastPanel& panel = CreatePanel();
+    CPodcast* playing = Podcasts().GetPodcast(0);
+    panel.m_pPlayPodcast = playing;
+    g_pNowPlaying = playing->m_pEpisodes->front();
+    g_pPlayTarget = playing->m_pEpisodes->back();
+
+    Podcasts().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    m_env.m_seam.m_answers.push_back(IDYES);
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
+    // Another podcast went: the playback state stays.
+    EXPECT_EQ(panel.m_pPlayPodcast, playing);
+    EXPECT_NE(g_pNowPlaying, nullptr);
+
+    Podcasts().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    m_env.m_seam.m_answers.push_back(IDYES);
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
+    EXPECT_EQ(Podcasts().GetItemCount(), 0);
+    EXPECT_EQ(panel.m_pPlayPodcast, nullptr);
+    EXPECT_EQ(g_pNowPlaying, nullptr);
+    EXPECT_EQ(g_pPlayTarget, nullptr);
+    // The host let go of the playing file first.
+    EXPECT_EQ(m_env.m_host.CommandCount(ID_HOST_STOP_PLAYBACK), 1);
+}
+
+TEST_F(PanelTest, DestroyingThePanelForgetsThePlaybackState)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2}});
+    CPodcastPanel& panel = CreatePanel();
+    CPodcast* playing = Podcasts().GetPodcast(0);
+    panel.m_pPlayPodcast = playing;
+    g_pNowPlaying = playing->m_pEpisodes->front();
+    g_pPlayTarget = playing->m_pEpisodes->front();
+    panel.DestroyWindow();
+    EXPECT_EQ(panel.m_pPlayPodcast, nullptr);
+    EXPECT_EQ(g_pNowPlaying, nullptr);
+    EXPECT_EQ(g_pPlayTarget, nullptr);
+    EXPECT_EQ(g_pShownPodcast.load(), nullptr);
+}

@@ -1,0 +1,566 @@
+// The podcast list on a real panel: the archive at creation and destruction, fetch results
+// posted by fetch threads, removal, sorting by header clicks, the context menu, the
+// tooltip and the row painting.
+#include "ui/panelfixture.h"
+
+#include "feed/feedresult.h"
+#include "framework/core/resources.h"
+#include "framework/core/timeutil.h"
+#include "framework/ui/dc.h"
+#include "loopbackserver.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+QString Text(UINT id) { return LoadResourceString(id); }
+
+// 2024-05-06 12:00 UTC and the days after it.
+constexpr CTimeValue kMay6 = 1714996800;
+constexpr CTimeValue kDay = 86400;
+
+QByteArray FeedXml(const QString& title, const QStringList& enclosures = {})
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + title.toUtf8() +
+                     "</title><description>About " + title.toUtf8() + "</description>"
+                     "<pubDate>Mon, 06 May 2024 09:00:00 +0000</pubDate>";
+    int n = 0;
+    for (const QString& url : enclosures) {
+        ++n;
+        xml += "<item><title>Item " + QByteArray::number(n) + "</title><pubDate>" +
+               (n == 1 ? "Fri, 10 May 2024 08:00:00 +0000" : "Wed, 08 May 2024 08:00:00 +0000") +
+               "</pubDate><enclosure url=\"" + url.toUtf8() + "\" type=\"audio/mpeg\"/></item>";
+    }
+    return xml + "</channel></rss>";
+}
+
+// Hands the list a fetch result as the fetch thread does: parked in the podcast, announced
+// by a posted message.
+void PostFetchResult(CPodcast* podcast, std::unique_ptr<CFeedResult> result, bool firstFetch)
+{
+    {
+        CSingleLock lock(podcast->m_lock);
+        podcast->m_pFetchResult = std::move(result);
+    }
+    PostMessage(g_hPodcastListWnd.load(), WM_PODCAST_FETCHED, reinterpret_cast<WPARAM>(podcast), firstFetch ? 1 : 0);
+}
+
+std::unique_ptr<CFeedResult> OkResult(const QString& title, int items, const QString& urlPrefix)
+{
+    auto result = std::make_unique<CFeedResult>();
+    result->nStatus = FETCH_OK;
+    result->title = title;
+    for (int i = 0; i < items; ++i) {
+        auto episode = std::make_unique<CEpisode>(nullptr);
+        episode->m_strTitle = QStringLiteral("New %1").arg(i);
+        episode->m_strUrl = QStringLiteral("%1/new%2.mp3").arg(urlPrefix).arg(i);
+        episode->m_strFileName = QStringLiteral("new%1.mp3").arg(i);
+        result->items.push_back(std::move(episode));
+    }
+    return result;
+}
+
+std::vector<QString> Column(CPodcastList& list, int column)
+{
+    std::vector<QString> texts;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        texts.push_back(list.GetItemText(row, column));
+    return texts;
+}
+
+} // namespace
+
+class PodcastListTest : public CPanelTest {
+protected:
+    void SelectRows(std::initializer_list<int> rows, int focused = -1)
+    {
+        Podcasts().SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        for (int row : rows)
+            Podcasts().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        if (focused >= 0)
+            Podcasts().SetItemState(focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    }
+    void ClickHeader(int column)
+    {
+        CHeaderCtrl* header = Podcasts().GetHeaderCtrl();
+        CRect rc;
+        header->GetItemRect(column, &rc);
+        uitest::Click(header->GetWidget(), QPoint((rc.left + rc.right) / 2, rc.Height() / 2));
+    }
+};
+
+TEST_F(PodcastListTest, CreationLoadsTheArchiveInRowOrder)
+{
+    WritePreparedArchive(
+        {{QStringLiteral("http://feeds.test/ok"), QStringLiteral("Fine"), QStringLiteral("All good"), kMay6, FETCH_OK, 2},
+         {QStringLiteral("http://feeds.test/failed"), QStringLiteral("Once fine"), QStringLiteral("Then broken"), kMay6,
+          FETCH_FAILED, 1},
+         {QStringLiteral("http://feeds.test/never"), {}, {}, 0, FETCH_FAILED, 0}},
+        {QStringLiteral("http://feeds.test/ok"), QStringLiteral("http://feeds.test/gone")});
+    CreatePanel();
+
+    ASSERT_EQ(Podcasts().GetItemCount(), 3);
+    EXPECT_EQ(Column(Podcasts(), 0), (std::vector<QString>{QString(), Text(11677), Text(11677)}));
+    // A podcast whose last fetch failed still shows what an earlier fetch gave it.
+    EXPECT_EQ(Column(Podcasts(), 1),
+              (std::vector<QString>{QStringLiteral("Fine"), QStringLiteral("Once fine"), QStringLiteral("http://feeds.test/never")}));
+    EXPECT_EQ(Column(Podcasts(), 2), (std::vector<QString>{QStringLiteral("2024-05-06"), QStringLiteral("2024-05-06"), QString()}));
+    EXPECT_EQ(Column(Podcasts(), 3), (std::vector<QString>{QStringLiteral("All good"), QStringLiteral("Then broken"), QString()}));
+    EXPECT_EQ(Podcasts().GetPodcast(0)->m_pEpisodes->size(), 2u);
+    EXPECT_TRUE(Podcasts().GetPodcast(2)->m_bLoaded);
+    EXPECT_FALSE(Podcasts().GetPodcast(0)->m_bFetching);
+    EXPECT_EQ(Podcasts().m_nArchiveVersion, 2);
+    EXPECT_EQ(Podcasts().m_mapHistory.size(), 2u);
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_LIST_CREATED), 2);
+}
+
+TEST_F(PodcastListTest, MissingArchiveStartsEmptyAndDestructionWritesTheRowsAndHistory)
+{
+    CreatePanel();
+    EXPECT_EQ(Podcasts().GetItemCount(), 0);
+    EXPECT_EQ(Podcasts().m_nArchiveVersion, 0);
+
+    for (const char* url : {"http://feeds.test/one", "http://feeds.test/two"}) {
+        auto* podcast = new CPodcast;
+        podcast->m_strUrl = QString::fromLatin1(url);
+        podcast->m_bLoaded = TRUE;
+        Podcasts().AddPodcastRow(podcast);
+    }
+    auto item = std::make_unique<CHistoryItem>();
+    item->m_strUrl = QStringLiteral("http://feeds.test/old");
+    Podcasts().m_mapHistory[item->m_strUrl] = std::move(item);
+    DestroyPanel();
+
+    const auto archive = ReadArchive();
+    ASSERT_EQ(archive->m_arrPodcasts.size(), 2u);
+    EXPECT_EQ(archive->m_arrPodcasts[0]->m_strUrl, QStringLiteral("http://feeds.test/one"));
+    EXPECT_EQ(archive->m_arrPodcasts[1]->m_strUrl, QStringLiteral("http://feeds.test/two"));
+    EXPECT_EQ(archive->m_mapHistory.count(QStringLiteral("http://feeds.test/old")), 1u);
+    EXPECT_EQ(g_hPodcastListWnd.load(), 0u);
+}
+
+TEST_F(PodcastListTest, FirstFetchFillsTheRowRecordsHistoryAndDownloadsTheNewestEpisode)
+{
+    const QByteArray mp3 = ToneMp3();
+    ASSERT_FALSE(mp3.isEmpty());
+    CLoopbackServer server;
+    auto newest = server.Serve("/media/newest.mp3", mp3);
+    auto older = server.ServeStatus("/media/older.mp3", 404);
+    auto feed = server.Serve(
+        "/feed.xml", FeedXml(QStringLiteral("Loopback Radio"), {server.url("/media/newest.mp3"), server.url("/media/older.mp3")}),
+        FeedOptions());
+    m_env.Profile().WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, 1);
+    CPodcastPanel& panel = CreatePanel();
+
+    auto* podcast = new CPodcast;
+    podcast->m_strUrl = server.url("/feed.xml");
+    Podcasts().AddPodcastRow(podcast);
+    podcast->StartFetch();
+    EXPECT_EQ(Podcasts().GetItemText(0, 0), Text(11665));
+    EXPECT_EQ(Episodes().m_pShownPodcast, podcast);
+    EXPECT_EQ(Episodes().GetItemCount(), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return Podcasts().GetItemText(0, 1) == QStringLiteral("Loopback Radio"); }));
+    EXPECT_EQ(Podcasts().GetItemText(0, 0), QString());
+    EXPECT_EQ(Podcasts().GetItemText(0, 2), QStringLiteral("2024-05-06"));
+    EXPECT_EQ(Podcasts().GetItemText(0, 3), QStringLiteral("About Loopback Radio"));
+    EXPECT_FALSE(podcast->m_bFetching);
+    // The shown podcast is refilled.
+    EXPECT_EQ(Episodes().GetItemCount(), 2);
+    ASSERT_EQ(Podcasts().m_mapHistory.count(podcast->m_strUrl), 1u);
+    EXPECT_EQ(Podcasts().m_mapHistory[podcast->m_strUrl]->m_strTitle, QStringLiteral("Loopback Radio"));
+
+    // The newest episode alone is downloaded, and handed to the host.
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_NEW_FILES) == 1; }));
+    EXPECT_EQ(server.RequestCount("/media/older.mp3"), 0);
+    const CEpisode* downloaded = nullptr;
+    for (const CEpisode* episode : *podcast->m_pEpisodes)
+        if (episode->m_nStatus == EPISODE_DOWNLOADED)
+            downloaded = episode;
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(downloaded->m_strUrl, server.url("/media/newest.mp3"));
+    EXPECT_EQ(m_env.m_host.Received(WM_HOST_NEW_FILES)[0].strings, QStringList{downloaded->m_strLocalPath});
+    (void)panel;
+}
+
+TEST_F(PodcastListTest, FailedFirstFetchKeepsTheAddressAndStartsNothing)
+{
+    CLoopbackServer server;
+    auto missing = server.ServeStatus("/missing.xml", 404);
+    m_env.Profile().WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, 0);
+    CreatePanel();
+    auto* podcast = new CPodcast;
+    podcast->m_strUrl = server.url("/missing.xml");
+    Podcasts().AddPodcastRow(podcast);
+    podcast->StartFetch();
+
+    ASSERT_TRUE(PumpUntil([&] { return !podcast->m_bFetching; }));
+    EXPECT_EQ(podcast->m_nStatus, FETCH_FAILED);
+    EXPECT_TRUE(podcast->m_bLoaded);
+    EXPECT_EQ(Podcasts().GetItemText(0, 0), Text(11677));
+    EXPECT_EQ(Podcasts().GetItemText(0, 1), server.url("/missing.xml"));
+    EXPECT_TRUE(Podcasts().m_mapHistory.empty());
+    EXPECT_TRUE(podcast->m_pEpisodes->empty());
+    EXPECT_EQ(podcast->m_nActive, 0u);
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_NEW_FILES), 0);
+}
+
+TEST_F(PodcastListTest, ResultOfAPodcastThatIsNoRowIsDropped)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 1}});
+    CreatePanel();
+    // A record the list does not own, as a removed podcast's late message would name.
+    CPodcast stranger;
+    stranger.m_strUrl = QStringLiteral("http://feeds.test/stranger");
+    PostFetchResult(&stranger, OkResult(QStringLiteral("Stranger"), 2, stranger.m_strUrl), true);
+    PumpEvents();
+    EXPECT_EQ(Podcasts().GetItemCount(), 1);
+    EXPECT_TRUE(Podcasts().m_mapHistory.empty());
+    CSingleLock lock(stranger.m_lock);
+    EXPECT_NE(stranger.m_pFetchResult, nullptr);
+}
+
+TEST_F(PodcastListTest, LaterFetchRefreshesTheEpisodeListOnlyForTheShownPodcast)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 1},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 1}});
+    CreatePanel();
+    SelectRows({0}, 0);
+    CPodcast* a = Podcasts().GetPodcast(0);
+    CPodcast* b = Podcasts().GetPodcast(1);
+    ASSERT_EQ(Episodes().m_pShownPodcast, a);
+
+    PostFetchResult(b, OkResult(QStringLiteral("B renamed"), 3, b->m_strUrl), false);
+    ASSERT_TRUE(PumpUntil([&] { return Podcasts().GetItemText(1, 1) == QStringLiteral("B renamed"); }));
+    EXPECT_EQ(Episodes().m_pShownPodcast, a);
+    EXPECT_EQ(Episodes().GetItemCount(), 1);
+    EXPECT_EQ(b->m_pEpisodes->size(), 4u);
+
+    PostFetchResult(a, OkResult(QStringLiteral("A renamed"), 2, a->m_strUrl), false);
+    ASSERT_TRUE(PumpUntil([&] { return Podcasts().GetItemText(0, 1) == QStringLiteral("A renamed"); }));
+    EXPECT_EQ(Episodes().GetItemCount(), 3);
+    // Later fetches make no history entries.
+    EXPECT_TRUE(Podcasts().m_mapHistory.empty());
+}
+
+TEST_F(PodcastListTest, FocusedRowChoosesTheShownPodcast)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 1},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 2}});
+    CreatePanel();
+    SelectRows({1}, 1);
+    EXPECT_EQ(Episodes().m_pShownPodcast, Podcasts().GetPodcast(1));
+    EXPECT_EQ(Episodes().GetItemCount(), 2);
+    SelectRows({}, -1);
+    EXPECT_EQ(Episodes().m_pShownPodcast, nullptr);
+}
+
+TEST_F(PodcastListTest, SelectByUrlMatchesExactlyAndClearsTheOthers)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    struct Case {
+        const char* url;
+        BOOL found;
+        UINT state0;
+        UINT state1;
+    };
+    const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
+    for (const Case& c : {Case{"http://feeds.test/b", TRUE, 0, both}, Case{"http://feeds.test/a", TRUE, both, 0},
+                          Case{"http://feeds.test/A", FALSE, 0, 0}, Case{"", FALSE, 0, 0}}) {
+        SelectRows({0, 1}, 1);
+        EXPECT_EQ(Podcasts().SelectPodcastByUrl(QString::fromLatin1(c.url)), c.found) << c.url;
+        EXPECT_EQ(Podcasts().GetItemState(0, both), c.state0) << c.url;
+        EXPECT_EQ(Podcasts().GetItemState(1, both), c.state1) << c.url;
+    }
+}
+
+TEST_F(PodcastListTest, UpdateCommandsMarkTheRowsAndFetch)
+{
+    CLoopbackServer server;
+    const CLoopbackServer::GatePtr gate = CLoopbackServer::MakeGate();
+    auto a = server.Serve("/a.xml", FeedXml(QStringLiteral("A")), FeedOptions(gate));
+    auto b = server.Serve("/b.xml", FeedXml(QStringLiteral("B")), FeedOptions(gate));
+    WritePreparedArchive({{server.url("/a.xml"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 0},
+                          {server.url("/b.xml"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+
+    SelectRows({1}, 1);
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_UPDATE);
+    EXPECT_EQ(Column(Podcasts(), 0), (std::vector<QString>{QString(), Text(11665)}));
+    EXPECT_FALSE(Podcasts().GetPodcast(0)->m_bFetching);
+    EXPECT_TRUE(Podcasts().GetPodcast(1)->m_bFetching);
+
+    Podcasts().UpdateAll();
+    EXPECT_EQ(Column(Podcasts(), 0), (std::vector<QString>{Text(11665), Text(11665)}));
+    EXPECT_TRUE(Podcasts().GetPodcast(0)->m_bFetching);
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !Podcasts().GetPodcast(0)->m_bFetching && !Podcasts().GetPodcast(1)->m_bFetching; }));
+    EXPECT_EQ(Column(Podcasts(), 0), (std::vector<QString>{QString(), QString()}));
+}
+
+TEST_F(PodcastListTest, HeaderClicksSortAndKeepSelectionAndFocus)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/1"), QStringLiteral("banana"), QStringLiteral("z"), kMay6 + 2 * kDay, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/2"), QStringLiteral("Cherry"), QStringLiteral("Y"), kMay6, FETCH_FAILED, 0},
+                          {QStringLiteral("http://feeds.test/3"), QStringLiteral("apple"), QStringLiteral("x"), kMay6 + kDay, FETCH_OK, 0}});
+    CreatePanel();
+    EXPECT_EQ(Podcasts().m_header.m_nSortColumn, 1);
+    SelectRows({0, 1}, 0); // banana (focused) and Cherry
+
+    struct Step {
+        int column;
+        BOOL ascending;
+        std::vector<QString> titles;
+    };
+    const Step steps[] = {
+        {1, TRUE, {"apple", "banana", "Cherry"}},
+        {1, FALSE, {"Cherry", "banana", "apple"}},
+        {2, TRUE, {"Cherry", "apple", "banana"}},
+        {3, FALSE, {"banana", "Cherry", "apple"}},
+        {0, TRUE, {}}, // failed after the others; the order of equal ones is open
+    };
+    for (const Step& step : steps) {
+        ClickHeader(step.column);
+        EXPECT_EQ(Podcasts().m_header.m_nSortColumn, step.column);
+        EXPECT_EQ(Podcasts().m_header.m_bAscending, step.ascending);
+        if (!step.titles.empty()) {
+            EXPECT_EQ(Column(Podcasts(), 1), step.titles) << step.column;
+        } else {
+            EXPECT_EQ(Podcasts().GetItemText(2, 1), QStringLiteral("Cherry"));
+        }
+        for (int row = 0; row < 3; ++row) {
+            const QString title = Podcasts().GetItemText(row, 1);
+            EXPECT_EQ(Podcasts().GetItemState(row, LVIS_SELECTED) != 0, title != QStringLiteral("apple")) << title.toStdString();
+            EXPECT_EQ(Podcasts().GetItemState(row, LVIS_FOCUSED) != 0, title == QStringLiteral("banana")) << title.toStdString();
+        }
+    }
+    EXPECT_EQ(Episodes().m_pShownPodcast->m_strTitle, QStringLiteral("banana"));
+}
+
+TEST_F(PodcastListTest, ContextMenuGreysUpdateAndDescription)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    CPodcast* a = Podcasts().GetPodcast(0);
+    CPodcast* b = Podcasts().GetPodcast(1);
+
+    struct Case {
+        std::vector<int> rows;
+        BOOL fetchingB;
+        unsigned activeB;
+        bool update;
+        bool description;
+    };
+    const Case cases[] = {
+        {{0}, FALSE, 0, true, true},   {{0, 1}, FALSE, 0, true, false}, {{1}, TRUE, 0, false, true},
+        {{0, 1}, FALSE, 1, false, false}, {{0}, TRUE, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        Podcasts().SetItemState(-1, 0, LVIS_SELECTED);
+        for (int row : c.rows)
+            Podcasts().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        b->m_bFetching = c.fetchingB;
+        {
+            CSingleLock lock(b->m_lock);
+            b->m_nActive = c.activeB;
+        }
+        Podcasts().SendMessage(WM_CONTEXTMENU, Podcasts().GetSafeHwnd(), MAKELPARAM(40, 60));
+        ASSERT_FALSE(m_env.m_seam.m_menus.empty());
+        const CTrackedMenu& menu = m_env.m_seam.m_menus.back();
+        EXPECT_EQ(menu.pt, (CPoint{40, 60}));
+        ASSERT_NE(menu.Find(ID_PODCAST_UPDATE), nullptr);
+        EXPECT_EQ(menu.Find(ID_PODCAST_UPDATE)->bEnabled, c.update) << c.rows.size() << c.fetchingB << c.activeB;
+        EXPECT_EQ(menu.Find(ID_PODCAST_DESCRIPTION)->bEnabled, c.description) << c.rows.size();
+        EXPECT_TRUE(menu.Find(ID_PODCAST_OPEN)->bEnabled);
+        EXPECT_TRUE(menu.Find(ID_PODCAST_REMOVE)->bEnabled);
+    }
+    b->m_bFetching = FALSE;
+    {
+        CSingleLock lock(b->m_lock);
+        b->m_nActive = 0;
+    }
+
+    // Without a selection: the short menu.
+    Podcasts().SetItemState(-1, 0, LVIS_SELECTED);
+    Podcasts().SendMessage(WM_CONTEXTMENU, Podcasts().GetSafeHwnd(), MAKELPARAM(10, 10));
+    const CTrackedMenu& empty = m_env.m_seam.m_menus.back();
+    EXPECT_EQ(empty.Find(ID_PODCAST_UPDATE), nullptr);
+    EXPECT_NE(empty.Find(ID_PODCAST_OPEN), nullptr);
+    EXPECT_NE(empty.Find(ID_PODCAST_HISTORY), nullptr);
+    (void)a;
+}
+
+TEST_F(PodcastListTest, ToolTipNamesAFailedFetchOnly)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_FAILED, 0}});
+    CreatePanel();
+    EXPECT_EQ(Podcasts().GetToolTipText(0), QString());
+    EXPECT_EQ(Podcasts().GetToolTipText(1), Text(11677));
+    EXPECT_EQ(Podcasts().GetToolTipText(2), QString());
+    EXPECT_EQ(Podcasts().GetToolTipText(-1), QString());
+}
+
+TEST_F(PodcastListTest, RemovalAsksUnlessTurnedOffAndTheEpisodeListFollows)
+{
+    struct Case {
+        int noQuery;
+        int answer;
+        bool asked;
+        bool removed;
+    };
+    for (const Case& c : {Case{0, IDNO, true, false}, Case{0, IDYES, true, true}, Case{2, 0, false, true}}) {
+        WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 1},
+                              {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 2},
+                              {QStringLiteral("http://feeds.test/c"), QStringLiteral("C"), {}, kMay6, FETCH_OK, 3}});
+        m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE, c.noQuery);
+        CreatePanel();
+        m_env.m_seam.m_prompts.clear();
+        if (c.answer)
+            m_env.m_seam.m_answers.push_back(c.answer);
+        SelectRows({0, 1}, 1);
+        ASSERT_EQ(Episodes().m_pShownPodcast, Podcasts().GetPodcast(1));
+
+        Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
+        EXPECT_EQ(m_env.m_seam.m_prompts.size(), c.asked ? 1u : 0u);
+        if (c.removed) {
+            ASSERT_EQ(Podcasts().GetItemCount(), 1);
+            EXPECT_EQ(Podcasts().GetItemText(0, 1), QStringLiteral("C"));
+            // The shown podcast went: the list shows the podcast that took the focus.
+            EXPECT_EQ(Episodes().m_pShownPodcast, Podcasts().GetPodcast(0));
+            EXPECT_EQ(Episodes().GetItemCount(), 3);
+        } else {
+            EXPECT_EQ(Podcasts().GetItemCount(), 3);
+        }
+        DestroyPanel();
+    }
+}
+
+TEST_F(PodcastListTest, RemovingTheLastPodcastEmptiesTheEpisodeListAndKeepsItsFiles)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 2}});
+    m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE, 1);
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    const QString path = m_env.Home() + QStringLiteral("/kept.mp3");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    podcast->m_pEpisodes->front()->m_strLocalPath = path;
+    podcast->m_pEpisodes->front()->m_nStatus = EPISODE_DOWNLOADED;
+    SelectRows({0}, 0);
+    ASSERT_EQ(Episodes().GetItemCount(), 2);
+
+    // The Delete key on the list is the remove command.
+    uitest::Key(Podcasts().GetWidget(), Qt::Key_Delete);
+    EXPECT_EQ(Podcasts().GetItemCount(), 0);
+    EXPECT_EQ(Episodes().m_pShownPodcast, nullptr);
+    EXPECT_EQ(Episodes().GetItemCount(), 0);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// Row painting on an image: the background by row index, selection and focus, and the icon
+// frame for the row's state.
+class PodcastListPaintTest : public PodcastListTest {
+protected:
+    QImage Paint()
+    {
+        CRect rc;
+        Podcasts().GetClientRect(&rc);
+        QImage image(rc.Width(), rc.Height(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        CDC dc(&painter);
+        Podcasts().PaintRows(dc, rc);
+        return image;
+    }
+    int RowTop(int row) const { return g_pPodcastList->GetHeaderHeight() + row * 17; }
+    CRect IconCell() const
+    {
+        CRect rc;
+        g_pPodcastList->GetHeaderCtrl()->GetItemRect(0, &rc);
+        return rc;
+    }
+};
+
+TEST_F(PodcastListPaintTest, RowFillsFollowIndexSelectionAndFocus)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/c"), QStringLiteral("C"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/d"), QStringLiteral("D"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    SelectRows({2}, 1);
+    const int x = IconCell().right + 2; // left of any text
+    struct Expect {
+        int row;
+        QColor fill;
+        QColor bottom;
+        QColor top;
+    };
+    Podcasts().SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), &Podcasts());
+    QImage image = Paint();
+    const QColor even(246, 247, 251), odd(255, 255, 255), line(238, 239, 244), focus(179, 179, 179);
+    for (const Expect& e : {Expect{0, even, line, even}, Expect{1, odd, focus, focus},
+                            Expect{2, QColor(126, 69, 166), QColor(146, 89, 186), QColor(126, 69, 166)},
+                            Expect{3, odd, line, odd}, Expect{4, even, line, even}}) {
+        EXPECT_EQ(image.pixelColor(x, RowTop(e.row) + 8), e.fill) << e.row;
+        EXPECT_EQ(image.pixelColor(x, RowTop(e.row) + 16), e.bottom) << e.row;
+        EXPECT_EQ(image.pixelColor(x, RowTop(e.row)), e.top) << e.row;
+    }
+    // Without the focus the selection is grey.
+    Episodes().SetFocus();
+    image = Paint();
+    EXPECT_EQ(image.pixelColor(x, RowTop(2) + 8), QColor(192, 192, 192));
+    EXPECT_EQ(image.pixelColor(x, RowTop(2) + 16), QColor(224, 224, 224));
+}
+
+TEST_F(PodcastListPaintTest, IconShowsFetchingOverFailedInTheRowsFrame)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_FAILED, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_FAILED, 0},
+                          {QStringLiteral("http://feeds.test/c"), QStringLiteral("C"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/d"), QStringLiteral("D"), {}, kMay6, FETCH_FAILED, 0}});
+    CreatePanel();
+    Podcasts().GetPodcast(2)->m_bFetching = TRUE;
+    Podcasts().GetPodcast(3)->m_bFetching = TRUE;
+    SelectRows({3}, 3);
+
+    // The icon's frame (12 x 12) centred in the cell: compare it with the strip's frame.
+    const auto frameMatches = [&](const QImage& image, int row, const CBitmap& strip, int frame) {
+        const CRect cell = IconCell();
+        const int left = cell.left + (cell.Width() - 12) / 2;
+        const int top = RowTop(row) + (17 - 12) / 2;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                if (image.pixelColor(left + x, top + y) != strip.GetImage().pixelColor(frame * 12 + x, y))
+                    return false;
+        return true;
+    };
+    struct Case {
+        bool listFocus;
+        int row;
+        const CBitmap* strip;
+        int frame;
+    };
+    const CBitmap& failed = Podcasts().m_bmpFailed;
+    const CBitmap& fetching = Podcasts().m_bmpFetching;
+    for (const Case& c : {Case{true, 0, &failed, 0}, Case{true, 1, &failed, 1}, Case{true, 2, &fetching, 0},
+                          Case{true, 3, &fetching, 2}, Case{false, 3, &fetching, 3}}) {
+        if (c.listFocus)
+            Podcasts().SetFocus();
+        else
+            Episodes().SetFocus();
+        EXPECT_TRUE(frameMatches(Paint(), c.row, *c.strip, c.frame)) << c.row << " " << c.listFocus;
+    }
+    for (int row = 0; row < 4; ++row)
+        Podcasts().GetPodcast(row)->m_bFetching = FALSE;
+}
