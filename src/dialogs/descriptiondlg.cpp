@@ -1,6 +1,6 @@
 #include "dialogs/descriptiondlg.h"
 
-#include "dialogs/rtlstyles.h"
+#include "dialogs/dialogutil.h"
 
 namespace {
 

@@ -30,6 +30,4 @@ protected:
     void PreSubclassWindow() override;
     BOOL OnInitDialog() override;
 
-private:
-    void SetItemText(int nID, const QString& strText);
 };

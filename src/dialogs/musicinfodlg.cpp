@@ -1,6 +1,6 @@
 #include "dialogs/musicinfodlg.h"
 
-#include "dialogs/rtlstyles.h"
+#include "dialogs/dialogutil.h"
 
 namespace {
 
@@ -54,32 +54,26 @@ void CMusicInfoDlg::PreSubclassWindow()
     AddRightToLeftStyles(*this);
 }
 
-void CMusicInfoDlg::SetItemText(int nID, const QString& strText)
-{
-    if (CWnd* pWnd = GetDlgItem(nID))
-        pWnd->SetWindowText(strText);
-}
-
 BOOL CMusicInfoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_info[Pos::TAG_FORMAT] = m_info[Pos::TAG_FORMAT].toUpper();
-    SetItemText(IDC_MUSIC_PATH, m_info[Pos::TAG_PATH]);
-    SetItemText(IDC_MUSIC_FORMAT, m_info[Pos::TAG_FORMAT]);
-    SetItemText(IDC_MUSIC_SIZE, m_info[Pos::TAG_FILESIZE]);
-    SetItemText(IDC_MUSIC_BITRATE, WithUnit(m_info[Pos::TAG_BITRATE], QStringLiteral("Kbps")));
-    SetItemText(IDC_MUSIC_SAMPLERATE, WithUnit(m_info[Pos::TAG_SAMPLERATE], QStringLiteral("Khz")));
-    SetItemText(IDC_MUSIC_CHANNELS, m_info[Pos::TAG_CHANNELS]);
-    SetItemText(IDC_MUSIC_SOURCE, m_info[Pos::TAG_SOURCE]);
-    SetItemText(IDC_MUSIC_EXTRA13, m_info[Pos::TAG_EXTRA13]);
-    SetItemText(IDC_MUSIC_EXTRA14, m_info[Pos::TAG_EXTRA14]);
-    SetItemText(IDC_MUSIC_TAG, m_info[Pos::TAG_SOURCE]);
-    SetItemText(IDC_MUSIC_TITLE, m_info[Pos::TAG_TITLE]);
-    SetItemText(IDC_MUSIC_ARTIST, m_info[Pos::TAG_ARTIST]);
-    SetItemText(IDC_MUSIC_ALBUM, m_info[Pos::TAG_ALBUM]);
-    SetItemText(IDC_MUSIC_COMMENT, m_info[Pos::TAG_COMMENT]);
-    SetItemText(IDC_MUSIC_YEAR, m_info[Pos::TAG_YEAR]);
-    SetItemText(IDC_MUSIC_TRACK, m_info[Pos::TAG_TRACK]);
+    SetControlText(*this, IDC_MUSIC_PATH, m_info[Pos::TAG_PATH]);
+    SetControlText(*this, IDC_MUSIC_FORMAT, m_info[Pos::TAG_FORMAT]);
+    SetControlText(*this, IDC_MUSIC_SIZE, m_info[Pos::TAG_FILESIZE]);
+    SetControlText(*this, IDC_MUSIC_BITRATE, WithUnit(m_info[Pos::TAG_BITRATE], QStringLiteral("Kbps")));
+    SetControlText(*this, IDC_MUSIC_SAMPLERATE, WithUnit(m_info[Pos::TAG_SAMPLERATE], QStringLiteral("Khz")));
+    SetControlText(*this, IDC_MUSIC_CHANNELS, m_info[Pos::TAG_CHANNELS]);
+    SetControlText(*this, IDC_MUSIC_SOURCE, m_info[Pos::TAG_SOURCE]);
+    SetControlText(*this, IDC_MUSIC_EXTRA13, m_info[Pos::TAG_EXTRA13]);
+    SetControlText(*this, IDC_MUSIC_EXTRA14, m_info[Pos::TAG_EXTRA14]);
+    SetControlText(*this, IDC_MUSIC_TAG, m_info[Pos::TAG_SOURCE]);
+    SetControlText(*this, IDC_MUSIC_TITLE, m_info[Pos::TAG_TITLE]);
+    SetControlText(*this, IDC_MUSIC_ARTIST, m_info[Pos::TAG_ARTIST]);
+    SetControlText(*this, IDC_MUSIC_ALBUM, m_info[Pos::TAG_ALBUM]);
+    SetControlText(*this, IDC_MUSIC_COMMENT, m_info[Pos::TAG_COMMENT]);
+    SetControlText(*this, IDC_MUSIC_YEAR, m_info[Pos::TAG_YEAR]);
+    SetControlText(*this, IDC_MUSIC_TRACK, m_info[Pos::TAG_TRACK]);
     FillGenres();
     return TRUE;
 }

@@ -49,6 +49,5 @@ protected:
     CComboBox m_comboGenre;
 
 private:
-    void SetItemText(int nID, const QString& strText);
     void FillGenres();
 };

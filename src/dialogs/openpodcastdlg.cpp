@@ -1,6 +1,6 @@
 #include "dialogs/openpodcastdlg.h"
 
-#include "dialogs/rtlstyles.h"
+#include "dialogs/dialogutil.h"
 #include "store/settings.h"
 
 COpenPodcastDlg::COpenPodcastDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}

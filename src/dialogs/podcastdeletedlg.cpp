@@ -1,6 +1,6 @@
 #include "dialogs/podcastdeletedlg.h"
 
-#include "dialogs/rtlstyles.h"
+#include "dialogs/dialogutil.h"
 #include "framework/core/profile.h"
 #include "framework/ui/dc.h"
 #include "panel/panelglobals.h"

@@ -1,7 +1,7 @@
 #include "dialogs/podcasthistorydlg.h"
 
 #include "controls/listctrlex.h"
-#include "dialogs/rtlstyles.h"
+#include "dialogs/dialogutil.h"
 #include "framework/core/timeutil.h"
 #include "framework/ui/menu.h"
 #include "framework/ui/uiseam.h"

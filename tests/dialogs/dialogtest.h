@@ -8,8 +8,28 @@
 
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
+#include "host/globalfunc.h"
 
 #include <memory>
+
+// Tags written with the host's own writer, as any other tagger would leave them.
+constexpr const char* kTestArtist = "The Editors";
+constexpr const char* kTestAlbum = "Café Stories";  // UTF-8 on the way in and out
+constexpr const char* kTestYear = "2023";
+constexpr const char* kTestComment = "What it is about";
+constexpr int kTestTrack = 7;
+inline bool WriteTestTags(const QString& path, const QString& title, const char* genre)
+{
+    BrellinMetaInfo meta;
+    meta.m_strTitle = title.toUtf8();
+    meta.m_strArtist = kTestArtist;
+    meta.m_strAlbum = kTestAlbum;
+    meta.m_strYear = kTestYear;
+    meta.m_strGenre = genre;
+    meta.m_strComment = kTestComment;
+    meta.m_nTrack = kTestTrack;
+    return CGlobalFunc::ChangeMediaMetaInfo(path, meta) == 0;
+}
 
 class DialogTest : public MediaFolderTest {
 protected:

@@ -1,7 +1,8 @@
 // The metadata reader and the write-back rule of the information flow, on generated media.
 #include "dialogs/mediainfo.h"
 
-#include "../host/hosttestutil.h"
+#include "dialogtest.h"
+
 #include "framework/core/timeutil.h"
 #include "host/globalfunc.h"
 
@@ -12,22 +13,7 @@ namespace {
 
 using Pos = MUSIC_TAG_INFO::Position;
 
-class MediaInfoReaderTest : public MediaFolderTest {
-protected:
-    // Tags written with the host's own writer, as any other tagger would leave them.
-    static void Tag(const QString& path)
-    {
-        BrellinMetaInfo meta;
-        meta.m_strArtist = "Die Redaktion";
-        meta.m_strTitle = QStringLiteral("Folge 3 – Ärger").toUtf8();
-        meta.m_strAlbum = "Büro";
-        meta.m_strYear = "2023";
-        meta.m_strGenre = "Hip-Hop";
-        meta.m_strComment = "Worum es geht";
-        meta.m_nTrack = 3;
-        ASSERT_EQ(CGlobalFunc::ChangeMediaMetaInfo(path, meta), 0);
-    }
-};
+using MediaInfoReaderTest = MediaFolderTest;
 
 } // namespace
 
@@ -69,17 +55,17 @@ TEST(MediaInfoText, TitleIsTheFileNameWithoutItsLastExtension)
 TEST_F(MediaInfoReaderTest, MetadataFilesAreFilledWithTheFileNameAsTitle)
 {
     const QString path = Audio(FixtureFormat::Wma, "Talk.WMA", 2.0, 44100, 2);
-    Tag(path);
+    ASSERT_TRUE(WriteTestTags(path, QStringLiteral("Folge 3 – Ärger"), "Hip-Hop"));
     MUSIC_TAG_INFO info;
     ASSERT_EQ(ReadMediaMetaInfo(path, &info), META_READ_FILLED);
     EXPECT_EQ(info[Pos::TAG_TITLE], "Talk");
     EXPECT_EQ(info[Pos::TAG_PATH], path);
-    EXPECT_EQ(info[Pos::TAG_ARTIST], "Die Redaktion");
-    EXPECT_EQ(info[Pos::TAG_ALBUM], QStringLiteral("Büro"));
-    EXPECT_EQ(info[Pos::TAG_YEAR], "2023");
+    EXPECT_EQ(info[Pos::TAG_ARTIST], kTestArtist);
+    EXPECT_EQ(info[Pos::TAG_ALBUM], QString::fromUtf8(kTestAlbum));
+    EXPECT_EQ(info[Pos::TAG_YEAR], kTestYear);
     EXPECT_EQ(info[Pos::TAG_GENRE], "Hip-Hop");
-    EXPECT_EQ(info[Pos::TAG_COMMENT], "Worum es geht");
-    EXPECT_EQ(info[Pos::TAG_TRACK], "3");
+    EXPECT_EQ(info[Pos::TAG_COMMENT], kTestComment);
+    EXPECT_EQ(info[Pos::TAG_TRACK], QString::number(kTestTrack));
     EXPECT_EQ(info[Pos::TAG_CHANNELS], "Stereo");
     EXPECT_EQ(info[Pos::TAG_SAMPLERATE], "44 Khz");
     EXPECT_TRUE(info[Pos::TAG_BITRATE].endsWith(" Kbps")) << info[Pos::TAG_BITRATE].toStdString();

@@ -52,18 +52,6 @@ protected:
             ClickDlgButton(d, nButton);
         });
     }
-    static void WriteTags(const QString& path, const char* title, const char* genre)
-    {
-        BrellinMetaInfo meta;
-        meta.m_strTitle = title;
-        meta.m_strArtist = "Die Redaktion";
-        meta.m_strAlbum = "Staffel 2";
-        meta.m_strYear = "2023";
-        meta.m_strGenre = genre;
-        meta.m_strComment = "Worum es geht";
-        meta.m_nTrack = 7;
-        ASSERT_EQ(CGlobalFunc::ChangeMediaMetaInfo(path, meta), 0);
-    }
     static BrellinMetaInfo ReadTags(const QString& path)
     {
         BrellinMovieInfo movie;
@@ -306,7 +294,7 @@ TEST_F(MediaInfoDlgTest, OpeningAndConfirmingChangesNoTag)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const QString path = row.make();
-        WriteTags(path, "Echter Titel", "Hip-Hop");
+        ASSERT_TRUE(WriteTestTags(path, "Echter Titel", "Hip-Hop"));
         const QByteArray before = Hash(path);
         m_seam.m_dialogsShown.clear();
         std::map<int, QString> texts;
@@ -319,7 +307,7 @@ TEST_F(MediaInfoDlgTest, OpeningAndConfirmingChangesNoTag)
         EXPECT_EQ(texts[CMusicInfoDlg::IDC_MUSIC_TITLE], row.title);
         EXPECT_EQ(texts[CMusicInfoDlg::IDC_MUSIC_SOURCE], row.source);
         EXPECT_EQ(texts[CMusicInfoDlg::IDC_MUSIC_GENRE], "Hip-Hop");
-        EXPECT_EQ(texts[CMusicInfoDlg::IDC_MUSIC_ARTIST], "Die Redaktion");
+        EXPECT_EQ(texts[CMusicInfoDlg::IDC_MUSIC_ARTIST], kTestArtist);
         EXPECT_EQ(texts[CMusicInfoDlg::IDC_MUSIC_PATH], path);
         // OK wrote nothing: the file is byte for byte what it was.
         EXPECT_EQ(Hash(path), before);
@@ -330,7 +318,7 @@ TEST_F(MediaInfoDlgTest, OpeningAndConfirmingChangesNoTag)
 TEST_F(MediaInfoDlgTest, WhatTheRecordChangesIsWrittenAndNothingElse)
 {
     const QString path = Audio(FixtureFormat::Wma, "Talk.wma");
-    WriteTags(path, "Echter Titel", "Podcast");
+    ASSERT_TRUE(WriteTestTags(path, "Echter Titel", "Podcast"));
     std::map<int, QString> texts;
     // A changed record (as an editing dialog would return it): only the artist differs.
     Expect({}, &texts, IDOK, [](CDialog& d) {
@@ -340,10 +328,10 @@ TEST_F(MediaInfoDlgTest, WhatTheRecordChangesIsWrittenAndNothingElse)
     const BrellinMetaInfo meta = ReadTags(path);
     EXPECT_EQ(meta.m_strArtist, "Neue Redaktion");
     EXPECT_EQ(meta.m_strTitle, "Echter Titel");  // not the file name shown in its place
-    EXPECT_EQ(meta.m_strAlbum, "Staffel 2");
+    EXPECT_EQ(meta.m_strAlbum, kTestAlbum);
     EXPECT_EQ(meta.m_strGenre, "Podcast");
-    EXPECT_EQ(meta.m_strComment, "Worum es geht");
-    EXPECT_EQ(meta.m_nTrack, 7);
+    EXPECT_EQ(meta.m_strComment, kTestComment);
+    EXPECT_EQ(meta.m_nTrack, kTestTrack);
 
     // Cancel writes nothing even for a changed record.
     const QByteArray before = Hash(path);

@@ -112,15 +112,7 @@ TEST_F(DialogPictures, EveryDialogRendersOffScreen)
     QImage movie = Grab([&] { ShowMediaInfo(video, MEDIA_VIDEO); }, "movieinfo");
 
     const QString audio = Audio(FixtureFormat::Wma, "Talk.WMA");
-    BrellinMetaInfo meta;
-    meta.m_strArtist = "The Kitchen Talk Team";
-    meta.m_strTitle = "Bread";
-    meta.m_strAlbum = "Kitchen Talk";
-    meta.m_strYear = "2024";
-    meta.m_strGenre = "Podcast";
-    meta.m_strComment = "Recorded live at the bakery.";
-    meta.m_nTrack = 42;
-    ASSERT_EQ(CGlobalFunc::ChangeMediaMetaInfo(audio, meta), 0);
+    ASSERT_TRUE(WriteTestTags(audio, "Bread", "Podcast"));
     QImage music = Grab([&] { ShowMediaInfo(audio, MEDIA_AUDIO); }, "musicinfo");
 
     for (const QImage* image : {&open, &remove, &historyImage, &description, &movie, &music}) {
