@@ -107,11 +107,13 @@ TEST_F(DialogPictures, EveryDialogRendersOffScreen)
         },
         "description");
 
-    const QString video = m_dir.filePath("Episode 7.mp4");
+    // In a podcast folder, as downloads are.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("Podcast/Kitchen Talk"));
+    const QString video = m_dir.filePath("Podcast/Kitchen Talk/Episode 7.mp4");
     ASSERT_TRUE(WriteVideoFixture(video, 2.5, 320, 240, true));
     QImage movie = Grab([&] { ShowMediaInfo(video, MEDIA_VIDEO); }, "movieinfo");
 
-    const QString audio = Audio(FixtureFormat::Wma, "Talk.WMA");
+    const QString audio = Audio(FixtureFormat::Wma, "Podcast/Kitchen Talk/Talk.WMA");
     ASSERT_TRUE(WriteTestTags(audio, "Bread", "Podcast"));
     QImage music = Grab([&] { ShowMediaInfo(audio, MEDIA_AUDIO); }, "musicinfo");
 
