@@ -11,7 +11,13 @@
 
 #include "controls/listctrlex.h"
 #include "framework/ui/bitmap.h"
+#include "framework/ui/cursor.h"
 #include "host/gui/staticex.h"
+#include "store/podcast.h"
+#include "views/screendragimage.h"
+
+#include <QStringList>
+#include <vector>
 
 class CEpisode;
 class CPodcast;
@@ -38,6 +44,21 @@ public:
 
     void OnItemStateChanged() override {}
     QString GetToolTipText(int nRow) override;
+
+    // ---- Episode commands (episodecommands.cpp) ----------------------------------------
+    // The episodes of the selected rows, from the first selected row down.
+    CEpisodePtrList GetSelectedEpisodes() const;
+    // Marks the selected episodes waiting (their status cells show it at once) and asks the
+    // shown podcast to download them. Nothing when no podcast is shown.
+    void DownloadSelected();
+    // Stops the downloads of the selected episodes.
+    void CancelSelected();
+    // The Get button: a row is selected, the shown podcast (if any) is not being fetched,
+    // and no selected episode is waiting, downloading or downloaded.
+    bool CanDownloadSelected() const;
+    // The Cancel button: a row is selected and every selected episode is waiting, or
+    // downloading below 100 percent.
+    bool CanCancelSelected() const;
 
     CPodcast* m_pShownPodcast = nullptr;
     CBitmap m_bmpWaiting;
@@ -73,6 +94,26 @@ protected:
     // ---- Episode commands --------------------------------------------------------------
     // The commands on the selected episodes (context menu, Delete, the panel's Get and
     // Cancel buttons) are handled by this list; their handlers and map entries go here.
+    void OnContextMenu(CWnd* pWnd, CPoint pos) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnEpisodeMark();
+    void OnEpisodeUnmark();
+    void OnPodcastDescription();
+    void OnPodcastRemove();
+    void OnEpisodePlay();
+    void OnEpisodeToPhone();
+    void OnEpisodeInfo();
+    void OnPodcastUpdate();
+    void OnEpisodeEdit();
+    void OnEpisodeConvert();
+    void OnEpisodeOpenFolder();
+    void OnEpisodeSendTo(UINT nID);
+
+    // ---- Dragging episodes out (episodedrag.cpp) ----------------------------------------
+    void OnLvnBegindrag(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnCancelMode() override;
 
     DECLARE_MESSAGE_MAP()
 
@@ -85,4 +126,24 @@ private:
     const CBitmap* StatusStrip(int nStatus) const;
     void PaintRowCells(CEpisodePainter& painter, int nRow, const CRect& rcRow, const CRect& rcClip,
                        const CEpisodeRowState& state);
+
+    CEpisode* GetFirstSelectedEpisode() const;
+    void SetSelectedMarks(BOOL bMarked);
+    // The local paths of the selected episodes whose files are there (LocateFile), in row
+    // order; *pbAllAudio (when given) tells whether all of those are audio.
+    QStringList LocatedSelectedFiles(BOOL* pbAllAudio) const;
+    // The drag picture: a white box, one line per dragged title (at most ten), as wide as
+    // the title column. Null when the list has no rows or no title column.
+    QImage MakeDragImage(const std::vector<int>& rows) const;
+
+public:
+    // Drag state: the picture on the screen, the host's last answer to the drop query (0 no
+    // target, 1 a named target, anything else a target code) and the named target.
+    CScreenDragImage m_dragImage;
+    BOOL m_bDragging = FALSE;
+    int m_nDropTarget = 0;
+    QString m_strDropTarget;
+    HCURSOR m_hCursorArrow = nullptr;
+    HCURSOR m_hCursorCopy = nullptr;
+    HCURSOR m_hCursorNo = nullptr;
 };
