@@ -5,6 +5,7 @@
 
 #include "conversion/audioconvertdlg.h"
 #include "conversion/audioconvertprogressdlg.h"
+#include "store/podcastdefs.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -52,6 +53,10 @@ TEST_F(DialogScreenshots, BothDialogsRender)
         auto& d = static_cast<CAudioConvertProgressDlg&>(shown);
         EXPECT_TRUE(PumpUntil([&] { return source.FirstPartTaken(); }));  // on failure, still cancel below
         PumpEvents();
+        // A pipe has no length to measure progress against, so the converter reports only
+        // its start; the picture shows a report as one arrives for 8 of 20 seconds.
+        d.SendMessage(WM_CONVERT_PROGRESS, CONVERT_PROGRESS_UNITS, CONVERT_PROGRESS_UNITS * 8 / 20);
+        EXPECT_EQ(d.m_wndTotalProgress.GetPos(), 33 + 33 * 8 / 20);
         Shoot(shown, QStringLiteral("convert-progress.png"));
         source.ReleaseWhen([&d] { return d.m_bCancel.load() != 0; });
         ClickDlgButton(shown, IDCANCEL);
