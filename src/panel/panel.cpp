@@ -4,12 +4,12 @@
 #include "framework/ui/buffereddc.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/cursor.h"
+#include "dialogs/openpodcastdlg.h"
 #include "framework/ui/dc.h"
 #include "framework/ui/overlaywnd.h"
 #include "host/globalfunc.h"
 #include "panel/episodeselection.h"
 #include "panel/panelglobals.h"
-#include "panel/subscribeprompt.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -403,10 +403,10 @@ void CPodcastPanel::OnUpdatePodcastCancel(CCmdUI* pCmdUI) { pCmdUI->Enable(CanCa
 
 void CPodcastPanel::OnPodcastOpen()
 {
-    QString url;
-    if (!AskSubscribeAddress(url))
+    COpenPodcastDlg dlg(this);
+    if (dlg.DoModal() != IDOK)
         return;
-    Subscribe(url);
+    Subscribe(dlg.m_strUrl);
 }
 
 void CPodcastPanel::Subscribe(const QString& strUrl)

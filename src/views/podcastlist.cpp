@@ -1,9 +1,10 @@
 #include "views/podcastlist.h"
 
-#include "framework/core/profile.h"
+#include "dialogs/descriptiondlg.h"
+#include "dialogs/podcastdeletedlg.h"
+#include "dialogs/podcasthistorydlg.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
-#include "framework/core/userprompt.h"
 #include "framework/ui/buffereddc.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/dc.h"
@@ -14,7 +15,6 @@
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
-#include "store/settings.h"
 #include "views/episodelist.h"
 #include "views/episodepainter.h"
 #include "views/mirroredframes.h"
@@ -37,9 +37,6 @@ constexpr int ICON_FRAMES = 4;
 // Cell texts start this far right of the column's left edge.
 constexpr int nCellTextIndent = 5;
 constexpr UINT nCellTextFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-
-// The question asked before podcasts are removed, until the user turned it off.
-const char* const kRemoveQuestion = "Remove the selected podcasts?\nTheir downloaded files stay on the disk.";
 
 QString FetchStateText(const CPodcast& podcast)
 {
@@ -89,6 +86,8 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_OPEN, OnUpdatePodcastOpen)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
+    ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
+    ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
 END_MESSAGE_MAP()
 
 CPodcastList::CPodcastList() = default;
@@ -325,19 +324,12 @@ void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
 }
 
-BOOL CPodcastList::ConfirmRemoval()
-{
-    if (AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE,
-                                       DEFAULT_NO_QUERY_PODCAST_REMOVE) != 0)
-        return TRUE;
-    return AfxMessageBox(QString::fromLatin1(kRemoveQuestion), MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
 void CPodcastList::OnPodcastRemove()
 {
     if (GetSelectedCount() < 1)
         return;
-    if (!ConfirmRemoval())
+    CPodcastDeleteDlg dlg(this);
+    if (dlg.DoModal() == IDCANCEL)
         return;
     for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(-1, LVNI_SELECTED)) {
         CPodcast* podcast = GetPodcast(row);
@@ -350,6 +342,28 @@ void CPodcastList::OnPodcastRemove()
         podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
         DestroyPodcast(podcast);
     }
+}
+
+void CPodcastList::OnPodcastDescription()
+{
+    const int row = GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0)
+        return;
+    const CPodcast* podcast = GetPodcast(row);
+    CDescriptionDlg dlg(this);
+    dlg.m_strDescription = podcast->m_strDescription;
+    dlg.m_strLabel1 = LoadResourceString(CDescriptionDlg::IDS_LABEL_PODCAST);
+    dlg.m_strValue1 = podcast->m_strTitle;
+    dlg.m_strLabel2 = LoadResourceString(CDescriptionDlg::IDS_LABEL_ADDRESS);
+    dlg.m_strValue2 = podcast->m_strUrl;
+    dlg.DoModal();
+}
+
+void CPodcastList::OnPodcastHistory()
+{
+    CPodcastHistoryDlg dlg(this);
+    dlg.m_pHistory = &m_mapHistory;
+    dlg.DoModal();
 }
 
 void CPodcastList::DestroyPodcast(CPodcast* pPodcast)

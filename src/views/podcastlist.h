@@ -82,6 +82,8 @@ protected:
     void OnPodcastOpen();
     void OnUpdatePodcastOpen(CCmdUI* pCmdUI);
     void OnPodcastUpdate();
+    void OnPodcastDescription();
+    void OnPodcastHistory();
 
     DECLARE_MESSAGE_MAP()
 
@@ -95,5 +97,4 @@ private:
     void DestroyPodcast(CPodcast* pPodcast);
     // The episode list shows the focused row's podcast (none without a focused row).
     void ShowFocusedPodcast();
-    BOOL ConfirmRemoval();
 };

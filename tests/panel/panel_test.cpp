@@ -8,11 +8,13 @@
 #include "framework/ui/overlaywnd.h"
 #include "loopbackserver.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -441,14 +443,14 @@ TEST_F(PanelTest, RemovingThePlayingPodcastClearsThePlaybackState)
     g_pPlayTarget = playing->m_pEpisodes->back();
 
     Podcasts().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-    m_env.m_seam.m_answers.push_back(IDYES);
+    AnswerNextDialog(m_env.m_seam, IDOK);
     Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
     // Another podcast went: the playback state stays.
     EXPECT_EQ(panel.m_pPlayPodcast, playing);
     EXPECT_NE(g_pNowPlaying, nullptr);
 
     Podcasts().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-    m_env.m_seam.m_answers.push_back(IDYES);
+    AnswerNextDialog(m_env.m_seam, IDOK);
     Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
     EXPECT_EQ(Podcasts().GetItemCount(), 0);
     EXPECT_EQ(panel.m_pPlayPodcast, nullptr);
@@ -471,4 +473,41 @@ TEST_F(PanelTest, DestroyingThePanelForgetsThePlaybackState)
     EXPECT_EQ(g_pNowPlaying, nullptr);
     EXPECT_EQ(g_pPlayTarget, nullptr);
     EXPECT_EQ(g_pShownPodcast.load(), nullptr);
+}
+
+TEST_F(PanelTest, SubscribeRequestsRunTheOpenDialog)
+{
+    CPodcastPanel& panel = CreatePanel();
+    const auto typeAddress = [this](const QString& url, int button) {
+        m_env.m_seam.m_dialogScripts.push_back([url, button](CDialog& dlg) {
+            auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(11506)->GetWidget());
+            ASSERT_NE(combo, nullptr);
+            combo->setEditText(url);
+            ClickDlgButton(dlg, button);
+        });
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> request;
+        int button;   // 0: no dialog is expected
+        int rows;     // rows afterwards
+    };
+    const Case cases[] = {
+        {"open setting 0", [&] { panel.SendMessage(WM_PODCAST_OPEN_SETTING, 0, 0); }, IDOK, 1},
+        {"open setting 1", [&] { panel.SendMessage(WM_PODCAST_OPEN_SETTING, 0, 1); }, 0, 1},
+        {"list command", [&] { Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_OPEN); }, IDOK, 2},
+        {"cancelled", [&] { panel.SendMessage(WM_COMMAND, ID_PODCAST_OPEN); }, IDCANCEL, 2},
+        {"known address", [&] { panel.SendMessage(WM_COMMAND, ID_PODCAST_OPEN); }, IDOK, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        m_env.m_seam.m_dialogsShown.clear();
+        if (c.button)
+            typeAddress(QStringLiteral("http://127.0.0.1:1/feed%1.xml").arg(n++ % 2), c.button);
+        c.request();
+        EXPECT_EQ(m_env.m_seam.m_dialogsShown.size(), c.button ? 1u : 0u) << c.how;
+        EXPECT_EQ(Podcasts().GetItemCount(), c.rows) << c.how;
+    }
+    EXPECT_EQ(Podcasts().GetItemText(1, 1), QStringLiteral("http://127.0.0.1:1/feed1.xml"));
+    m_env.m_seam.m_dialogScripts.clear();
 }

@@ -3,6 +3,8 @@
 // tooltip and the row painting.
 #include "ui/panelfixture.h"
 
+#include "dialogs/descriptiondlg.h"
+#include "dialogs/podcasthistorydlg.h"
 #include "feed/feedresult.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
@@ -410,24 +412,24 @@ TEST_F(PodcastListTest, RemovalAsksUnlessTurnedOffAndTheEpisodeListFollows)
 {
     struct Case {
         int noQuery;
-        int answer;
+        int answer; // the button of the remove dialog
         bool asked;
         bool removed;
     };
-    for (const Case& c : {Case{0, IDNO, true, false}, Case{0, IDYES, true, true}, Case{2, 0, false, true}}) {
+    for (const Case& c : {Case{0, IDCANCEL, true, false}, Case{0, IDOK, true, true}, Case{2, 0, false, true}}) {
         WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 1},
                               {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 2},
                               {QStringLiteral("http://feeds.test/c"), QStringLiteral("C"), {}, kMay6, FETCH_OK, 3}});
         m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE, c.noQuery);
         CreatePanel();
-        m_env.m_seam.m_prompts.clear();
+        m_env.m_seam.m_dialogsShown.clear();
         if (c.answer)
-            m_env.m_seam.m_answers.push_back(c.answer);
+            AnswerNextDialog(m_env.m_seam, c.answer);
         SelectRows({0, 1}, 1);
         ASSERT_EQ(Episodes().m_pShownPodcast, Podcasts().GetPodcast(1));
 
         Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
-        EXPECT_EQ(m_env.m_seam.m_prompts.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(m_env.m_seam.m_dialogsShown, c.asked ? std::vector<UINT>{11669} : std::vector<UINT>{});
         if (c.removed) {
             ASSERT_EQ(Podcasts().GetItemCount(), 1);
             EXPECT_EQ(Podcasts().GetItemText(0, 1), QStringLiteral("C"));
@@ -563,4 +565,52 @@ TEST_F(PodcastListPaintTest, IconShowsFetchingOverFailedInTheRowsFrame)
     }
     for (int row = 0; row < 4; ++row)
         Podcasts().GetPodcast(row)->m_bFetching = FALSE;
+}
+
+TEST_F(PodcastListTest, DescriptionAndHistoryCommandsRunTheirDialogs)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("Alpha"), QStringLiteral("About alpha"),
+                           kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("Beta"), QStringLiteral("About beta"),
+                           kMay6, FETCH_OK, 0}},
+                         {QStringLiteral("http://feeds.test/a")});
+    CreatePanel();
+    SelectRows({1, 0}, 1);
+
+    CDescriptionDlg* described = nullptr;
+    QString value1, value2, label1, label2, description;
+    m_env.m_seam.m_dialogScripts.push_back([&](CDialog& dlg) {
+        described = dynamic_cast<CDescriptionDlg*>(&dlg);
+        if (described) {
+            label1 = described->m_strLabel1;
+            value1 = described->m_strValue1;
+            label2 = described->m_strLabel2;
+            value2 = described->m_strValue2;
+            description = described->m_strDescription;
+        }
+        dlg.EndDialog(IDCANCEL);
+    });
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_DESCRIPTION);
+    ASSERT_NE(described, nullptr);
+    // The first selected row, from the top.
+    EXPECT_EQ(value1, QStringLiteral("Alpha"));
+    EXPECT_EQ(value2, QStringLiteral("http://feeds.test/a"));
+    EXPECT_EQ(description, QStringLiteral("About alpha"));
+    EXPECT_EQ(label1, Text(11685));
+    EXPECT_EQ(label2, Text(11687));
+
+    CHistoryMap* history = nullptr;
+    m_env.m_seam.m_dialogScripts.push_back([&](CDialog& dlg) {
+        if (auto* shown = dynamic_cast<CPodcastHistoryDlg*>(&dlg))
+            history = shown->m_pHistory;
+        dlg.EndDialog(IDOK);
+    });
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_HISTORY);
+    EXPECT_EQ(history, &Podcasts().m_mapHistory);
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654}));
+
+    // Without a selection there is nothing to describe.
+    SelectRows({}, -1);
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_DESCRIPTION);
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown.size(), 2u);
 }

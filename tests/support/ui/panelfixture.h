@@ -115,6 +115,12 @@ inline std::unique_ptr<CArchiveContents> ReadArchive()
     return contents;
 }
 
+// The next modal dialog is ended as if the user pressed the button with this id.
+inline void AnswerNextDialog(CScriptedUiSeam& seam, int nButton)
+{
+    seam.m_dialogScripts.push_back([nButton](CDialog& dlg) { ClickDlgButton(dlg, nButton); });
+}
+
 class CPanelEnvironment {
 public:
     CPanelEnvironment()
