@@ -87,7 +87,9 @@ void CPodcastHistoryDlg::OnLvnItemchangedHistory(NMHDR* pNMHDR, LRESULT* pResult
     const auto* pNMLV = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
     *pResult = 0;
     // Any change of a row's state shows its description: a selection, a deselection, a tick.
-    if (pNMLV->uOldState == pNMLV->uNewState || pNMLV->iItem < 0 || pNMLV->iItem >= m_listHistory.GetItemCount())
+    // Rows leaving with the window (the focus moving on as they go) show nothing.
+    if (m_bClosing || pNMLV->uOldState == pNMLV->uNewState || pNMLV->iItem < 0 ||
+        pNMLV->iItem >= m_listHistory.GetItemCount())
         return;
     if (const CHistoryItem* pItem = GetRowItem(pNMLV->iItem))
         ShowText(pItem->m_strDescription);
