@@ -1,7 +1,7 @@
 #include "conversion/audioconvertdlg.h"
 
+#include "dialogs/dialogutil.h"
 #include "framework/core/resources.h"
-#include "host/globalfunc.h"
 
 namespace {
 
@@ -36,9 +36,8 @@ CAudioConvertDlg::CAudioConvertDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 void CAudioConvertDlg::PreSubclassWindow()
 {
-    if (CGlobalFunc::IsRTLReading())
-        ModifyStyleEx(0, WS_EX_LAYOUTRTL | WS_EX_RTLREADING);
     CDialog::PreSubclassWindow();
+    AddRightToLeftStyles(*this);
 }
 
 void CAudioConvertDlg::DoDataExchange(CDataExchange* pDX)

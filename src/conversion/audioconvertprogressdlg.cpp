@@ -1,7 +1,7 @@
 #include "conversion/audioconvertprogressdlg.h"
 
+#include "dialogs/dialogutil.h"
 #include "framework/core/userprompt.h"
-#include "host/globalfunc.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,9 +41,8 @@ void CAudioConvertProgressDlg::StopWorker()
 
 void CAudioConvertProgressDlg::PreSubclassWindow()
 {
-    if (CGlobalFunc::IsRTLReading())
-        ModifyStyleEx(0, WS_EX_LAYOUTRTL | WS_EX_RTLREADING);
     CDialog::PreSubclassWindow();
+    AddRightToLeftStyles(*this);
 }
 
 void CAudioConvertProgressDlg::DoDataExchange(CDataExchange* pDX)
