@@ -510,3 +510,68 @@ TEST_F(EpisodeCommandsTest, OpenFolderGivesTheFolderAsOneArgumentToTheFileManage
     EXPECT_EQ(lines, (QStringList{"1", m_pPodcast->m_strFolder}));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("x"))));
 }
+
+TEST_F(EpisodeCommandsTest, InformationShowsTheDialogOfTheFilesKind)
+{
+    const QString tone = m_dir.filePath(QStringLiteral("tone.mp3"));
+    const QString film = m_dir.filePath(QStringLiteral("film.mp4"));
+    ASSERT_TRUE(WriteAudioFixture(tone, FixtureFormat::Mp3));
+    ASSERT_TRUE(WriteVideoFixture(film, 1.0, 160, 120, true));
+    struct Case {
+        const char* name;
+        int nKind;
+        QString strPath;
+        std::vector<UINT> dialogs;
+    };
+    const std::vector<Case> cases = {
+        {"a sound", MEDIA_AUDIO, tone, {11543}},
+        {"a film", MEDIA_VIDEO, film, {11532}},
+        {"a missing file, given up", MEDIA_AUDIO, m_dir.filePath(QStringLiteral("gone.mp3")), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        m_seam.m_dialogsShown.clear();
+        m_seam.m_answers = {IDCANCEL};
+        auto episodes = Show({{EPISODE_DOWNLOADED, c.nKind, false}, kAudio}, {0, 1});
+        episodes[0]->m_strLocalPath = c.strPath;
+        Command(ID_EPISODE_INFO);
+        EXPECT_EQ(m_seam.m_dialogsShown, c.dialogs);
+    }
+}
+
+TEST_F(EpisodeCommandsTest, ConvertRunsOnTheSelectedFilesAndOffersTheOutputs)
+{
+    const CEpisodeSpec sound{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
+    auto episodes = Show({sound, sound}, {0, 1});
+    for (int i = 0; i < 2; ++i) {
+        episodes[static_cast<size_t>(i)]->m_strLocalPath = m_dir.filePath(QStringLiteral("take%1.wav").arg(i));
+        ASSERT_TRUE(WriteAudioFixture(episodes[static_cast<size_t>(i)]->m_strLocalPath, FixtureFormat::Wav));
+    }
+    m_seam.m_dialogScripts.push_back([](CDialog& shown) { ClickDlgButton(shown, IDOK); }); // AAC, 96 kbit/s
+    m_seam.m_dialogScripts.push_back([](CDialog&) {});                                       // runs to its end
+    m_seam.m_answers = {IDYES};
+    const CTrackedMenu* menu = ContextMenu(ID_EPISODE_CONVERT);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(Enabled(*menu, ID_EPISODE_CONVERT));
+
+    EXPECT_EQ(m_seam.m_dialogsShown, (std::vector<UINT>{11574, 11575}));
+    ASSERT_EQ(m_host.Count(WM_HOST_SEND_FILES), 1);
+    const CTestHost::Message sent = m_host.Received(WM_HOST_SEND_FILES)[0];
+    EXPECT_EQ(sent.wParam, 0u) << "the host's default target";
+    const QStringList outputs{m_dir.filePath(QStringLiteral("take0.aac")), m_dir.filePath(QStringLiteral("take1.aac"))};
+    EXPECT_EQ(sent.strings, outputs);
+    for (const QString& output : outputs)
+        EXPECT_GT(QFileInfo(output).size(), 0) << output.toStdString();
+}
+
+TEST_F(EpisodeCommandsTest, UpdateReadsTheShownPodcastsFeedAgain)
+{
+    CLoopbackServer server;
+    auto feed = server.Serve("/feed.xml", QByteArray("<rss version=\"2.0\"><channel><title>T</title></channel></rss>"));
+    m_pPodcast->m_strUrl = server.url("/feed.xml");
+    Show({kNew}, {0});
+    ContextMenu(ID_PODCAST_UPDATE);
+    EXPECT_TRUE(m_pPodcast->m_bFetching);
+    EXPECT_TRUE(PumpUntil([&] { return server.RequestCount("/feed.xml") == 1; }));
+}
