@@ -39,11 +39,15 @@ CMainWnd::CMainWnd() = default;
 
 CMainWnd::~CMainWnd()
 {
-    // The panel goes first, while the player it plays through and this window still exist.
+    // The panel goes first, while the player it plays through and this window still exist;
+    // then this window, while this object is whole; then the Qt main window with the player.
     m_panel.DestroyWindow();
     m_panel.SetBrellinPlayer(nullptr);
     if (AfxGetMainWnd() == GetSafeHwnd())
         AfxSetMainWnd(0);
+    DestroyWindow();
+    m_pPlayer = nullptr;
+    m_pMainWindow.reset();
 }
 
 BOOL CMainWnd::CreateShell()

@@ -8,7 +8,6 @@
 #include "framework/ui/dc.h"
 #include "framework/ui/overlaywnd.h"
 #include "host/globalfunc.h"
-#include "panel/episodeselection.h"
 #include "panel/panelglobals.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -393,13 +392,13 @@ void CPodcastPanel::OnPodcastDestroying(NMHDR* pNMHDR, LRESULT* pResult)
     *pResult = 0;
 }
 
-void CPodcastPanel::OnPodcastGet() { DownloadSelected(*g_pEpisodeList); }
+void CPodcastPanel::OnPodcastGet() { g_pEpisodeList->DownloadSelected(); }
 
-void CPodcastPanel::OnPodcastCancel() { CancelSelected(*g_pEpisodeList); }
+void CPodcastPanel::OnPodcastCancel() { g_pEpisodeList->CancelSelected(); }
 
-void CPodcastPanel::OnUpdatePodcastGet(CCmdUI* pCmdUI) { pCmdUI->Enable(CanDownloadSelected(*g_pEpisodeList)); }
+void CPodcastPanel::OnUpdatePodcastGet(CCmdUI* pCmdUI) { pCmdUI->Enable(g_pEpisodeList->CanDownloadSelected()); }
 
-void CPodcastPanel::OnUpdatePodcastCancel(CCmdUI* pCmdUI) { pCmdUI->Enable(CanCancelSelected(*g_pEpisodeList)); }
+void CPodcastPanel::OnUpdatePodcastCancel(CCmdUI* pCmdUI) { pCmdUI->Enable(g_pEpisodeList->CanCancelSelected()); }
 
 void CPodcastPanel::OnPodcastOpen()
 {
