@@ -313,6 +313,8 @@ void CEpisodeList::OnEpisodePlay()
     CEpisode* pEpisode = GetFirstSelectedEpisode();
     if (!pEpisode)
         return;
+    // The host answers with the panel's play operation, which plays this target and walks
+    // the shown podcast for next and previous.
     SetPlayTarget(GetParent(), m_pShownPodcast, pEpisode);
     SendToHost(WM_HOST_PLAY_REQUEST);
 }

@@ -575,3 +575,22 @@ TEST_F(EpisodeCommandsTest, UpdateReadsTheShownPodcastsFeedAgain)
     EXPECT_TRUE(m_pPodcast->m_bFetching);
     EXPECT_TRUE(PumpUntil([&] { return server.RequestCount("/feed.xml") == 1; }));
 }
+
+class EpisodeCommandsInPanelTest : public CPanelTest {};
+
+TEST_F(EpisodeCommandsInPanelTest, PlayPreparesThePanelsPlaybackOfTheShownPodcast)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2},
+                          {QStringLiteral("http://127.0.0.1:9/b"), QStringLiteral("B"), {}, 1715000000, FETCH_OK, 1}});
+    CPodcastPanel& panel = CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    Episodes().ShowPodcast(podcast);
+    auto* episode = reinterpret_cast<CEpisode*>(Episodes().GetItemData(1));
+    episode->m_nStatus = EPISODE_DOWNLOADED;
+    Episodes().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    Episodes().SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_EPISODE_PLAY), 0), 0);
+    EXPECT_EQ(panel.m_pPlayPodcast, podcast);
+    EXPECT_EQ(g_pPlayTarget, episode);
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_PLAY_REQUEST), 1);
+    g_pPlayTarget = nullptr;
+}

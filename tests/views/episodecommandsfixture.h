@@ -6,6 +6,7 @@
 #pragma once
 
 #include "eventloop.h"
+#include "ui/panelfixture.h"
 #include "ui/scriptedseam.h"
 #include "ui/testhost.h"
 #include "ui/uitest.h"
@@ -23,8 +24,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // The host's main window as the user sees it: a frame on the screen. Host messages and the
 // stop-playback command go on to the test host; everything else is the frame's own.
