@@ -171,6 +171,13 @@ void CEpisodeList::OnContextMenu(CWnd*, CPoint pos)
     const CEpisodePtrList episodes = GetSelectedEpisodes();
     if (!m_pShownPodcast || episodes.empty())
         return;
+    if (pos.x == -1 && pos.y == -1) {
+        // From the keyboard: below the first selected row.
+        CRect rcRow;
+        GetItemRect(GetNextItem(-1, LVNI_SELECTED), &rcRow, LVIR_BOUNDS);
+        pos = CPoint{rcRow.left, rcRow.bottom};
+        ClientToScreen(&pos);
+    }
     CMenu menu;
     if (!menu.LoadMenu(IDR_EPISODE_MENU))
         return;

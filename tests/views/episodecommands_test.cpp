@@ -142,6 +142,20 @@ TEST_F(EpisodeCommandsTest, NoMenuWithoutSelectionOrPodcast)
     EXPECT_EQ(ContextMenu(), nullptr);
 }
 
+TEST_F(EpisodeCommandsTest, MenuFromTheKeyboardOpensBelowTheFirstSelectedRow)
+{
+    Show({kNew, kNew, kNew}, {2, 1});
+    m_list.SendMessage(WM_CONTEXTMENU, m_list.GetSafeHwnd(), MAKELPARAM(-1, -1));
+    ASSERT_EQ(m_seam.m_menus.size(), 1u);
+    CRect rcRow;
+    ASSERT_TRUE(m_list.GetItemRect(1, &rcRow, LVIR_BOUNDS));
+    CPoint expected{rcRow.left, rcRow.bottom};
+    m_list.ClientToScreen(&expected);
+    EXPECT_EQ(m_seam.m_menus[0].pt, expected);
+    EXPECT_EQ(m_seam.m_menus[0].hWnd, m_list.GetSafeHwnd());
+    EXPECT_EQ(m_seam.m_menus[0].nFlags, TPM_LEFTALIGN | TPM_RIGHTBUTTON);
+}
+
 TEST_F(EpisodeCommandsTest, AnswerOneKeepsThePhoneFlagWhateverTheHostWroteAndTargetsAreCapped)
 {
     m_host.SetAnswer(WM_HOST_CAN_SEND, [](WPARAM wParam, LPARAM) -> LRESULT {
