@@ -33,6 +33,32 @@ public:
     // The host's player window; the host gives it before any play operation.
     void SetBrellinPlayer(CBrellinPlayWnd* pPlayer);
 
+    // ---- Operations the host calls (panelcommands.cpp) ---------------------------------
+    // Plays what the episode list's play command prepared, else the first selected episode
+    // of the shown podcast: 1 when an episode started, 0 when nothing was there to play or
+    // the episode already loaded was resumed.
+    int OnPlay();
+    // The next or previous episode of the podcast being played, in a play mode (PLAY_*);
+    // 0 when nothing plays.
+    int OnNext(int nMode);
+    int OnPrev(int nMode);
+    // Forgets what plays (the player itself is left alone): 1, or 0 when nothing played.
+    int OnStop();
+    // At least one episode is selected and every selected episode is downloaded.
+    BOOL CanToPhone();
+    // The episode list's edit and remove commands on its selection, and selecting all rows.
+    void OnEditSound();
+    void OnEditRemove();
+    void OnEditSelectAll();
+    // Edit: a selection of downloaded episodes of one media kind. Remove: a selected row.
+    // Select all: the episode list has rows.
+    void OnUpdateEditSound(CCmdUI* pCmdUI);
+    void OnUpdateEditRemove(CCmdUI* pCmdUI);
+    void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
+    // The Space key asks the host to play (WM_HOST_PLAY_REQUEST) instead of reaching a
+    // control. The platform offers every key press here; the host must not call it too.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
     // Lays the children out with the podcast list nHeight pixels high.
     void ResizeList(int nHeight);
 
