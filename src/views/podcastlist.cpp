@@ -433,7 +433,8 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
     dc.GetClipBox(&rcClip);
     dc.FillSolidRect(rcClip, crListBackground);
 
-    CEpisodePainter painter(&dc, g_pListFont, g_pListFont);
+    CFont* font = GetListFont();
+    CEpisodePainter painter(&dc, font, font);
     CHeaderCtrl* header = GetHeaderCtrl();
     const int columns = header ? header->GetItemCount() : 0;
     const int count = GetItemCount();
@@ -475,7 +476,7 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
                 continue;
             }
             rcCell.left += nCellTextIndent;
-            CFont* oldFont = dc.SelectObject(g_pListFont);
+            CFont* oldFont = dc.SelectObject(font);
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(crText);
             dc.DrawText(GetItemText(row, column), &rcCell, nCellTextFormat);
