@@ -1,15 +1,22 @@
 #include "mainwnd.h"
 
+#include "hosttransfer.h"
+#include "phoneview.h"
 #include "playerwnd.h"
+#include "sendtargets.h"
 
+#include "framework/ui/cmdui.h"
+#include "host/globalfunc.h"
 #include "store/podcastdefs.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -27,11 +34,35 @@ QSize InitialSize()
     return size;
 }
 
+// A command update request for a menu action: the panel's update handlers enable or grey
+// the action, and check it.
+class CActionCmdUI : public CCmdUI {
+public:
+    explicit CActionCmdUI(QAction* pAction) : m_pAction(pAction) {}
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        m_pAction->setEnabled(bOn != FALSE);
+    }
+    void SetCheck(int nCheck) override { m_pAction->setChecked(nCheck != 0); }
+
+private:
+    QAction* m_pAction;
+};
+
+QAction* AddAction(QMenu* menu, const QString& text, const char* name)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_NEW_FILES, OnHostNewFiles)
     ON_MESSAGE(WM_HOST_LIST_CREATED, OnHostListCreated)
+    ON_MESSAGE(WM_HOST_PLAY_REQUEST, OnHostPlayRequest)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -41,12 +72,16 @@ CMainWnd::~CMainWnd()
 {
     // The panel goes first, while the player it plays through and this window still exist;
     // then this window, while this object is whole; then the Qt main window with the player.
+    if (m_pPlayer)
+        m_pPlayer->SetPlayerHost(nullptr);
     m_panel.DestroyWindow();
     m_panel.SetBrellinPlayer(nullptr);
     if (AfxGetMainWnd() == GetSafeHwnd())
         AfxSetMainWnd(0);
     DestroyWindow();
     m_pPlayer = nullptr;
+    m_pTransfer.reset();
+    m_pPhoneView = nullptr;
     m_pMainWindow.reset();
 }
 
@@ -64,6 +99,8 @@ BOOL CMainWnd::CreateShell()
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     dock->setWidget(m_pPlayer);
     m_pMainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    m_pPlayer->SetPlayerHost(this);
+    CreatePhoneView();
 
     CreateMenus();
     m_pMainWindow->statusBar()->showMessage(QString());
@@ -98,18 +135,122 @@ void CMainWnd::OnSize(UINT nType, int cx, int cy)
         m_panel.MoveWindow(0, 0, cx, cy, TRUE);
 }
 
+void CMainWnd::CreatePhoneView()
+{
+    m_pTargets = std::make_unique<CSendTargets>(CGlobalFunc::GetAppPath());
+    m_pPhoneView = new CPhoneView(m_pTargets->GetPhone(), m_pTargets->GetMusic());
+    auto* dock = new QDockWidget(QStringLiteral("Phone"), m_pMainWindow.get());
+    dock->setObjectName(QStringLiteral("phoneDock"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(m_pPhoneView);
+    m_pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dock);
+    m_pMainWindow->resizeDocks({dock}, {240}, Qt::Horizontal);
+    m_pTransfer = std::make_unique<CHostTransfer>(*m_pTargets, m_pPhoneView);
+    const auto report = [this](const QString& text) { ShowStatus(text); };
+    m_pTransfer->SetReportHandler(report);
+    m_pPhoneView->SetReportHandler(report);
+}
+
+// The menus call the panel's exported operations; before a menu opens, the panel's update
+// handlers enable its edit and phone commands for the episode list's selection.
 void CMainWnd::CreateMenus()
 {
     QMenu* podcast = m_pMainWindow->menuBar()->addMenu(QStringLiteral("&Podcast"));
-    QAction* subscribe = podcast->addAction(QStringLiteral("&Add Podcast..."));
-    subscribe->setObjectName(QStringLiteral("actionSubscribe"));
+    QAction* subscribe = AddAction(podcast, QStringLiteral("&Add Podcast..."), "actionSubscribe");
     subscribe->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     QObject::connect(subscribe, &QAction::triggered, [this] { OnFileSubscribe(); });
     podcast->addSeparator();
-    QAction* quit = podcast->addAction(QStringLiteral("&Quit"));
-    quit->setObjectName(QStringLiteral("actionQuit"));
+    QAction* quit = AddAction(podcast, QStringLiteral("&Quit"), "actionQuit");
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, m_pMainWindow.get(), &QMainWindow::close);
+
+    // No shortcuts here: Delete and Ctrl+A belong to the focused list, Space to the panel.
+    QMenu* edit = m_pMainWindow->menuBar()->addMenu(QStringLiteral("&Edit"));
+    QAction* editSound = AddAction(edit, QStringLiteral("&Edit in Editor"), "actionEditSound");
+    QAction* editRemove = AddAction(edit, QStringLiteral("&Remove Episodes"), "actionEditRemove");
+    edit->addSeparator();
+    QAction* selectAll = AddAction(edit, QStringLiteral("Select &All Episodes"), "actionEditSelectAll");
+    QObject::connect(editSound, &QAction::triggered, [this] { m_panel.OnEditSound(); });
+    QObject::connect(editRemove, &QAction::triggered, [this] { m_panel.OnEditRemove(); });
+    QObject::connect(selectAll, &QAction::triggered, [this] { m_panel.OnEditSelectAll(); });
+    QObject::connect(edit, &QMenu::aboutToShow, [this, editSound, editRemove, selectAll] {
+        CActionCmdUI soundUi(editSound);
+        m_panel.OnUpdateEditSound(&soundUi);
+        CActionCmdUI removeUi(editRemove);
+        m_panel.OnUpdateEditRemove(&removeUi);
+        CActionCmdUI selectAllUi(selectAll);
+        m_panel.OnUpdateEditSelectAll(&selectAllUi);
+    });
+
+    QMenu* playback = m_pMainWindow->menuBar()->addMenu(QStringLiteral("P&layback"));
+    QAction* play = AddAction(playback, QStringLiteral("&Play"), "actionPlay");
+    QAction* pause = AddAction(playback, QStringLiteral("P&ause"), "actionPause");
+    QAction* stop = AddAction(playback, QStringLiteral("&Stop"), "actionStop");
+    QAction* prev = AddAction(playback, QStringLiteral("P&revious"), "actionPrev");
+    QAction* next = AddAction(playback, QStringLiteral("&Next"), "actionNext");
+    QObject::connect(play, &QAction::triggered, [this] { OnPlayerPlay(); });
+    QObject::connect(pause, &QAction::triggered, [this] { m_pPlayer->MediaPause(); });
+    QObject::connect(stop, &QAction::triggered, [this] {
+        m_pPlayer->MediaStop();
+        OnPlayerStop();
+    });
+    QObject::connect(prev, &QAction::triggered, [this] { OnPlayerPrev(m_pPlayer->GetPlayMode()); });
+    QObject::connect(next, &QAction::triggered, [this] { OnPlayerNext(m_pPlayer->GetPlayMode()); });
+
+    QMenu* modes = playback->addMenu(QStringLiteral("Play &Mode"));
+    auto* modeGroup = new QActionGroup(modes);
+    const std::pair<int, QString> modeNames[] = {{PLAY_REPEAT_ALL, QStringLiteral("Repeat &All")},
+                                                 {PLAY_NORMAL, QStringLiteral("&Normal")},
+                                                 {PLAY_REPEAT_ONE, QStringLiteral("Repeat &One")},
+                                                 {PLAY_SHUFFLE, QStringLiteral("&Shuffle")}};
+    for (const auto& [mode, text] : modeNames) {
+        QAction* action = modes->addAction(text);
+        action->setObjectName(QStringLiteral("actionMode%1").arg(mode));
+        action->setCheckable(true);
+        action->setData(mode);
+        modeGroup->addAction(action);
+        QObject::connect(action, &QAction::triggered, [this, mode] { m_pPlayer->SetPlayMode(mode); });
+    }
+    // The player's own mode choice may have changed since.
+    QObject::connect(modes, &QMenu::aboutToShow, [this, modeGroup] {
+        for (QAction* action : modeGroup->actions())
+            action->setChecked(action->data().toInt() == m_pPlayer->GetPlayMode());
+    });
+
+    playback->addSeparator();
+    QAction* toPhone = AddAction(playback, QStringLiteral("&Transfer to Phone"), "actionToPhone");
+    QObject::connect(toPhone, &QAction::triggered, [this] { OnEpisodeToPhone(); });
+    QObject::connect(playback, &QMenu::aboutToShow,
+                     [this, toPhone] { toPhone->setEnabled(m_panel.CanToPhone() != FALSE); });
+}
+
+QAction* CMainWnd::FindAction(const QString& name) const
+{
+    return m_pMainWindow ? m_pMainWindow->menuBar()->findChild<QAction*>(name) : nullptr;
+}
+
+// The episode list's own to-phone command, which asks this window for the phone.
+void CMainWnd::OnEpisodeToPhone()
+{
+    if (!m_panel.CanToPhone())
+        return;
+    if (CWnd* list = m_panel.GetDlgItem(IDC_EPISODE_LIST))
+        list->SendMessage(WM_COMMAND, ID_EPISODE_TO_PHONE, 0);
+}
+
+int CMainWnd::OnPlayerPlay() { return m_panel.OnPlay(); }
+
+int CMainWnd::OnPlayerNext(int mode) { return m_panel.OnNext(mode); }
+
+int CMainWnd::OnPlayerPrev(int mode) { return m_panel.OnPrev(mode); }
+
+int CMainWnd::OnPlayerStop() { return m_panel.OnStop(); }
+
+BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (m_pTransfer && m_pTransfer->HandleMessage(message, wParam, lParam, pResult))
+        return TRUE;
+    return CWnd::OnWndMsg(message, wParam, lParam, pResult);
 }
 
 void CMainWnd::OnFileSubscribe()
@@ -122,6 +263,7 @@ LRESULT CMainWnd::OnHostNewFiles(WPARAM, LPARAM lParam)
 {
     // The list and its strings are ours now.
     std::unique_ptr<CStringList> files(reinterpret_cast<CStringList*>(lParam));
+    ++m_nNewFileLists;
     if (!files || files->isEmpty())
         return 0;
     const QString first = QFileInfo(files->first()).fileName();
@@ -131,6 +273,13 @@ LRESULT CMainWnd::OnHostNewFiles(WPARAM, LPARAM lParam)
 }
 
 LRESULT CMainWnd::OnHostListCreated(WPARAM, LPARAM) { return 0; }
+
+// Space in the panel and the episode list's play command: the panel plays what they chose.
+LRESULT CMainWnd::OnHostPlayRequest(WPARAM, LPARAM)
+{
+    m_panel.OnPlay();
+    return 0;
+}
 
 void CMainWnd::OnHostStopPlayback()
 {

@@ -1,8 +1,12 @@
 // The host's main window: a Qt main window with a menu bar, the podcast panel in its
-// central area and a status bar, and the player in a dock below. The central window is
-// the host main window of the panel (AfxSetMainWnd): the panel's messages to the host
-// arrive in its message map.
+// central area, the player in a dock below, the phone view in a dock on the right, and a
+// status bar. The central window is the host main window of the panel (AfxSetMainWnd):
+// the panel's messages to the host arrive in its message map, and the transfer messages
+// (targets, phone, drops, hand-overs) go on to CHostTransfer. The player's buttons come
+// back here as IPlayerHost calls and go to the panel's play operations.
 #pragma once
+
+#include "playerhost.h"
 
 #include "framework/ui/wnd.h"
 #include "panel/panel.h"
@@ -10,10 +14,15 @@
 #include <QString>
 #include <memory>
 
+class QAction;
 class QMainWindow;
+class QMenu;
+class CHostTransfer;
+class CPhoneView;
 class CPlayerWnd;
+class CSendTargets;
 
-class CMainWnd : public CWnd {
+class CMainWnd : public CWnd, public IPlayerHost {
 public:
     CMainWnd();
     ~CMainWnd() override;
@@ -26,28 +35,51 @@ public:
 
     QMainWindow* GetMainWindow() const { return m_pMainWindow.get(); }
     CPodcastPanel& GetPanel() { return m_panel; }
+    CPlayerWnd* GetPlayer() const { return m_pPlayer; }
+    CPhoneView* GetPhoneView() const { return m_pPhoneView; }
+    CSendTargets* GetSendTargets() const { return m_pTargets.get(); }
     // The status bar's current note.
     QString GetStatusText() const;
+    // How many lists of new downloads the panel has handed over.
+    int GetNewFileListCount() const { return m_nNewFileLists; }
+    // The menu bar's action of that object name (see CreateMenus), nullptr when none.
+    QAction* FindAction(const QString& name) const;
 
     // Asks the panel for the subscribe dialog (the host's "Add Podcast" command).
     void OnFileSubscribe();
 
+    // IPlayerHost: the player's buttons and the end of a medium.
+    int OnPlayerPlay() override;
+    int OnPlayerNext(int mode) override;
+    int OnPlayerPrev(int mode) override;
+    int OnPlayerStop() override;
+
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnSize(UINT nType, int cx, int cy) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
     LRESULT OnHostNewFiles(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostListCreated(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHostPlayRequest(WPARAM wParam, LPARAM lParam);
     void OnHostStopPlayback();
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void CreateMenus();
+    void CreatePhoneView();
+    // Enables the menu's actions that carry a command id by the panel's update handlers.
+    void UpdateMenu(QMenu* pMenu);
+    void OnEpisodeToPhone();
     void ShowStatus(const QString& strText);
 
     std::unique_ptr<QMainWindow> m_pMainWindow;
-    CWnd m_wndFrame;              // the Qt main window's own handle, the parent of this one
+    CWnd m_wndFrame;                 // the Qt main window's own handle, the parent of this one
     CPlayerWnd* m_pPlayer = nullptr; // owned by its dock in the main window
-    CPodcastPanel m_panel;        // destroyed first: its lists save the archive as they go
+    CPhoneView* m_pPhoneView = nullptr; // owned by its dock in the main window
+    std::unique_ptr<CSendTargets> m_pTargets;
+    std::unique_ptr<CHostTransfer> m_pTransfer;
+    int m_nNewFileLists = 0;
+    CPodcastPanel m_panel;           // destroyed first: its lists save the archive as they go
 };

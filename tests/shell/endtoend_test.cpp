@@ -1,0 +1,200 @@
+// The shell as a new user meets it: its main window subscribes through the menu to the
+// demo feed on the loopback server, downloads an episode, plays it with the Space key,
+// converts it and hands the result and the episode to the phone, with the menus enabled
+// by the panel's update handlers on the way.
+#include "mainwnd.h"
+#include "ui/panelfixture.h"
+
+#include "demofeedserver.h"
+#include "phoneview.h"
+#include "playerwnd.h"
+#include "sendtargets.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace {
+
+// Runs the update handlers of the menu holding the action, as opening it does.
+bool EnabledInMenu(QAction* action)
+{
+    auto* menu = qobject_cast<QMenu*>(action->parent());
+    EXPECT_NE(menu, nullptr);
+    if (menu)
+        emit menu->aboutToShow();
+    return action->isEnabled();
+}
+
+int RowOf(CEpisodeList& list, const CEpisode* episode)
+{
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (reinterpret_cast<const CEpisode*>(list.GetItemData(row)) == episode)
+            return row;
+    return -1;
+}
+
+QStringList PhoneFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_pNowPlaying = nullptr;
+        g_pPlayTarget = nullptr;
+    }
+
+    CPanelEnvironment m_env;
+    CDemoFeedServer m_server;
+};
+
+TEST_F(EndToEndTest, SubscribeDownloadPlayConvertAndSendToThePhone)
+{
+    // Any free port: a demo started by the user may hold the usual one.
+    const QString feedUrl = m_server.Start(0);
+    ASSERT_FALSE(feedUrl.isEmpty()) << m_server.GetError().toStdString();
+
+    CMainWnd mainWnd;
+    ASSERT_TRUE(mainWnd.CreateShell());
+    mainWnd.GetMainWindow()->show();
+    PumpEvents();
+    CEpisodeList& episodes = *g_pEpisodeList;
+    CPodcastList& podcasts = *g_pPodcastList;
+    EXPECT_FALSE(EnabledInMenu(mainWnd.FindAction(QStringLiteral("actionEditSelectAll"))));
+
+    // Subscribe through the menu and the subscribe dialog.
+    m_env.m_seam.m_dialogScripts.push_back([feedUrl](CDialog& dlg) {
+        auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(11506)->GetWidget());
+        ASSERT_NE(combo, nullptr);
+        combo->setEditText(feedUrl);
+        ClickDlgButton(dlg, IDOK);
+    });
+    mainWnd.FindAction(QStringLiteral("actionSubscribe"))->trigger();
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11504}));
+    ASSERT_EQ(podcasts.GetItemCount(), 1);
+    CPodcast* podcast = podcasts.GetPodcast(0);
+    ASSERT_TRUE(PumpUntil([&] { return !podcast->m_bFetching && podcast->m_bLoaded; }));
+    ASSERT_EQ(podcast->m_nStatus, FETCH_OK);
+    EXPECT_EQ(podcast->m_strTitle, QStringLiteral("Tone Talk (demo)"));
+    ASSERT_EQ(episodes.m_pShownPodcast, podcast);
+    ASSERT_GE(episodes.GetItemCount(), 3);
+
+    // Download one episode with the panel's Get button.
+    CEpisode* episode = nullptr;
+    for (CEpisode* e : *podcast->m_pEpisodes)
+        if (!episode && e->m_nStatus.load() == EPISODE_NONE)
+            episode = e;
+    ASSERT_NE(episode, nullptr);
+    episodes.SetItemState(-1, 0, LVIS_SELECTED);
+    episodes.SetItemState(RowOf(episodes, episode), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_FALSE(EnabledInMenu(mainWnd.FindAction(QStringLiteral("actionToPhone"))));
+    mainWnd.GetPanel().SendMessage(WM_COMMAND, ID_PODCAST_GET);
+    ASSERT_TRUE(PumpUntil([&] { return episode->m_nStatus.load() == EPISODE_DOWNLOADED; }));
+    ASSERT_TRUE(PumpUntil([&] { return mainWnd.GetNewFileListCount() > 0; }));
+    const QString localPath = episode->m_strLocalPath;
+    EXPECT_GT(QFileInfo(localPath).size(), 0);
+    EXPECT_TRUE(mainWnd.GetStatusText().contains(QFileInfo(localPath).fileName())) << mainWnd.GetStatusText().toStdString();
+    EXPECT_TRUE(EnabledInMenu(mainWnd.FindAction(QStringLiteral("actionEditSound"))));
+    EXPECT_TRUE(EnabledInMenu(mainWnd.FindAction(QStringLiteral("actionEditRemove"))));
+    EXPECT_TRUE(EnabledInMenu(mainWnd.FindAction(QStringLiteral("actionToPhone"))));
+
+    // Space plays it in the host's player; the menu's stop forgets it again.
+    episodes.SetFocus();
+    uitest::Key(episodes.GetWidget(), Qt::Key_Space);
+    EXPECT_EQ(g_pNowPlaying, episode);
+    EXPECT_EQ(mainWnd.GetPlayer()->GetMediaFile(), localPath);
+    EXPECT_EQ(mainWnd.GetPlayer()->GetMediaType(), PLAYER_MEDIA_AUDIO);
+    EXPECT_EQ(mainWnd.GetPanel().m_pPlayPodcast, podcast);
+    mainWnd.FindAction(QStringLiteral("actionStop"))->trigger();
+    EXPECT_EQ(g_pNowPlaying, nullptr);
+    EXPECT_EQ(mainWnd.GetPanel().m_pPlayPodcast, nullptr);
+
+    // Convert it (the first format and rate) and hand the result to the host: it lands on
+    // the phone, the host's default target.
+    const QString phoneFolder = mainWnd.GetSendTargets()->GetPhone().GetFolder();
+    const QString converted = QFileInfo(localPath).completeBaseName() + QStringLiteral(".aac");
+    m_env.m_seam.m_dialogScripts.push_back([](CDialog& dlg) { ClickDlgButton(dlg, IDOK); });
+    m_env.m_seam.m_dialogScripts.push_back([](CDialog&) {});
+    m_env.m_seam.m_answers.push_back(IDYES);
+    episodes.SendMessage(WM_COMMAND, ID_EPISODE_CONVERT);
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11504, 11574, 11575}));
+    EXPECT_GT(QFileInfo(QFileInfo(localPath).dir().filePath(converted)).size(), 0);
+    EXPECT_EQ(PhoneFiles(phoneFolder), QStringList{converted});
+
+    // The phone command of the playback menu sends the episode itself.
+    mainWnd.FindAction(QStringLiteral("actionToPhone"))->trigger();
+    QStringList expected{converted, QFileInfo(localPath).fileName()};
+    expected.sort();
+    EXPECT_EQ(PhoneFiles(phoneFolder), expected);
+    auto* phoneList = mainWnd.GetPhoneView()->findChild<QTreeWidget*>(QLatin1String(CPhoneView::kListName));
+    ASSERT_NE(phoneList, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return phoneList->topLevelItemCount() == 2; }));
+    EXPECT_TRUE(mainWnd.GetStatusText().contains(QStringLiteral("Phone"))) << mainWnd.GetStatusText().toStdString();
+}
+
+TEST_F(EndToEndTest, PlayerButtonsDriveThePanelsPlayOperations)
+{
+    CMainWnd mainWnd;
+    ASSERT_TRUE(mainWnd.CreateShell());
+    mainWnd.GetMainWindow()->show();
+    PumpEvents();
+    // Nothing selected: the panel has nothing to play and the player stays empty.
+    EXPECT_EQ(mainWnd.OnPlayerPlay(), 0);
+    EXPECT_EQ(mainWnd.OnPlayerNext(PLAY_NORMAL), 0);
+    EXPECT_EQ(mainWnd.OnPlayerStop(), 0);
+    EXPECT_TRUE(mainWnd.GetPlayer()->GetMediaFile().isEmpty());
+    // The host's play request comes back as the panel's play operation.
+    EXPECT_EQ(SendMessage(mainWnd.GetSafeHwnd(), WM_HOST_PLAY_REQUEST, 0, 0), 0);
+    EXPECT_EQ(g_pNowPlaying, nullptr);
+    // The play-mode menu sets the player's mode.
+    mainWnd.FindAction(QStringLiteral("actionMode%1").arg(PLAY_SHUFFLE))->trigger();
+    EXPECT_EQ(mainWnd.GetPlayer()->GetPlayMode(), PLAY_SHUFFLE);
+}
+
+// "mediahost --demo" as a program: a fresh user gets the sample podcast subscribed and its
+// newest episode downloaded; a second start keeps the one subscription.
+TEST(EndToEndProgram, DemoSubscribesOnceAndDownloadsTheSamplePodcast)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MEDIAHOST_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MEDIAHOST_PATH),
+                      {QStringLiteral("--demo"), QStringLiteral("--screenshot"), home.filePath(QStringLiteral("demo.png"))});
+        // A bound against a hang, not a timing.
+        ASSERT_TRUE(process.waitForFinished(180000));
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(QImage(home.filePath(QStringLiteral("demo.png"))).width() > 0);
+
+        qputenv("MEDIAHOST_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+        const auto archive = ReadArchive();
+        qunsetenv("MEDIAHOST_HOME");
+        ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
+        const CPodcast& podcast = *archive->m_arrPodcasts[0];
+        EXPECT_EQ(podcast.m_strTitle, QStringLiteral("Tone Talk (demo)"));
+        EXPECT_TRUE(podcast.m_strUrl.startsWith(QStringLiteral("http://127.0.0.1:"))) << podcast.m_strUrl.toStdString();
+        const auto downloaded = std::count_if(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end(),
+                                              [](const CEpisode* e) { return e->m_nStatus.load() == EPISODE_DOWNLOADED; });
+        EXPECT_GE(downloaded, 1);
+    }
+}
