@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -33,6 +34,9 @@ public:
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
+    // The rectangle of an invalidation travels with its event, so it is freed whether the
+    // message is delivered or dropped with a window that went away.
+    std::unique_ptr<CRect> m_pRect;
 };
 
 // Receives the queued events of one window on the window's thread. Deleting the port
@@ -101,18 +105,26 @@ bool IsWindow(HWND hWnd)
     return r.ports.count(hWnd) != 0;
 }
 
-BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+BOOL PostMessageEvent(std::unique_ptr<CMessageEvent> event)
 {
     Registry& r = registry();
     // The lock is held while posting so that the port cannot be deleted in between.
     std::lock_guard lock(r.mutex);
-    auto it = r.ports.find(hWnd);
+    auto it = r.ports.find(event->m_hWnd);
     if (it == r.ports.end())
         return FALSE;
-    auto* event = new CMessageEvent(hWnd, message, wParam, lParam);
-    TSAN_RELEASE(event);
-    QCoreApplication::postEvent(it->second, event);
+    TSAN_RELEASE(event.get());
+    QCoreApplication::postEvent(it->second, event.release());
     return TRUE;
+}
+
+} // namespace
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageEvent(std::make_unique<CMessageEvent>(hWnd, message, wParam, lParam));
 }
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -147,12 +159,12 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL InvalidateRect(HWND hWnd, const CRect* rect, BOOL erase)
 {
-    auto* copy = rect ? new CRect(*rect) : nullptr;
-    if (!PostMessage(hWnd, WM_INTERNAL_INVALIDATE, reinterpret_cast<WPARAM>(copy), erase)) {
-        delete copy;
-        return FALSE;
+    auto event = std::make_unique<CMessageEvent>(hWnd, WM_INTERNAL_INVALIDATE, 0, erase);
+    if (rect) {
+        event->m_pRect = std::make_unique<CRect>(*rect);
+        event->m_wParam = reinterpret_cast<WPARAM>(event->m_pRect.get());
     }
-    return TRUE;
+    return PostMessageEvent(std::move(event));
 }
 
 void AfxSetMainWnd(HWND hWnd) { g_hMainWnd = hWnd; }
@@ -190,8 +202,5 @@ CMessageWnd::~CMessageWnd() { UnregisterWindow(m_hWnd); }
 
 LRESULT CMessageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = m_handler ? m_handler(message, wParam, lParam) : 0;
-    if (message == WM_INTERNAL_INVALIDATE)
-        delete reinterpret_cast<CRect*>(wParam);
-    return result;
+    return m_handler ? m_handler(message, wParam, lParam) : 0;
 }

@@ -19,8 +19,9 @@ public:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-// Internal message used to marshal InvalidateRect to the window's thread. wParam is a heap
-// CRect (or 0 for the whole client area) owned by the receiver; lParam is the erase flag.
+// Internal message used to marshal InvalidateRect to the window's thread. wParam is a CRect*
+// (or 0 for the whole client area), valid while the handler runs and owned by the message;
+// lParam is the erase flag.
 constexpr UINT WM_INTERNAL_INVALIDATE = 0x7F00;
 
 // Registers a target that lives on the calling thread (which must run a Qt event loop for

@@ -136,11 +136,8 @@ void CWndRecord::ConnectNotifications()
 LRESULT CWndRecord::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* owner = IsAlive() ? Owner() : nullptr;
-    if (!owner) {
-        if (message == WM_INTERNAL_INVALIDATE)
-            delete reinterpret_cast<CRect*>(wParam);
+    if (!owner)
         return 0;
-    }
     return owner->WindowProc(message, wParam, lParam);
 }
 
@@ -1025,9 +1022,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 {
     switch (message) {
     case WM_INTERNAL_INVALIDATE: {
-        auto* rect = reinterpret_cast<CRect*>(wParam);
-        InvalidateRect(rect, static_cast<BOOL>(lParam));
-        delete rect;
+        InvalidateRect(reinterpret_cast<const CRect*>(wParam), static_cast<BOOL>(lParam));
         *pResult = 0;
         return TRUE;
     }
