@@ -187,8 +187,8 @@ TEST_F(ResourceTest, CopyCursorsShareOnePictureWithTheHotSpotOnTheArrowTip)
 // Strings
 
 const QMap<UINT, QString> kStrings = {
-    {11502, ",24,C;Title,250,L;Date,80,L;Description,500,L"},
-    {11503, ",24,C;Progress,80,C;Title,260,L;Duration,60,R;Date,80,L;Size,70,R;Description,400,L"},
+    {11502, ",24,C;Title,250,L;Date,90,L;Description,500,L"},
+    {11503, ",24,C;Progress,80,C;Title,260,L;Duration,70,R;Date,90,L;Size,70,R;Description,400,L"},
     {11509, "Download selected episodes"},
     {11511, "Cancel selected downloads"},
     {11517, "Selected: %d"},
@@ -271,13 +271,13 @@ TEST_F(ResourceTest, ColumnStringsGiveTheListsTheirColumns)
         UINT id;
         std::vector<Column> columns;
     } cases[] = {
-        {11502, {{"", 24, 'C'}, {"Title", 250, 'L'}, {"Date", 80, 'L'}, {"Description", 500, 'L'}}},
+        {11502, {{"", 24, 'C'}, {"Title", 250, 'L'}, {"Date", 90, 'L'}, {"Description", 500, 'L'}}},
         {11503,
          {{"", 24, 'C'},
           {"Progress", 80, 'C'},
           {"Title", 260, 'L'},
-          {"Duration", 60, 'R'},
-          {"Date", 80, 'L'},
+          {"Duration", 70, 'R'},
+          {"Date", 90, 'L'},
           {"Size", 70, 'R'},
           {"Description", 400, 'L'}}},
         {11657, {{"Title", 260, 'L'}, {"Added", 90, 'L'}}},
