@@ -70,8 +70,9 @@ CMainWnd::CMainWnd() = default;
 
 CMainWnd::~CMainWnd()
 {
-    // The panel goes first, while the player it plays through and this window still exist;
-    // then this window, while this object is whole; then the Qt main window with the player.
+    // The player stops calling back first. The panel goes next, while the player it plays
+    // through and this window still exist; then this window, while this object is whole;
+    // then the Qt main window with the player and the phone view.
     if (m_pPlayer)
         m_pPlayer->SetPlayerHost(nullptr);
     m_panel.DestroyWindow();

@@ -6,6 +6,7 @@
 #include "ui/panelfixture.h"
 
 #include "demofeedserver.h"
+#include "hosttransfer.h"
 #include "phoneview.h"
 #include "playerwnd.h"
 #include "sendtargets.h"
@@ -197,4 +198,48 @@ TEST(EndToEndProgram, DemoSubscribesOnceAndDownloadsTheSamplePodcast)
                                               [](const CEpisode* e) { return e->m_nStatus.load() == EPISODE_DOWNLOADED; });
         EXPECT_GE(downloaded, 1);
     }
+}
+
+TEST_F(EndToEndTest, MainWindowAnswersTheTransferMessagesWithItsPhoneView)
+{
+    CMainWnd mainWnd;
+    ASSERT_TRUE(mainWnd.CreateShell());
+    mainWnd.GetMainWindow()->show();
+    PumpEvents();
+    const HWND hMain = mainWnd.GetSafeHwnd();
+
+    int flag = 1;
+    EXPECT_EQ(SendMessage(hMain, WM_HOST_CAN_SEND, reinterpret_cast<WPARAM>(&flag), 0), 1);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(SendMessage(hMain, WM_HOST_QUERY_PHONE, 0, 0), 1);
+    CStringList targets;
+    SendMessage(hMain, WM_HOST_GET_TARGETS, reinterpret_cast<WPARAM>(&targets), 1);
+    EXPECT_EQ(targets, (CStringList{CSendTargets::Header(), CSendTargets::PhoneName(), CSendTargets::MusicName()}));
+
+    // A drag over the phone view lands on the phone; elsewhere in the window on nothing.
+    CPhoneView* phone = mainWnd.GetPhoneView();
+    struct Case {
+        const char* where;
+        QPoint point;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {"phone view", phone->mapToGlobal(QPoint(2, 2)), HOST_DROP_PHONE},
+        {"panel", mainWnd.GetPanel().GetWidget()->mapToGlobal(QPoint(20, 20)), HOST_DROP_NONE},
+    };
+    for (const Case& c : cases) {
+        const CPoint point{c.point.x(), c.point.y()};
+        char16_t name[HOST_DROP_TARGET_CHARS] = {};
+        EXPECT_EQ(SendMessage(hMain, WM_HOST_DROP_QUERY, reinterpret_cast<WPARAM>(&point), reinterpret_cast<LPARAM>(name)),
+                  c.answer)
+            << c.where;
+    }
+
+    // What a drop on the phone hands over arrives in the phone's folder.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dropped.mp3"));
+    ASSERT_TRUE(WriteAudioFixture(file, FixtureFormat::Mp3));
+    const CStringList paths{file};
+    SendMessage(hMain, WM_HOST_SEND_FILES_TO, HOST_DROP_PHONE, reinterpret_cast<LPARAM>(&paths));
+    EXPECT_EQ(PhoneFiles(mainWnd.GetSendTargets()->GetPhone().GetFolder()), QStringList{QStringLiteral("dropped.mp3")});
 }
