@@ -35,16 +35,21 @@ CPodcast::CPodcast()
 
 CPodcast::~CPodcast()
 {
-    if (m_bPumpRunning.exchange(0))
-        m_hPumpThread.Join();
+    m_bPumpRunning = 0;
     m_hPumpThread.Join();
     // A running fetch is stopped cooperatively (its transfer aborts) and joined.
     m_bAbortFetch = true;
     m_hFetchThread.Join();
     if (g_pShownPodcast.load() == this)
         g_pShownPodcast = nullptr;
-    for (CEpisode* episode : *m_pEpisodes)
+    for (CEpisode* episode : *m_pEpisodes) {
+        // The playback state must never reach a destroyed record.
+        if (g_pNowPlaying == episode)
+            g_pNowPlaying = nullptr;
+        if (g_pPlayTarget == episode)
+            g_pPlayTarget = nullptr;
         delete episode;
+    }
     m_pEpisodes->clear();
     m_pWaitQueue->clear();
     m_pFinished->clear();
