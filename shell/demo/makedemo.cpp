@@ -26,7 +26,7 @@ constexpr int kSampleRate = 22050;
 constexpr int kBitrate = 64000;
 constexpr const char* kBase = "@DEMO_BASE@";
 
-struct CEpisodeSpec {
+struct CDemoEpisode {
     const char* m_szFile;
     const char* m_szTitle;
     const char* m_szDescription;
@@ -36,7 +36,7 @@ struct CEpisodeSpec {
     unsigned m_nSeed;
 };
 
-const CEpisodeSpec kEpisodes[] = {
+const CDemoEpisode kEpisodes[] = {
     {"tone-talk-01-welcome.mp3", "Welcome to Tone Talk",
      "<p>Our first show: two voices introduce the podcast made entirely of <b>tones</b>.</p>",
      "Mon, 04 Mar 2024 09:00:00 +0000", 5.0, 120.0, 11},
@@ -59,11 +59,11 @@ constexpr double kVowels[][2] = {{800, 1200}, {500, 1900}, {300, 2300}, {500, 90
 
 // A voiced source (harmonics of a pitch that glides) shaped by two formants, in syllables
 // with attack and decay, short gaps between words and longer ones between phrases.
-std::vector<float> Synthesise(const CEpisodeSpec& spec)
+std::vector<float> Synthesise(const CDemoEpisode& demo)
 {
-    std::mt19937 random(spec.m_nSeed);
+    std::mt19937 random(demo.m_nSeed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const size_t total = size_t(spec.m_dSeconds * kSampleRate);
+    const size_t total = size_t(demo.m_dSeconds * kSampleRate);
     std::vector<float> samples(total, 0.0f);
 
     // A two-note chime opens the show.
@@ -82,7 +82,7 @@ std::vector<float> Synthesise(const CEpisodeSpec& spec)
     while (at < total) {
         const size_t length = size_t((0.12 + 0.22 * unit(random)) * kSampleRate);
         const double* vowel = kVowels[size_t(unit(random) * 5) % 5];
-        const double startPitch = spec.m_dPitch * (0.9 + 0.25 * unit(random));
+        const double startPitch = demo.m_dPitch * (0.9 + 0.25 * unit(random));
         const double endPitch = startPitch * (0.85 + 0.2 * unit(random));
         for (size_t i = 0; i < length && at + i < total; ++i) {
             const double x = double(i) / double(length);
@@ -156,7 +156,7 @@ bool Drain(AVFormatContext* oc, AVCodecContext* c, AVStream* stream, AVFrame* fr
 }
 
 // Writes the samples as an MP3 with the episode's ID3 tags (v2.3 and v1).
-bool WriteMp3(const QString& path, const std::vector<float>& samples, const CEpisodeSpec& spec, int track)
+bool WriteMp3(const QString& path, const std::vector<float>& samples, const CDemoEpisode& demo, int track)
 {
     const AVCodec* codec = FindMp3Encoder();
     if (!codec)
@@ -182,7 +182,7 @@ bool WriteMp3(const QString& path, const std::vector<float>& samples, const CEpi
         return Fail(QStringLiteral("cannot open the MP3 encoder"));
     stream->time_base = c->time_base;
 
-    av_dict_set(&oc->metadata, "title", spec.m_szTitle, 0);
+    av_dict_set(&oc->metadata, "title", demo.m_szTitle, 0);
     av_dict_set(&oc->metadata, "artist", kPodcastAuthor, 0);
     av_dict_set(&oc->metadata, "album", kPodcastTitle, 0);
     av_dict_set(&oc->metadata, "date", "2024", 0);
@@ -267,16 +267,16 @@ bool WriteFeed(const QString& folder)
         << "  <pubDate>" << kEpisodes[std::size(kEpisodes) - 1].m_szDate << "</pubDate>\n";
     // Newest first, as feeds usually list their items.
     for (size_t i = std::size(kEpisodes); i-- > 0;) {
-        const CEpisodeSpec& spec = kEpisodes[i];
-        const QString url = base + QStringLiteral("/episodes/") + QString::fromLatin1(spec.m_szFile);
-        const qint64 size = QFileInfo(QDir(folder).filePath(QString::fromLatin1(spec.m_szFile))).size();
+        const CDemoEpisode& demo = kEpisodes[i];
+        const QString url = base + QStringLiteral("/episodes/") + QString::fromLatin1(demo.m_szFile);
+        const qint64 size = QFileInfo(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile))).size();
         out << "  <item>\n"
-            << "    <title>" << Escape(spec.m_szTitle) << "</title>\n"
-            << "    <description><![CDATA[" << spec.m_szDescription << "]]></description>\n"
-            << "    <pubDate>" << spec.m_szDate << "</pubDate>\n"
+            << "    <title>" << Escape(demo.m_szTitle) << "</title>\n"
+            << "    <description><![CDATA[" << demo.m_szDescription << "]]></description>\n"
+            << "    <pubDate>" << demo.m_szDate << "</pubDate>\n"
             << "    <guid isPermaLink=\"false\">tone-talk-" << (i + 1) << "</guid>\n"
             << "    <enclosure url=\"" << url << "\" length=\"" << size << "\" type=\"audio/mpeg\"/>\n"
-            << "    <itunes:duration>" << Duration(spec.m_dSeconds) << "</itunes:duration>\n"
+            << "    <itunes:duration>" << Duration(demo.m_dSeconds) << "</itunes:duration>\n"
             << "  </item>\n";
     }
     out << "</channel>\n</rss>\n";
@@ -300,8 +300,8 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(folder))
         return Fail(QStringLiteral("cannot create ") + folder) ? 0 : 1;
     int track = 0;
-    for (const CEpisodeSpec& spec : kEpisodes) {
-        if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(spec.m_szFile)), Synthesise(spec), spec, ++track))
+    for (const CDemoEpisode& demo : kEpisodes) {
+        if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile)), Synthesise(demo), demo, ++track))
             return 1;
     }
     return WriteFeed(folder) ? 0 : 1;
