@@ -154,7 +154,11 @@ int main(int argc, char** argv)
     CDemoFeedServer demo;
     QString demoUrl;
     if (options.bDemo) {
-        demoUrl = demo.Start();
+        // MEDIAHOST_DEMO_PORT chooses another port for the sample podcast (tests running side
+        // by side use it, so that each keeps its own port across runs).
+        bool portGiven = false;
+        const int port = qEnvironmentVariableIntValue("MEDIAHOST_DEMO_PORT", &portGiven);
+        demoUrl = demo.Start(portGiven && port > 0 && port < 65536 ? port : CDemoFeedServer::kPreferredPort);
         if (demoUrl.isEmpty()) {
             std::fprintf(stderr, "mediahost: the demo podcast cannot be served: %s\n", qPrintable(demo.GetError()));
             AfxSetProfile(nullptr);

@@ -24,6 +24,11 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // Runs the update handlers of the menu holding the action, as opening it does.
@@ -168,6 +173,24 @@ TEST_F(EndToEndTest, PlayerButtonsDriveThePanelsPlayOperations)
 
 // "mediahost --demo" as a program: a fresh user gets the sample podcast subscribed and its
 // newest episode downloaded; a second start keeps the one subscription.
+// A port on 127.0.0.1 that is free now (the kernel's choice for port 0).
+static int FreeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
 TEST(EndToEndProgram, DemoSubscribesOnceAndDownloadsTheSamplePodcast)
 {
     QTemporaryDir home;
@@ -175,6 +198,10 @@ TEST(EndToEndProgram, DemoSubscribesOnceAndDownloadsTheSamplePodcast)
     env.insert(QStringLiteral("MEDIAHOST_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A port of this test's own for both runs: other tests may hold the usual demo port.
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QString::number(port));
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         QProcess process;
