@@ -33,8 +33,8 @@ class PodcastHistoryDlgTest : public DialogTest {
 protected:
     PodcastHistoryDlgTest()
     {
-        for (const CRowSpec& spec : kRows)
-            m_history[QString::fromLatin1(spec.url)] = Item(spec.url, spec.title, spec.description, spec.added);
+        for (const CRowSpec& def : kRows)
+            m_history[QString::fromLatin1(def.url)] = Item(def.url, def.title, def.description, def.added);
     }
     static std::unique_ptr<CHistoryItem> Item(const char* url, const char* title, const char* description,
                                               CTimeValue added)
@@ -107,10 +107,10 @@ TEST_F(PodcastHistoryDlgTest, StartsWithOneUntickedRowPerEntryAndAnEmptyText)
         EXPECT_TRUE(list.GetExtendedStyle() & LVS_EX_FULLROWSELECT);
         ASSERT_EQ(list.GetHeaderCtrl()->GetItemCount(), 2);
         ASSERT_EQ(list.GetItemCount(), 4);
-        for (const CRowSpec& spec : kRows) {
-            const int row = RowOf(list, QString::fromLatin1(spec.title));
-            ASSERT_GE(row, 0) << spec.title;
-            EXPECT_EQ(list.GetItemText(row, 1), FormatLocalTime(spec.added, "%Y-%m-%d"));
+        for (const CRowSpec& def : kRows) {
+            const int row = RowOf(list, QString::fromLatin1(def.title));
+            ASSERT_GE(row, 0) << def.title;
+            EXPECT_EQ(list.GetItemText(row, 1), FormatLocalTime(def.added, "%Y-%m-%d"));
             EXPECT_FALSE(list.GetCheck(row));
         }
         EXPECT_EQ(list.GetItemText(RowOf(list, "Alpha"), 1), "2023-11-14");

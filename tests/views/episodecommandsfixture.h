@@ -99,20 +99,20 @@ protected:
     {
         std::vector<CEpisode*> episodes;
         for (size_t i = 0; i < specs.size(); ++i) {
-            const CEpisodeSpec& spec = specs[i];
+            const CEpisodeSpec& def = specs[i];
             auto* e = new CEpisode(m_pPodcast.get());
             e->m_strTitle = QStringLiteral("Episode %1").arg(i + 1);
             e->m_strDescription = QStringLiteral("About episode %1").arg(i + 1);
             e->m_timePublished = 1700000000 - static_cast<CTimeValue>(i) * 86400;
-            e->m_nStatus = spec.nStatus;
-            e->m_nKind = spec.nKind;
-            e->m_nPercent = spec.nPercent;
+            e->m_nStatus = def.nStatus;
+            e->m_nKind = def.nKind;
+            e->m_nPercent = def.nPercent;
             // Named per showing: the files of an earlier case of a table stay behind.
             e->m_strLocalPath = m_dir.filePath(QStringLiteral("show%1-episode%2.%3")
                                                    .arg(m_nShown)
                                                    .arg(i + 1)
-                                                   .arg(spec.nKind == MEDIA_VIDEO ? "mp4" : "mp3"));
-            if (spec.bFile) {
+                                                   .arg(def.nKind == MEDIA_VIDEO ? "mp4" : "mp3"));
+            if (def.bFile) {
                 QFile f(e->m_strLocalPath);
                 EXPECT_TRUE(f.open(QIODevice::WriteOnly));
                 f.write("not really media");

@@ -68,23 +68,23 @@ struct CPodcastSpec {
     int nEpisodes = 0;
 };
 
-inline std::unique_ptr<CPodcast> MakePodcast(const CPodcastSpec& spec)
+inline std::unique_ptr<CPodcast> MakePodcast(const CPodcastSpec& def)
 {
     auto podcast = std::make_unique<CPodcast>();
-    podcast->m_strUrl = spec.strUrl;
-    podcast->m_strTitle = spec.strTitle;
-    podcast->m_strDescription = spec.strDescription;
-    podcast->m_timePublished = spec.timePublished;
-    podcast->m_nStatus = spec.nStatus;
+    podcast->m_strUrl = def.strUrl;
+    podcast->m_strTitle = def.strTitle;
+    podcast->m_strDescription = def.strDescription;
+    podcast->m_timePublished = def.timePublished;
+    podcast->m_nStatus = def.nStatus;
     podcast->m_bLoaded = TRUE;
-    for (int i = 0; i < spec.nEpisodes; ++i) {
+    for (int i = 0; i < def.nEpisodes; ++i) {
         auto* episode = new CEpisode(podcast.get());
-        episode->m_strTitle = QStringLiteral("%1 episode %2").arg(spec.strTitle).arg(i + 1);
-        episode->m_strUrl = QStringLiteral("%1/episode%2.mp3").arg(spec.strUrl).arg(i + 1);
+        episode->m_strTitle = QStringLiteral("%1 episode %2").arg(def.strTitle).arg(i + 1);
+        episode->m_strUrl = QStringLiteral("%1/episode%2.mp3").arg(def.strUrl).arg(i + 1);
         episode->m_strFileName = QStringLiteral("episode%1.mp3").arg(i + 1);
         episode->m_strExtension = QStringLiteral("mp3");
         episode->m_nKind = MEDIA_AUDIO;
-        episode->m_timePublished = spec.timePublished + i * 86400;
+        episode->m_timePublished = def.timePublished + i * 86400;
         episode->m_strDuration.Set(QStringLiteral("00:0%1:00").arg(i % 10));
         podcast->m_pEpisodes->push_back(episode);
     }
@@ -95,8 +95,8 @@ inline std::unique_ptr<CPodcast> MakePodcast(const CPodcastSpec& spec)
 inline void WritePreparedArchive(const std::vector<CPodcastSpec>& specs, const QStringList& historyUrls = {})
 {
     CArchiveContents contents;
-    for (const CPodcastSpec& spec : specs)
-        contents.m_arrPodcasts.push_back(MakePodcast(spec));
+    for (const CPodcastSpec& def : specs)
+        contents.m_arrPodcasts.push_back(MakePodcast(def));
     for (const QString& url : historyUrls) {
         auto item = std::make_unique<CHistoryItem>();
         item->m_strUrl = url;
