@@ -58,4 +58,10 @@ public:
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
     QString m_strRawDescription;
+    // The feed item's guid, trimmed; empty when the item has none. Episodes are matched by it
+    // on a re-read before their enclosure address is (the address may change).
+    QString m_strGuid;
+    // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.
+    // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
+    CShared<QString> m_strError;
 };

@@ -79,6 +79,13 @@ public:
     int m_nStatus = 0;
     BOOL m_bLoaded = 0;
     BOOL m_bFetching = 0;
+    // Why the last fetch failed ("HTTP 404 Not Found", "not a podcast feed"); empty after a
+    // successful one. Set when a result is merged; not stored in the archive.
+    QString m_strError;
+    // The validators of the last successful read (HTTP ETag and Last-Modified), sent with the
+    // next fetch so an unchanged feed is not transferred again. Empty when the server gave none.
+    QString m_strETag;
+    QString m_strLastModified;
     std::unique_ptr<CEpisodePtrList> m_pEpisodes;
     std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
     std::unique_ptr<CEpisodePtrList> m_pFinished;

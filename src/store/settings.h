@@ -46,6 +46,24 @@ inline constexpr QLatin1StringView ENTRY_HISTORY_ITEM{"HistoryItem"};
 constexpr int HISTORY_ITEM_COUNT = 10;
 QString HistoryItemEntry(int index);
 
+// Section "Network": how the system talks to servers. Text entries; an empty or absent one
+// keeps the default.
+inline constexpr QLatin1StringView SECTION_NETWORK{"Network"};
+// The User-Agent header of every request; default "mediahost/<version>".
+inline constexpr QLatin1StringView ENTRY_USER_AGENT{"UserAgent"};
+// A proxy for every request ("http://host:port", "socks5://host:port"); empty: libcurl's own
+// proxy environment variables apply.
+inline constexpr QLatin1StringView ENTRY_PROXY{"Proxy"};
+// Integer entries: the overall deadline of one feed fetch in seconds, and the low-speed rule
+// of downloads (a transfer slower than LowSpeedLimit bytes per second for LowSpeedTime
+// seconds fails).
+inline constexpr QLatin1StringView ENTRY_FEED_TIMEOUT{"FeedTimeout"};
+constexpr int DEFAULT_FEED_TIMEOUT = 120;
+inline constexpr QLatin1StringView ENTRY_LOW_SPEED_LIMIT{"LowSpeedLimit"};
+constexpr int DEFAULT_LOW_SPEED_LIMIT = 1024;
+inline constexpr QLatin1StringView ENTRY_LOW_SPEED_TIME{"LowSpeedTime"};
+constexpr int DEFAULT_LOW_SPEED_TIME = 60;
+
 // Stored dates are local calendar dates in this form.
 inline constexpr const char* PROFILE_DATE_FORMAT = "%Y-%m-%d";
 
