@@ -192,7 +192,13 @@ TEST_F(FeedFetch, AStartWhileTheFetchRunsOrItsResultWaitsIsRefused)
     m_bTake = false;
     ASSERT_TRUE(PumpUntil([&] { return MessagesFor(&podcast) == 1; }));
     EXPECT_TRUE(podcast.m_bFetching);
+    // The thread that handed its result over ends by itself; then nothing runs.
+    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
     podcast.StartFetch(); // its result has not been taken yet
+    // A wrongly started fetch would be running now; once every fetch thread has ended, the
+    // server has seen all it will see.
+    EXPECT_FALSE(podcast.m_hFetchThread.IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
     PumpEvents();
     EXPECT_EQ(m_server.RequestCount("/slow.xml"), 1);
     EXPECT_EQ(MessagesFor(&podcast), 1u);
@@ -299,4 +305,43 @@ TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)
     podcast.reset();                // the podcast goes before its message is handled
     PumpEvents();
     ASSERT_EQ(MessagesFor(address), 1u); // delivered, and not taken: the list does not own it
+}
+
+TEST_F(FeedFetch, AnAddressTwiceInThePodcastUpdatesOnlyTheFirstEpisodeWithIt)
+{
+    // A first read keeps every audio item, so two episodes may share an enclosure address.
+    const QByteArray twice =
+        "<rss><channel><title>Twice</title>"
+        "<item><title>First</title><description>&lt;p&gt;one&lt;/p&gt;</description>"
+        "<enclosure url='http://media.example/same.mp3' type='audio/mpeg'/></item>"
+        "<item><title>Second</title><description>&lt;p&gt;two&lt;/p&gt;</description>"
+        "<enclosure url='http://media.example/same.mp3' type='audio/mpeg'/></item>"
+        "</channel></rss>";
+    // Later the feed has that address once, retitled, with the first episode's description.
+    const QByteArray retitled =
+        "<rss><channel><title>Twice</title>"
+        "<item><title>Retitled</title><description>&lt;p&gt;one&lt;/p&gt;</description>"
+        "<enclosure url='http://media.example/same.mp3' type='audio/mpeg'/></item>"
+        "</channel></rss>";
+    auto feed = m_server.Serve("/twice.xml", twice);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/twice.xml");
+    ASSERT_EQ(Fetch(podcast), 1);
+    std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+    ASSERT_EQ(e.size(), 2u);
+    const QString firstDescription = e[0]->m_strDescription;
+    const QString secondDescription = e[1]->m_strDescription;
+    ASSERT_NE(firstDescription, secondDescription);
+
+    auto changed = m_server.Serve("/twice.xml", retitled);
+    ASSERT_EQ(Fetch(podcast), 0);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 2u);
+    EXPECT_EQ(e[0]->m_strTitle, "Retitled");
+    EXPECT_EQ(e[1]->m_strTitle, "Second");
+    EXPECT_EQ(e[1]->m_strDescription, secondDescription);
+    // The unchanged description was recognised as the first episode's own: its text is
+    // shared, not cleaned into a new one.
+    EXPECT_EQ(e[0]->m_strDescription, firstDescription);
+    EXPECT_EQ(e[0]->m_strDescription.constData(), firstDescription.constData());
 }
