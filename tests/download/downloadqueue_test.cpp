@@ -217,6 +217,41 @@ TEST_F(DownloadQueueTest, PodcastsOnOneServerShareItsLimitThroughThePump)
     EXPECT_EQ(Sorted(fromP2), PathsOf({b1, b2}));
 }
 
+TEST_F(DownloadQueueTest, ABlockedQueueStartsItsEpisodesInTheOrderTheyWereQueued)
+{
+    g_nMaxConnections = 1;
+    CPodcast* holder = AddPodcast();
+    CPodcast* p = AddPodcast();
+    CEpisode* slot = AddEpisode(holder, "/slot.wav", m_wav, Gated());
+    Episodes e;
+    for (int i = 0; i < 3; ++i)
+        e.push_back(AddEpisode(p, "/fifo" + std::to_string(i) + ".wav", m_wav, Gated()));
+    const auto& slotGate = m_gates[0];
+    auto arrived = [&](int i) { return m_gates[1 + i]->Arrived(); };
+    auto arrivals = [&] { return arrived(0) + arrived(1) + arrived(2); };
+
+    // The other podcast holds the server's only slot: all three wait for the pump.
+    Request(holder, {slot});
+    ASSERT_TRUE(PumpUntil([&] { return slotGate->Arrived() == 1; }));
+    Request(p, e);
+    EXPECT_TRUE(p->m_bPumpRunning);
+    // The pump tries the head at once and every 500 ms; a refused head keeps its place. Give
+    // it its first tries, then look at the queue.
+    PumpUntil([&] { return Queue(p) != e; }, 700);
+    EXPECT_EQ(Queue(p), e);
+
+    // When the slot frees, the server sees the episodes one by one, in their queued order.
+    slotGate->Open();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(PumpUntil([&] { return arrivals() == i + 1; }));
+        ASSERT_EQ(arrived(i), 1);
+        m_gates[1 + i]->Open();
+        ASSERT_TRUE(WaitFor(e[i], EPISODE_DOWNLOADED));
+    }
+    ASSERT_TRUE(WaitIdle(p));
+}
+
 TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturning)
 {
     CPodcast* p = AddPodcast();
