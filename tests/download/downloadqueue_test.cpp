@@ -4,7 +4,9 @@
 // goes on, so no test depends on timing.
 #include "download/localpaths.h"
 #include "download/serverconnections.h"
+#include "feed/feedresult.h"
 #include "framework/core/profile.h"
+#include "host/musictaginfo.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -13,6 +15,7 @@
 #include "eventloop.h"
 #include "fakeplayer.h"
 #include "loopbackserver.h"
+#include "mediafixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -250,6 +253,57 @@ TEST_F(DownloadQueueTest, ABlockedQueueStartsItsEpisodesInTheOrderTheyWereQueued
         ASSERT_TRUE(WaitFor(e[i], EPISODE_DOWNLOADED));
     }
     ASSERT_TRUE(WaitIdle(p));
+}
+
+// Under ThreadSanitizer: a re-read that retitles the podcast and its episode is merged on
+// the UI thread while the episode's download ends and its worker tags the file with those
+// texts. Both sides go through the podcast's lock.
+TEST_F(DownloadQueueTest, AReReadMergedWhileTheDownloadTagsItsFileTakesThePodcastsLock)
+{
+    CPodcast* p = AddPodcast();
+    p->m_bLoaded = TRUE;
+    p->m_strTitle = QStringLiteral("Old show");
+    const QString tone = m_dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(WriteAudioFixture(tone, FixtureFormat::Mp3));
+    const QByteArray mp3 = ReadFile(tone);
+    ASSERT_GT(mp3.size(), 8 * 1024);
+    // The body stops near its end until the gate opens, then the last chunks come slowly: the
+    // worker reads the texts for the tags only after the merge below has begun.
+    CLoopbackServer::Options options = Gated(mp3.size() - 3 * 2048);
+    options.chunkSize = 2048;
+    options.delayPerChunkMs = 50;
+    CEpisode* e = AddEpisode(p, "/tagged.mp3", mp3, options);
+    e->m_strTitle = QStringLiteral("Old title");
+
+    const QString feed = m_dir.filePath(QStringLiteral("retitled.xml"));
+    ASSERT_TRUE(WriteFile(feed, "<rss><channel><title>New show</title><item><title>New title</title>"
+                                "<pubDate>Fri, 10 May 2024 08:00:00 +0000</pubDate>"
+                                "<description>New text</description><enclosure url='"
+                                    + e->m_strUrl.toUtf8() + "' type='audio/mpeg'/></item></channel></rss>"));
+    CFeedResult result;
+    result.strUrl = feed;
+    ASSERT_EQ(p->LoadFeed(result), FETCH_OK);
+
+    Request(p, {e});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    m_gates[0]->Open();
+    p->ApplyFetchResult(result);
+    // Waits on the status alone: taking the lock here would order the two sides for the
+    // sanitizer and hide a merge that does not take it.
+    ASSERT_TRUE(PumpUntil([&] { return e->m_nStatus == EPISODE_DOWNLOADED; }));
+    ASSERT_TRUE(WaitIdle(p));
+
+    EXPECT_EQ(e->m_strTitle, "New title");
+    EXPECT_EQ(p->m_strTitle, "New show");
+    // The tags hold one side's texts whole, whichever came first.
+    CMusicTagInfo tags;
+    tags.SetFileName(e->m_strLocalPath);
+    MUSIC_TAG_INFO info;
+    ASSERT_TRUE(tags.GetBrellinMP3FileInfo(&info, 1));
+    const QString title = info[MUSIC_TAG_INFO::TAG_TITLE];
+    EXPECT_TRUE(title == "New title" || title == "Old title") << title.toStdString();
+    const QString album = info[MUSIC_TAG_INFO::TAG_ALBUM];
+    EXPECT_TRUE(album == "New show" || album == "Old show") << album.toStdString();
 }
 
 TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturning)
