@@ -98,6 +98,18 @@ TEST_F(PlaybackTest, ShufflePlaysAnotherDownloadedEpisode)
         EXPECT_EQ(m_pPodcast->PlayNext(TRUE, PLAY_SHUFFLE), 1);
         EXPECT_TRUE(candidates.count(IndexOf(g_pNowPlaying))) << IndexOf(g_pNowPlaying);
     }
+    // The draw is seeded with the time in seconds, so draws within one second give the same
+    // number: with every episode playing once in turn, that number falls on the playing one
+    // for one of them. Twice round, so that one round lies within one second.
+    SetStates("DDDD");
+    for (int round = 0; round < 2; ++round) {
+        for (int playing = 0; playing < nEpisodes; ++playing) {
+            g_pNowPlaying = Episode(playing);
+            EXPECT_EQ(m_pPodcast->PlayNext(TRUE, PLAY_SHUFFLE), 1);
+            EXPECT_NE(IndexOf(g_pNowPlaying), playing) << "round " << round;
+            EXPECT_NE(IndexOf(g_pNowPlaying), -1);
+        }
+    }
 }
 
 TEST_F(PlaybackTest, NothingPlaysWhenTheCurrentEpisodeIsNotInThePodcast)
