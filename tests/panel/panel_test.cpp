@@ -254,7 +254,7 @@ TEST_F(PanelTest, ASelectionChangeRepaintsTheStatusText)
         painted.Clear();
         Episodes().SetItemState(row, row < 0 ? 0 : LVIS_SELECTED, LVIS_SELECTED);
         painted.Flush();
-        EXPECT_TRUE(painted.Region().contains(status)) << "row " << row;
+        EXPECT_TRUE(painted.Covers(status)) << "row " << row;
     }
     // A change that leaves the selection as it is repaints nothing of the panel.
     painted.Clear();

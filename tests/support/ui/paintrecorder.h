@@ -5,7 +5,7 @@
 //   CPaintRecorder painted(list.GetWidget());
 //   ... the action ...
 //   painted.Flush();           // the invalidations turn into paint events
-//   EXPECT_TRUE(painted.Region().contains(rect));
+//   EXPECT_TRUE(painted.Covers(rect));
 #pragma once
 
 #include <QApplication>
@@ -41,6 +41,8 @@ public:
     }
     // The union of the regions painted since the start or the last Clear.
     const QRegion& Region() const { return m_region; }
+    // Whether every pixel of rect was painted (QRegion::contains only asks for an overlap).
+    bool Covers(const QRect& rect) const { return (QRegion(rect) - m_region).isEmpty(); }
     int Paints() const { return m_nPaints; }
     void Clear()
     {
