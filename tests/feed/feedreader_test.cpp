@@ -18,6 +18,22 @@ namespace {
 const QString kFixtures = QStringLiteral(PODCAST_FIXTURES "/feeds/");
 const QString kFolder = QStringLiteral("/downloads/media.example.com/");
 
+// The real-world feeds of the fixtures: the files SOURCES.tsv lists.
+QStringList RealFeeds()
+{
+    QFile sources(kFixtures + "SOURCES.tsv");
+    if (!sources.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList files;
+    sources.readLine(); // the header
+    while (!sources.atEnd()) {
+        const QString file = QString::fromUtf8(sources.readLine()).section(u'\t', 0, 0).trimmed();
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
+
 CTimeValue BerlinMidnight(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Berlin")).toSecsSinceEpoch();
@@ -244,7 +260,7 @@ TEST_F(FeedReader, ChannelRules)
 
 TEST_F(FeedReader, ElementNamesAreMatchedWithThePrefixAsWritten)
 {
-    const QString feeds = QStringLiteral(PODCAST_FEEDS "/");
+    const QString& feeds = kFixtures;
     CPodcast itunes;
     CFeedResult a;
     a.strUrl = feeds + "libsyn-internetbox.xml";
@@ -419,8 +435,8 @@ TEST_F(FeedReader, EntityAmplificationFailsTheReadAndChangesNothing)
 
 TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
 {
-    const QDir feeds(QStringLiteral(PODCAST_FEEDS));
-    const QStringList files = feeds.entryList({"*.xml"}, QDir::Files, QDir::Name);
+    const QDir feeds(kFixtures);
+    const QStringList files = RealFeeds();
     ASSERT_GE(files.size(), 40);
     for (const QString& file : files) {
         const bool malformed = file.startsWith("malformed-");
@@ -449,7 +465,7 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
 
 TEST_F(FeedReader, RealFeedSpecifics)
 {
-    const QString feeds = QStringLiteral(PODCAST_FEEDS "/");
+    const QString& feeds = kFixtures;
     struct Case {
         const char* file;
         size_t episodes;
