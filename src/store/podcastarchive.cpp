@@ -2,6 +2,7 @@
 
 #include "download/downloadfolder.h"
 #include "framework/core/archive.h"
+#include "store/archiveextension.h"
 #include "store/podcast.h"
 #include "store/settings.h"
 
@@ -27,11 +28,13 @@ void ReadArchive(CArchive& ar, IPodcastArchiveOwner& owner)
     owner.SetArchiveVersion(version);
 
     const quint32 podcasts = ar.ReadCount32();
+    std::vector<CPodcast*> loaded; // owned by the owner once appended
     for (quint32 i = 0; i < podcasts; ++i) {
         // Owned here until read whole: the podcast being read when an error comes is dropped.
         auto podcast = std::make_unique<CPodcast>();
         podcast->Serialize(ar);
         podcast->m_bLoaded = TRUE;
+        loaded.push_back(podcast.get());
         owner.AppendLoadedPodcast(std::move(podcast));
     }
 
@@ -43,6 +46,7 @@ void ReadArchive(CArchive& ar, IPodcastArchiveOwner& owner)
         // A later entry with an equal key replaces the earlier one.
         history[key] = ar.ReadObject<CHistoryItem>();
     }
+    ReadArchiveExtension(ar, loaded);
 }
 
 void WriteArchive(CArchive& ar, IPodcastArchiveOwner& owner, const std::vector<CPodcast*>& podcasts,
@@ -72,6 +76,8 @@ void WriteArchive(CArchive& ar, IPodcastArchiveOwner& owner, const std::vector<C
         ar << key;
         ar.WriteObject(*item);
     }
+    if (written == podcasts.size())
+        WriteArchiveExtension(ar, podcasts);
 }
 
 } // namespace

@@ -423,6 +423,86 @@ TEST_F(PodcastArchiveTest, EveryFieldValueSurvivesARoundTrip)
     EXPECT_EQ(Save(loaded), bytes);
 }
 
+// Guids and feed validators go into a section after the history: the bytes before it are
+// those of the same records without them, so a reader of the version 2 layout reads the same
+// archive. The section holds only values that are set, and survives a round trip.
+TEST_F(PodcastArchiveTest, GuidsAndValidatorsFollowTheHistoryWhereOlderReadersNeverLook)
+{
+    CArchiveContents plain;
+    plain.m_arrPodcasts.push_back(MakePodcast(0, 2));
+    plain.m_arrPodcasts.push_back(MakePodcast(1, 1));
+    AddHistory(plain, QStringLiteral("http://a/feed"));
+    const QByteArray plainBytes = Save(plain);
+
+    CArchiveContents extended;
+    extended.m_arrPodcasts.push_back(MakePodcast(0, 2));
+    extended.m_arrPodcasts.push_back(MakePodcast(1, 1));
+    AddHistory(extended, QStringLiteral("http://a/feed"));
+    extended.m_arrPodcasts[0]->m_strETag = QStringLiteral("\"abc\"");
+    extended.m_arrPodcasts[0]->m_pEpisodes->back()->m_strGuid = QStringLiteral("guid-1");
+    extended.m_arrPodcasts[1]->m_strLastModified = QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT");
+    const QByteArray bytes = Save(extended);
+
+    CBytes section;
+    section.Raw("PODX").U32(1).U32(2);
+    section.U32(1).Str("etag").Str("\"abc\"").U32(2).U32(0).U32(1).Str("guid").Str("guid-1");
+    section.U32(1).Str("lastModified").Str("Tue, 01 Dec 2026 10:00:00 GMT").U32(1).U32(0);
+    EXPECT_EQ(bytes.toHex(' '), (plainBytes + section.m_data).toHex(' '));
+
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(Path(), loaded).nStatus, ARCHIVE_OK);
+    extended.m_nArchiveVersion = 2;
+    EXPECT_EQ(Json(loaded), Json(extended));
+    EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->back()->m_strGuid, QStringLiteral("guid-1"));
+    EXPECT_EQ(Save(loaded), bytes);
+}
+
+// The section is an addition: one that does not fit the podcasts before it, or that names
+// values this reader does not know, changes nothing else; one cut short is a damaged archive
+// that keeps what was read.
+TEST_F(PodcastArchiveTest, AnExtensionThatDoesNotFitIsIgnoredAndUnknownNamesAreSkipped)
+{
+    CBytes base;
+    base.U32(2).U32(1);
+    AppendPodcast(base, 0, 1, 2);
+    base.U16(0);
+    struct Case {
+        const char* name;
+        QByteArray section;
+        int status;
+        const char* guid;
+    };
+    const auto section = [](auto build) {
+        CBytes b;
+        build(b);
+        return b.m_data;
+    };
+    const Case cases[] = {
+        {"fits", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(1).U32(0).U32(1).U32(1).Str("guid").Str("g"); }),
+         ARCHIVE_OK, "g"},
+        {"unknown name", section([](CBytes& b) {
+             b.Raw("PODX").U32(1).U32(1).U32(0).U32(1).U32(2).Str("later").Str("x").Str("guid").Str("g");
+         }),
+         ARCHIVE_OK, "g"},
+        {"podcast count", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(2).U32(0).U32(0).U32(0).U32(0); }),
+         ARCHIVE_OK, ""},
+        {"episode count", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(1).U32(0).U32(2).U32(0).U32(0); }),
+         ARCHIVE_OK, ""},
+        {"other magic", section([](CBytes& b) { b.Raw("XXXX").U32(1).U32(1); }), ARCHIVE_OK, ""},
+        {"later version", section([](CBytes& b) { b.Raw("PODX").U32(2).U32(1); }), ARCHIVE_OK, ""},
+        {"cut short", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(1).U32(0).U32(1).U32(1).Str("guid"); }),
+         ARCHIVE_FAILED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CArchiveContents loaded;
+        EXPECT_EQ(LoadBytes(base.m_data + c.section, loaded).nStatus, c.status);
+        ASSERT_EQ(loaded.m_arrPodcasts.size(), 1u);
+        ASSERT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->size(), 1u);
+        EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_strGuid, QString::fromLatin1(c.guid));
+    }
+}
+
 // Downloads stop before a podcast's episodes are written, so no episode is stored waiting
 // or in transfer; and a save stops them on every path, since the podcasts go next.
 TEST_F(PodcastArchiveTest, SavingStopsDownloadsBeforeEpisodesAreWritten)
