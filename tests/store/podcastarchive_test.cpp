@@ -19,7 +19,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -579,6 +581,55 @@ TEST_F(PodcastArchiveTest, ARunningTransferIsStoppedBeforeItsEpisodeIsWritten)
     options.gate->Open();
     PumpEvents();
     g_nMaxConnections = savedLimit;
+}
+
+// A save that would write what the file already holds leaves the file alone (a large archive
+// is not rewritten and flushed at every exit); any difference, the retention rule's included,
+// writes it.
+TEST_F(PodcastArchiveTest, AnUnchangedArchiveIsNotRewritten)
+{
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(Path()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    CArchiveContents contents;
+    contents.m_arrPodcasts.push_back(MakePodcast(0, 3));
+    AddHistory(contents, QStringLiteral("http://a/feed"));
+    const QByteArray first = Save(contents);
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+
+    EXPECT_EQ(Save(contents), first);
+    EXPECT_EQ(inode(), written) << "an unchanged archive was written again";
+
+    struct Change {
+        const char* name;
+        std::function<void(CArchiveContents&)> apply;
+    };
+    const Change changes[] = {
+        {"episode status", [](CArchiveContents& c) { c.m_arrPodcasts[0]->m_pEpisodes->back()->m_nStatus = EPISODE_NONE; }},
+        {"guid", [](CArchiveContents& c) { c.m_arrPodcasts[0]->m_pEpisodes->front()->m_strGuid = QStringLiteral("g"); }},
+        {"history", [](CArchiveContents& c) { AddHistory(c, QStringLiteral("http://b/feed")); }},
+        {"retention ran out", [](CArchiveContents& c) { c.m_bKeepHistory = FALSE; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto before = inode();
+        change.apply(contents);
+        const QByteArray bytes = Save(contents);
+        EXPECT_NE(inode(), before);
+        EXPECT_NE(bytes, first);
+        // What was written is what a save into a new file writes.
+        EXPECT_EQ(SavePodcastArchive(Path(QStringLiteral("fresh.dat")), contents).nStatus, ARCHIVE_OK);
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("fresh.dat"))), bytes);
+        QFile::remove(Path(QStringLiteral("fresh.dat")));
+    }
+
+    // A file longer than what would be written is replaced too.
+    contents.m_bKeepHistory = TRUE;
+    const QByteArray current = Save(contents);
+    ASSERT_TRUE(WriteFile(Path(), current + "tail"));
+    EXPECT_EQ(Save(contents), current);
 }
 
 TEST_F(PodcastArchiveTest, ExpiredRetentionWritesNoPodcastsButTheHistory)
