@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         CMainWnd mainWnd;
+        mainWnd.GetPanel().SetProcessEndsAfterDestroy(TRUE);
         if (!mainWnd.CreateShell()) {
             std::fprintf(stderr, "mediahost: cannot create the main window\n");
             result = 1;
@@ -186,5 +188,9 @@ int main(int argc, char** argv)
         }
     }
     AfxSetProfile(nullptr);
-    return result;
+    // The archive is saved and the profile written as it changes. The podcast records were
+    // left to the process's end and threads of theirs may still run, so the process ends
+    // here, without running the destructors of what is left.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

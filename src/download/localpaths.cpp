@@ -10,8 +10,29 @@ namespace {
 constexpr qsizetype kMaxFileNameBytes = 255;
 constexpr int kFirstNumber = 2;
 
+// Whether cleaning would leave the path as it is: no empty, "." or ".." segment and no
+// trailing "/". Stored and generated paths nearly always are clean, and this check costs
+// no copy.
+bool IsCleanPath(const QString& path)
+{
+    if (path.isEmpty() || (path.size() > 1 && path.endsWith(u'/')))
+        return false;
+    qsizetype segmentStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/')
+            continue;
+        const qsizetype length = i - segmentStart;
+        const QStringView segment = QStringView(path).mid(segmentStart, length);
+        const bool leadingRoot = i == 0;
+        if ((length == 0 && !leadingRoot) || segment == u"." || segment == u"..")
+            return false;
+        segmentStart = i + 1;
+    }
+    return true;
+}
+
 // Paths are compared as the file system resolves them: "a//b" and "a/./b" are one file.
-QString KeyOf(const QString& path) { return QDir::cleanPath(path); }
+QString KeyOf(const QString& path) { return IsCleanPath(path) ? path : QDir::cleanPath(path); }
 
 // Drops the last character, or the last two when they form one surrogate pair.
 void ChopCodePoint(QString& text)
@@ -42,6 +63,7 @@ QString CLocalPaths::NumberedName(const QString& fileName, int number)
 QString CLocalPaths::Claim(const CEpisode* episode, const QString& desired)
 {
     std::lock_guard lock(m_mutex);
+    IndexQueuedLocked();
     if (desired.isEmpty()) {
         ReleaseLocked(episode);
         return {};
@@ -78,23 +100,39 @@ QString CLocalPaths::Claim(const CEpisode* episode, const QString& desired)
 void CLocalPaths::Register(const CEpisode* episode, const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    if (path.isEmpty())
-        ReleaseLocked(episode);
-    else
-        RegisterLocked(episode, KeyOf(path));
+    m_arrQueued.emplace_back(episode, path);
 }
 
 void CLocalPaths::Release(const CEpisode* episode)
 {
     std::lock_guard lock(m_mutex);
+    // Indexed first: the queue must never keep a record that is going.
+    IndexQueuedLocked();
     ReleaseLocked(episode);
 }
 
-int CLocalPaths::Owners(const QString& path) const
+int CLocalPaths::Owners(const QString& path)
 {
     std::lock_guard lock(m_mutex);
+    IndexQueuedLocked();
     auto it = m_mapOwners.constFind(KeyOf(path));
     return it == m_mapOwners.constEnd() ? 0 : static_cast<int>(it->size());
+}
+
+void CLocalPaths::IndexQueuedLocked()
+{
+    if (m_arrQueued.empty())
+        return;
+    m_mapOwners.reserve(m_mapOwners.size() + static_cast<qsizetype>(m_arrQueued.size()));
+    m_mapPathOf.reserve(m_mapPathOf.size() + static_cast<qsizetype>(m_arrQueued.size()));
+    for (const auto& [episode, path] : m_arrQueued) {
+        if (path.isEmpty())
+            ReleaseLocked(episode);
+        else
+            RegisterLocked(episode, KeyOf(path));
+    }
+    m_arrQueued.clear();
+    m_arrQueued.shrink_to_fit();
 }
 
 void CLocalPaths::RegisterLocked(const CEpisode* episode, const QString& key)

@@ -10,14 +10,20 @@
 // A record releases its path when it is destroyed. A file on disk that no known episode
 // has is free to be used, as it always was.
 //
+// Registrations are queued and indexed at the next question or change (Claim, Release,
+// Owners): loading a large archive registers every stored path, and indexing them one by
+// one was most of the load, while a run may end before anything asks.
+//
 // Download workers consult it, so it has a lock of its own. Lock order: a podcast's m_lock
 // may be held while this lock is taken, never the other way round.
 #pragma once
 
 #include <QHash>
-#include <QList>
 #include <QString>
+#include <QVarLengthArray>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class CEpisode;
 
@@ -27,24 +33,31 @@ public:
     // first free numbered name beside it. The episode is registered at the result (its
     // earlier path, if any, is released). An empty desired path releases the episode.
     QString Claim(const CEpisode* episode, const QString& desired);
-    // Registers episode at path as it stands, even when another episode has it too.
+    // Registers episode at path as it stands, even when another episode has it too (an
+    // empty path releases the episode).
     void Register(const CEpisode* episode, const QString& path);
     // Forgets the episode's path.
     void Release(const CEpisode* episode);
     // The number of known episodes at path.
-    int Owners(const QString& path) const;
+    int Owners(const QString& path);
 
     // "name.ext" -> "name (n).ext" (a name without an extension, or a dot file, just gets
     // the number), shortened so that the name stays within 255 bytes.
     static QString NumberedName(const QString& fileName, int number);
 
 private:
+    // Most paths have one owner, kept without an allocation of its own.
+    using COwners = QVarLengthArray<const CEpisode*, 1>;
+
+    // Indexes the queued registrations, in the order they came.
+    void IndexQueuedLocked();
     void RegisterLocked(const CEpisode* episode, const QString& key);
     void ReleaseLocked(const CEpisode* episode);
 
-    mutable std::mutex m_mutex;
-    QHash<QString, QList<const CEpisode*>> m_mapOwners; // by cleaned path
-    QHash<const CEpisode*, QString> m_mapPathOf;        // the cleaned path of each episode
+    std::mutex m_mutex;
+    std::vector<std::pair<const CEpisode*, QString>> m_arrQueued; // registrations not indexed yet
+    QHash<QString, COwners> m_mapOwners;         // by cleaned path
+    QHash<const CEpisode*, QString> m_mapPathOf; // the cleaned path of each episode
     // Where the search for a free numbered name of a path starts: the numbers below were
     // taken when last looked at (forgotten once the plain path is free again). Keeps a
     // feed of hundreds of equal names linear.

@@ -109,6 +109,8 @@ void SetPlayPodcast(CPodcast* pPodcast)
 
 void CPodcastPanel::SetBrellinPlayer(CBrellinPlayWnd* pPlayer) { g_pPlayer = pPlayer; }
 
+void CPodcastPanel::SetProcessEndsAfterDestroy(BOOL bEnds) { g_pPodcastList->LeaveRecordsToProcessEnd(bEnds); }
+
 // The text comes from the host's resources, so it is not handed to a printf-style
 // formatter.
 QString CPodcastPanel::FormatSelectedCount(const QString& format, int n)

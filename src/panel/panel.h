@@ -32,6 +32,9 @@ public:
 
     // The host's player window; the host gives it before any play operation.
     void SetBrellinPlayer(CBrellinPlayWnd* pPlayer);
+    // A host that ends its process right after destroying the panel says so: the podcast
+    // records are then saved but not freed one by one (see CPodcastList).
+    void SetProcessEndsAfterDestroy(BOOL bEnds);
 
     // ---- Operations the host calls (panelcommands.cpp) ---------------------------------
     // Plays what the episode list's play command prepared, else the first selected episode

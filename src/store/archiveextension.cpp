@@ -41,16 +41,27 @@ bool AnythingToWrite(const std::vector<CPodcast*>& podcasts)
     return false;
 }
 
+// The properties' names as archive strings, made once per save rather than once per record.
 template <typename Record>
-void WriteProperties(CArchive& ar, const Record& record, std::span<const CArchiveProperty<Record>> properties)
+std::vector<QString> PropertyNames(std::span<const CArchiveProperty<Record>> properties)
+{
+    std::vector<QString> names;
+    for (const auto& property : properties)
+        names.emplace_back(property.name);
+    return names;
+}
+
+template <typename Record>
+void WriteProperties(CArchive& ar, const Record& record, std::span<const CArchiveProperty<Record>> properties,
+                     const std::vector<QString>& names)
 {
     quint32 count = 0;
     for (const auto& property : properties)
         count += (record.*property.field).isEmpty() ? 0 : 1;
     ar << count;
-    for (const auto& property : properties)
-        if (!(record.*property.field).isEmpty())
-            ar << QString(property.name) << record.*property.field;
+    for (size_t i = 0; i < properties.size(); ++i)
+        if (!(record.*properties[i].field).isEmpty())
+            ar << names[i] << record.*properties[i].field;
 }
 
 // A record's properties as read, applied only once the whole section has been read.
@@ -93,12 +104,14 @@ void WriteArchiveExtension(CArchive& ar, const std::vector<CPodcast*>& podcasts)
 {
     if (!AnythingToWrite(podcasts))
         return;
+    const std::vector<QString> podcastNames = PropertyNames(PodcastArchiveProperties());
+    const std::vector<QString> episodeNames = PropertyNames(EpisodeArchiveProperties());
     ar << kExtensionMagic << kExtensionVersion << static_cast<quint32>(podcasts.size());
     for (const CPodcast* podcast : podcasts) {
-        WriteProperties(ar, *podcast, PodcastArchiveProperties());
+        WriteProperties(ar, *podcast, PodcastArchiveProperties(), podcastNames);
         ar << static_cast<quint32>(podcast->m_pEpisodes->size());
         for (const CEpisode* episode : *podcast->m_pEpisodes)
-            WriteProperties(ar, *episode, EpisodeArchiveProperties());
+            WriteProperties(ar, *episode, EpisodeArchiveProperties(), episodeNames);
     }
 }
 

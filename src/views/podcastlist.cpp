@@ -127,8 +127,12 @@ void CPodcastList::OnDestroy()
     if (EpisodeListReady())
         g_pEpisodeList->ShowPodcast(nullptr);
     DeleteAllItems();
-    for (CPodcast* podcast : podcasts)
-        DestroyPodcast(podcast);
+    for (CPodcast* podcast : podcasts) {
+        if (m_bLeaveRecordsToProcessEnd)
+            LeaveToProcessEnd(podcast);
+        else
+            DestroyPodcast(podcast);
+    }
     CListCtrlEx::OnDestroy();
 }
 
@@ -368,6 +372,22 @@ void CPodcastList::OnPodcastHistory()
 
 void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
 {
+    DetachPodcast(pPodcast);
+    delete pPodcast;
+}
+
+void CPodcastList::LeaveToProcessEnd(CPodcast* pPodcast)
+{
+    DetachPodcast(pPodcast);
+    // Still reachable, so leak checkers see memory in use rather than lost. Its threads
+    // (a fetch still running, a queue pump) end with the process; its downloads were
+    // stopped by the save.
+    static auto* const left = new std::vector<CPodcast*>;
+    left->push_back(pPodcast);
+}
+
+void CPodcastList::DetachPodcast(CPodcast* pPodcast)
+{
     // The episode list never keeps rows of a podcast that goes.
     if (EpisodeListReady() && g_pShownPodcast.load() == pPodcast)
         g_pEpisodeList->ShowPodcast(nullptr);
@@ -383,7 +403,6 @@ void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
         nm.lParam = reinterpret_cast<LPARAM>(pPodcast);
         parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
     }
-    delete pPodcast;
 }
 
 void CPodcastList::OnHeaderClick(NMHDR* pNMHDR, LRESULT* pResult)

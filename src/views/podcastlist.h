@@ -40,6 +40,12 @@ public:
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
     void UpdateAll();
+    // For a host that ends its process right after destroying the panel: the window's
+    // destruction then saves the archive and lets go of the rows' podcasts without freeing
+    // them one by one (a 100,000-episode library takes longer to free than to load; the
+    // process's end returns the memory at once). Off by default, so that everything is
+    // destroyed for hosts that keep running, and for tests and sanitizers.
+    void LeaveRecordsToProcessEnd(BOOL bLeave) { m_bLeaveRecordsToProcessEnd = bLeave; }
 
     // Shows a podcast's fetch outcome in its row (appending a row for a podcast that has
     // none), refreshes the episode list when it shows this podcast or none, and after a
@@ -93,8 +99,14 @@ private:
     void FillPodcastCells(int nRow, const CPodcast& podcast);
     void SortRows(int nColumn);
     // Takes the podcast out of every place that points to it (the episode list, the
-    // playback state, the parent), then destroys it. Its row must be gone already.
+    // playback state, the parent). Its row must be gone already.
+    void DetachPodcast(CPodcast* pPodcast);
+    // Detaches the podcast, then destroys it.
     void DestroyPodcast(CPodcast* pPodcast);
+    // Detaches the podcast, then keeps it unfreed for the process's end.
+    void LeaveToProcessEnd(CPodcast* pPodcast);
     // The episode list shows the focused row's podcast (none without a focused row).
     void ShowFocusedPodcast();
+
+    BOOL m_bLeaveRecordsToProcessEnd = FALSE;
 };
