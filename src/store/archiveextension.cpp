@@ -64,35 +64,36 @@ void WriteProperties(CArchive& ar, const Record& record, std::span<const CArchiv
             ar << names[i] << record.*properties[i].field;
 }
 
-// A record's properties as read, applied only once the whole section has been read.
-using CPropertyValues = std::vector<std::pair<QString, QString>>;
+// The section's values as read, applied only once the whole section has been read: the
+// name and value pairs of all records in one list (one allocation per section rather than
+// per record), and where each record's pairs start, records in file order.
+struct CSectionValues {
+    std::vector<std::pair<QString, QString>> pairs;
+    std::vector<size_t> starts;
 
-CPropertyValues ReadProperties(CArchive& ar)
-{
-    // Each pair takes at least two bytes per string: the count is checked against the bytes left.
-    const quint32 count = ar.ReadCount32();
-    CPropertyValues values;
-    for (quint32 i = 0; i < count; ++i) {
-        QString name;
-        QString value;
-        ar >> name >> value;
-        values.emplace_back(std::move(name), std::move(value));
+    void ReadRecord(CArchive& ar)
+    {
+        starts.push_back(pairs.size());
+        // Each pair takes at least two bytes per string: the count is checked against the bytes left.
+        const quint32 count = ar.ReadCount32();
+        for (quint32 i = 0; i < count; ++i) {
+            QString name;
+            QString value;
+            ar >> name >> value;
+            pairs.emplace_back(std::move(name), std::move(value));
+        }
     }
-    return values;
-}
 
-template <typename Record>
-void ApplyProperties(Record& record, const CPropertyValues& values, std::span<const CArchiveProperty<Record>> properties)
-{
-    for (const auto& [name, value] : values)
-        for (const auto& property : properties)
-            if (name == property.name)
-                record.*property.field = value;
-}
-
-struct CPodcastValues {
-    CPropertyValues podcast;
-    std::vector<CPropertyValues> episodes;
+    // Gives record number n (in file order) its values.
+    template <typename Record>
+    void Apply(size_t n, Record& record, std::span<const CArchiveProperty<Record>> properties) const
+    {
+        const size_t end = n + 1 < starts.size() ? starts[n + 1] : pairs.size();
+        for (size_t i = starts[n]; i < end; ++i)
+            for (const auto& property : properties)
+                if (pairs[i].first == property.name)
+                    record.*property.field = pairs[i].second;
+    }
 };
 
 } // namespace
@@ -128,20 +129,23 @@ void ReadArchiveExtension(CArchive& ar, const std::vector<CPodcast*>& podcasts)
     const quint32 count = ar.ReadCount32();
     if (count != podcasts.size())
         return;
-    std::vector<CPodcastValues> values(count);
+    CSectionValues values;
+    size_t records = count;
+    for (const CPodcast* podcast : podcasts)
+        records += podcast->m_pEpisodes->size();
+    values.starts.reserve(records);
     for (quint32 i = 0; i < count; ++i) {
-        values[i].podcast = ReadProperties(ar);
+        values.ReadRecord(ar);
         const quint32 episodes = ar.ReadCount32();
         if (episodes != podcasts[i]->m_pEpisodes->size())
             return;
-        values[i].episodes.reserve(episodes);
         for (quint32 j = 0; j < episodes; ++j)
-            values[i].episodes.push_back(ReadProperties(ar));
+            values.ReadRecord(ar);
     }
-    for (quint32 i = 0; i < count; ++i) {
-        ApplyProperties(*podcasts[i], values[i].podcast, PodcastArchiveProperties());
-        size_t j = 0;
-        for (CEpisode* episode : *podcasts[i]->m_pEpisodes)
-            ApplyProperties(*episode, values[i].episodes[j++], EpisodeArchiveProperties());
+    size_t n = 0;
+    for (CPodcast* podcast : podcasts) {
+        values.Apply(n++, *podcast, PodcastArchiveProperties());
+        for (CEpisode* episode : *podcast->m_pEpisodes)
+            values.Apply(n++, *episode, EpisodeArchiveProperties());
     }
 }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,62 @@ std::vector<const CRuntimeClass*>& Registry()
 
 } // namespace
 
+// The strings of a load, laid out one after another in one block of memory rather than in an
+// allocation each: a large archive holds more than a million strings, and allocating and
+// first touching each of them on its own cost more than reading the file. Every string holds
+// a reference to the block: they are ordinary implicitly shared QStrings (one that changes
+// gets a copy of its own), and the block goes with the last of them, so while any string of
+// a load lives, the whole block stays.
+class CStringBlock {
+public:
+    // Room for strings of up to units UTF-16 units with their terminators in all.
+    explicit CStringBlock(qint64 units)
+    {
+        if (units <= 0 || units > std::numeric_limits<qsizetype>::max() / 4)
+            return;
+        m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(static_cast<qsizetype>(units)));
+        if (!m_block.d_ptr())
+            return; // no memory for it: each string gets its own
+        m_nCapacity = static_cast<qsizetype>(units);
+        Prefault(m_block.data(), m_nCapacity * 2);
+    }
+
+    // Room for length units and a terminator; nullptr when the block has no more.
+    char16_t* Take(qsizetype length)
+    {
+        if (m_nCapacity - m_nUsed < length + 1)
+            return nullptr;
+        char16_t* text = m_block.data() + m_nUsed;
+        m_nUsed += length + 1;
+        return text;
+    }
+
+    // The string over text, which Take gave and the caller filled.
+    QString Share(char16_t* text, qsizetype length)
+    {
+        text[length] = u'\0';
+        m_block.d_ptr()->ref();
+        return QString(QStringPrivate(m_block.d_ptr(), text, length));
+    }
+
+private:
+    // A fresh page costs a fault at its first write, and for a block of many megabytes the
+    // faults took as long as the reading: the pages are mapped in one call instead. Only
+    // advice (a kernel without it faults them as usual).
+    static void Prefault(void* start, qint64 bytes)
+    {
+        const auto pageSize = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
+        const quintptr first = (reinterpret_cast<quintptr>(start) + pageSize - 1) & ~(pageSize - 1);
+        const quintptr end = (reinterpret_cast<quintptr>(start) + static_cast<quintptr>(bytes)) & ~(pageSize - 1);
+        if (end > first)
+            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    }
+
+    QStringPrivate m_block;
+    qsizetype m_nCapacity = 0;
+    qsizetype m_nUsed = 0;
+};
+
 const CRuntimeClass* CRuntimeClass::FromName(std::string_view name)
 {
     for (const CRuntimeClass* runtimeClass : Registry()) {
@@ -58,8 +117,13 @@ CClassRegistration::CClassRegistration(const CRuntimeClass& runtimeClass)
 CArchive::CArchive(QIODevice& file, Mode mode)
     : m_pFile(&file), m_mode(mode), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
 {
-    if (mode == load)
+    if (mode == load) {
         m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
+        // Every UTF-16 string takes at least 2 + 2 * length bytes in the file, so half the
+        // file's bytes in units hold them all with their terminators. Single-byte strings of
+        // old files may not fit: they get allocations of their own when it is full.
+        m_pStrings = std::make_unique<CStringBlock>(m_nFileLeft / 2);
+    }
     m_map.push_back(nullptr);
 }
 
@@ -95,6 +159,13 @@ void CArchive::FlushBuffer()
 void CArchive::Write(const void* data, qsizetype size)
 {
     Q_ASSERT(IsStoring() && !m_bClosed);
+    if (size <= 0)
+        return;
+    if (size <= kBufferSize - m_nBufferPos) { // the common case: it fits
+        std::memcpy(m_buffer.get() + m_nBufferPos, data, static_cast<size_t>(size));
+        m_nBufferPos += size;
+        return;
+    }
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         if (m_nBufferPos == kBufferSize)
@@ -261,14 +332,23 @@ CArchive& CArchive::operator<<(const QString& value)
     const qsizetype length = value.size();
     if (static_cast<quint64>(length) >= 0xFFFFFFFFull)
         ThrowArchive(CArchiveException::badFormat, "string too long for the archive");
-    *this << kByteEscape << kUnicodeMarker;
+    // The header in one piece: a large archive writes over a million strings.
+    unsigned char header[10] = {kByteEscape};
+    qToLittleEndian(kUnicodeMarker, header + 1);
+    qsizetype headerSize = 3;
     if (length < kByteEscape) {
-        *this << static_cast<quint8>(length);
+        header[headerSize++] = static_cast<quint8>(length);
     } else if (length < kUnicodeMarker) {
-        *this << kByteEscape << static_cast<quint16>(length);
+        header[headerSize++] = kByteEscape;
+        qToLittleEndian(static_cast<quint16>(length), header + headerSize);
+        headerSize += 2;
     } else {
-        *this << kByteEscape << kWordEscape << static_cast<quint32>(length);
+        header[headerSize++] = kByteEscape;
+        qToLittleEndian(kWordEscape, header + headerSize);
+        qToLittleEndian(static_cast<quint32>(length), header + headerSize + 2);
+        headerSize += 6;
     }
+    Write(header, headerSize);
     if constexpr (std::endian::native == std::endian::little) {
         Write(value.constData(), length * 2);
     } else {
@@ -302,17 +382,30 @@ CArchive& CArchive::operator>>(QString& value)
     return *this;
 }
 
+template <typename Fill>
+QString CArchive::MakeString(qsizetype length, Fill fill)
+{
+    if (char16_t* text = length > 0 && m_pStrings ? m_pStrings->Take(length) : nullptr) {
+        fill(text);
+        return m_pStrings->Share(text, length);
+    }
+    QString own(length, Qt::Uninitialized);
+    fill(reinterpret_cast<char16_t*>(own.data()));
+    return own;
+}
+
 QString CArchive::ReadUtf16(quint32 length)
 {
     // Checked before allocating, so that a damaged length cannot ask for gigabytes.
     CheckAvailable(static_cast<qint64>(length) * 2, "string");
-    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
-    Read(text.data(), static_cast<qsizetype>(length) * 2);
-    if constexpr (std::endian::native != std::endian::little) {
-        for (QChar& c : text)
-            c = QChar(qFromLittleEndian(c.unicode()));
-    }
-    return text;
+    const auto units = static_cast<qsizetype>(length);
+    return MakeString(units, [&](char16_t* text) {
+        Read(text, units * 2);
+        if constexpr (std::endian::native != std::endian::little) {
+            for (qsizetype i = 0; i < units; ++i)
+                text[i] = qFromLittleEndian(text[i]);
+        }
+    });
 }
 
 QString CArchive::ReadSingleByte(quint32 length)
@@ -320,11 +413,10 @@ QString CArchive::ReadSingleByte(quint32 length)
     CheckAvailable(length, "string");
     std::string bytes(length, '\0');
     Read(bytes.data(), static_cast<qsizetype>(length));
-    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (unsigned char b : bytes)
-        *out++ = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
-    return text;
+    return MakeString(static_cast<qsizetype>(length), [&](char16_t* text) {
+        for (unsigned char b : bytes)
+            *text++ = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
+    });
 }
 
 // ---- Objects ---------------------------------------------------------------------------

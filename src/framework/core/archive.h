@@ -21,6 +21,7 @@
 #include <vector>
 
 class QIODevice;
+class CStringBlock;
 
 // Base of the archive's own errors, so that one guard catches both kinds.
 class CException : public std::runtime_error {
@@ -136,6 +137,10 @@ private:
     void CheckAvailable(qint64 size, const char* what) const;
     QString ReadUtf16(quint32 length);
     QString ReadSingleByte(quint32 length);
+    // A string of length units whose text fill writes (fill(char16_t*)); in the string block
+    // when it has room.
+    template <typename Fill>
+    QString MakeString(qsizetype length, Fill fill);
     void WriteClass(const CRuntimeClass& runtimeClass);
     const CRuntimeClass& ReadClass();
     void AddMapEntry(const CRuntimeClass* runtimeClass);
@@ -148,6 +153,8 @@ private:
     qsizetype m_nBufferPos = 0; // next byte to read or write
     qsizetype m_nBufferEnd = 0; // end of the valid bytes (loading)
     qint64 m_nFileLeft = 0;     // bytes not yet taken from the file (loading)
+    // Loading: the block that the strings read share (see archive.cpp).
+    std::unique_ptr<CStringBlock> m_pStrings;
 
     // Index 0 is the null reference; then one entry per class and per object in the order
     // they appear in the file (objects as nullptr). Class tags name positions in it.
