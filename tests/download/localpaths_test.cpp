@@ -215,6 +215,51 @@ TEST(LocalPathNames, AClaimAvoidsPathsOtherEpisodesHave)
     EXPECT_EQ(paths.Owners(folder + "audio.mp3"), 0);
 }
 
+// Registrations are indexed only when something asks; what is asked must be as if each had
+// been indexed at once, in order, and a record that goes must never stay behind in the queue.
+TEST(LocalPathNames, QueuedRegistrationsAnswerInTheOrderTheyCame)
+{
+    const QString folder = QStringLiteral("/queued/http___h/");
+    CLocalPaths& paths = GetLocalPaths();
+    auto a = std::make_unique<CEpisode>(nullptr);
+    auto b = std::make_unique<CEpisode>(nullptr);
+
+    paths.Register(a.get(), folder + "one.mp3");
+    paths.Register(a.get(), folder + "two.mp3"); // moved before anything asked
+    paths.Register(b.get(), folder + "two.mp3");
+    paths.Register(b.get(), QString()); // released again
+    EXPECT_EQ(paths.Owners(folder + "one.mp3"), 0);
+    EXPECT_EQ(paths.Owners(folder + "two.mp3"), 1);
+    EXPECT_EQ(paths.Claim(b.get(), folder + "two.mp3"), folder + "two (2).mp3");
+
+    // A record destroyed while its registration waits takes it along.
+    auto c = std::make_unique<CEpisode>(nullptr);
+    paths.Register(c.get(), folder + "three.mp3");
+    c.reset();
+    EXPECT_EQ(paths.Owners(folder + "three.mp3"), 0);
+}
+
+// Stored paths are compared as the file system resolves them; the quick check for paths that
+// are clean already must agree with the full clean-up on every spelling.
+TEST(LocalPathNames, EverySpellingOfAPathIsTheSameFile)
+{
+    const std::vector<QString> spellings = {
+        QStringLiteral("/p/a.mp3"),   QStringLiteral("/p//a.mp3"),     QStringLiteral("/p/./a.mp3"),
+        QStringLiteral("/p/q/../a.mp3"), QStringLiteral("/p/a.mp3/"),  QStringLiteral("//p/a.mp3"),
+        QStringLiteral("/p/.a.mp3"),  QStringLiteral("/p/..a.mp3"),    QStringLiteral("/p/a.mp3/."),
+        QStringLiteral("p/a.mp3"),    QStringLiteral("./p/a.mp3"),     QStringLiteral("../p/a.mp3"),
+        QStringLiteral("/"),          QStringLiteral("."),             QStringLiteral(".."),
+        QStringLiteral("/p/a\\..\\b.mp3"), QStringLiteral(u"/p/\u00E9\U0001F600/./x"), QStringLiteral("/p/.../a"),
+    };
+    CLocalPaths& paths = GetLocalPaths();
+    for (const QString& spelling : spellings) {
+        auto episode = std::make_unique<CEpisode>(nullptr);
+        paths.Register(episode.get(), spelling);
+        EXPECT_EQ(paths.Owners(QDir::cleanPath(spelling)), 1) << spelling.toStdString();
+        EXPECT_EQ(paths.Owners(spelling), 1) << spelling.toStdString();
+    }
+}
+
 TEST_F(LocalPathsTest, EqualFileNamesOnOneServerDownloadToFilesOfTheirOwn)
 {
     struct Case {

@@ -116,6 +116,63 @@ TEST(ArchiveFormat, ValuesAcrossTheBufferBoundaryRoundTrip)
     EXPECT_EQ(last, 77);
 }
 
+// The strings of one load share a block of memory; each must still behave as a value of its
+// own: changing one leaves the others alone, and they outlive the archive and each other.
+TEST(ArchiveFormat, StringsOfALoadAreIndependentValues)
+{
+    const std::vector<QString> written = {QStringLiteral("first"), QString(), QStringLiteral(u"caf\u00E9 \U0001F600"),
+                                          Repeat(u'x', 300), QStringLiteral("last")};
+    const QByteArray bytes = Store([&](CArchive& ar) {
+        for (const QString& text : written)
+            ar << text;
+    });
+    std::vector<QString> read(written.size());
+    EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
+                  for (QString& text : read)
+                      ar >> text;
+              }),
+              0);
+    ASSERT_EQ(read, written);
+    // Each is terminated where it ends, as every string that Qt makes is.
+    for (const QString& text : read)
+        EXPECT_EQ(text.utf16()[text.size()], 0) << text.toStdString();
+
+    read[0].append(QStringLiteral(" and more"));
+    read[2][0] = u'K';
+    read[3].replace(0, 1, QStringLiteral("y"));
+    const QString copy = read[4];
+    read.erase(read.begin() + 4); // the copy keeps the block alive on its own
+    EXPECT_EQ(read[0], QStringLiteral("first and more"));
+    EXPECT_EQ(read[2], QStringLiteral(u"Kaf\u00E9 \U0001F600"));
+    EXPECT_EQ(read[3], QStringLiteral("y") + Repeat(u'x', 299));
+    EXPECT_EQ(copy, QStringLiteral("last"));
+    read.clear();
+    QString last = copy;
+    last += u'!'; // the only one left: it may grow inside the block
+    EXPECT_EQ(last, QStringLiteral("last!"));
+    EXPECT_EQ(copy, QStringLiteral("last"));
+}
+
+// Old single-byte strings need twice their size in memory; a file made only of them fills the
+// shared block, and the rest are read into allocations of their own.
+TEST(ArchiveFormat, SingleByteStringsBeyondTheSharedBlockAreReadWhole)
+{
+    QByteArray bytes;
+    std::vector<QString> expected;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray text = QByteArray::number(i).rightJustified(40, 'a');
+        bytes += static_cast<char>(text.size()) + text;
+        expected.push_back(QString::fromLatin1(text));
+    }
+    std::vector<QString> read(expected.size());
+    EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
+                  for (QString& text : read)
+                      ar >> text;
+              }),
+              0);
+    EXPECT_EQ(read, expected);
+}
+
 // Lengths and counts beyond the end of the data are refused before anything is allocated.
 TEST(ArchiveFormat, AbsurdLengthsAndCountsAreArchiveErrors)
 {

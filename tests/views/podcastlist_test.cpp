@@ -143,6 +143,37 @@ TEST_F(PodcastListTest, MissingArchiveStartsEmptyAndDestructionWritesTheRowsAndH
     EXPECT_EQ(g_hPodcastListWnd.load(), 0u);
 }
 
+// A host that ends its process right after the panel goes: the archive is written as ever,
+// nothing keeps pointing at the podcasts, and they are left whole rather than freed.
+TEST_F(PodcastListTest, RecordsLeftToTheProcessEndAreSavedAndForgotten)
+{
+    WritePreparedArchive(
+        {{QStringLiteral("http://feeds.test/kept"), QStringLiteral("Kept"), QStringLiteral("Left whole"), kMay6, FETCH_OK, 2}});
+    CPodcastPanel& panel = CreatePanel();
+    ASSERT_EQ(Podcasts().GetItemCount(), 1);
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    Episodes().ShowPodcast(podcast);
+    g_pNowPlaying = episode;
+    g_pPlayTarget = episode;
+    episode->m_nStatus = EPISODE_DOWNLOADED; // a change the save must write
+
+    panel.SetProcessEndsAfterDestroy(TRUE);
+    DestroyPanel();
+
+    EXPECT_EQ(g_pShownPodcast.load(), nullptr);
+    EXPECT_EQ(g_pNowPlaying, nullptr);
+    EXPECT_EQ(g_pPlayTarget, nullptr);
+    // Still readable: a sanitizer would report a read of freed memory here.
+    EXPECT_EQ(podcast->m_strTitle, QStringLiteral("Kept"));
+    EXPECT_EQ(episode->m_pPodcast, podcast);
+    const auto archive = ReadArchive();
+    ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
+    ASSERT_EQ(archive->m_arrPodcasts[0]->m_pEpisodes->size(), 2u);
+    for (const CEpisode* saved : *archive->m_arrPodcasts[0]->m_pEpisodes)
+        EXPECT_EQ(saved->m_nStatus.load(), saved->m_strUrl == episode->m_strUrl ? EPISODE_DOWNLOADED : EPISODE_NONE);
+}
+
 TEST_F(PodcastListTest, FirstFetchFillsTheRowRecordsHistoryAndDownloadsTheNewestEpisode)
 {
     const QByteArray mp3 = ToneMp3();
