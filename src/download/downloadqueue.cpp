@@ -8,13 +8,13 @@
 // under m_lock. Invariant: an episode is in m_pWaitQueue only while it has no counted worker,
 // so a thread that StartDownload joins (an episode's earlier worker) never needs m_lock again.
 #include "download/downloadworker.h"
-#include "download/episodechanged.h"
-#include "download/localpaths.h"
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
 #include "host/brellinplaywnd.h"
+#include "store/episodechanged.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
@@ -37,11 +37,6 @@ unsigned ConnectionLimit()
 {
     unsigned limit = g_nMaxConnections.load();
     return limit == 0 ? kDefaultConnections : limit;
-}
-
-bool Contains(const CEpisodePtrList& list, const CEpisode* episode)
-{
-    return std::find(list.begin(), list.end(), episode) != list.end();
 }
 
 } // namespace
@@ -176,26 +171,6 @@ void CPodcast::AutoDownload()
     }
 }
 
-void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
-{
-    std::vector<CThread*> workers;
-    {
-        CSingleLock lock(m_lock);
-        for (CEpisode* episode : episodes) {
-            episode->m_bCancel = 1;
-            if (!episode->m_bWorkerActive && Contains(*m_pWaitQueue, episode)) {
-                m_pWaitQueue->remove(episode);
-                episode->m_nStatus = EPISODE_NONE;
-                PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
-            }
-            // Also a worker past its bookkeeping: it may still be ending.
-            workers.push_back(&episode->m_hThread);
-        }
-    }
-    // Without the lock, so that the ending workers can enter OnDownloadFinished.
-    WaitForThreads(workers);
-}
-
 void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
 {
     // The caller may pass m_pEpisodes itself, and a list may name an episode twice: work
@@ -227,11 +202,7 @@ void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
         m_pEpisodes->remove(episode);
         m_pFinished->remove(episode);
         m_pWaitQueue->remove(episode);
-        // The playback state must never reach a destroyed record.
-        if (g_pNowPlaying == episode)
-            g_pNowPlaying = nullptr;
-        if (g_pPlayTarget == episode)
-            g_pPlayTarget = nullptr;
+        ForgetPlaybackOf(episode);
         delete episode;
     }
 }

@@ -1,14 +1,11 @@
 #include "store/podcastarchive.h"
 
-#include "download/downloadfolder.h"
 #include "framework/core/archive.h"
 #include "store/podcast.h"
 #include "store/settings.h"
 
 #include <QFile>
 #include <QSaveFile>
-
-QString PodcastArchivePath() { return GetDownloadRoot() + QLatin1StringView(PODCAST_ARCHIVE_FILE); }
 
 BOOL IPodcastArchiveOwner::KeepHistory() { return ::KeepHistory(); }
 

@@ -12,6 +12,7 @@
 #include "testhost.h"
 #include "uitest.h"
 
+#include "download/downloadfolder.h"
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
