@@ -17,6 +17,7 @@
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,9 @@ BOOL CPodcast::StartDownload(CEpisode* episode)
             episode->m_bCancel = 0;
             m_pWaitQueue->remove(episode);
             if (episode->m_hThread.Start([episode] { DownloadWorker(episode); })) {
+                // On purpose, and under the lock: the new worker gets a moment to begin
+                // before the next request of a batch starts another, so the transfers of a
+                // batch start one after another in queue order, not all at once.
                 Sleep(1);
                 return 1;
             }
@@ -153,14 +157,13 @@ void CPodcast::AutoDownload()
     CSingleLock lock(m_lock);
     if (m_pEpisodes->empty())
         return;
-    // The key is spelled so in every stored profile.
-    int mode = AfxGetProfile()->GetProfileInt(QStringLiteral("POD_STATUS"), QStringLiteral("POD_EPISODES_DOWNLAOD"), 1);
-    if (mode == 0) {
+    const int mode = AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD);
+    if (mode == DOWNLOAD_ALL) {
         for (CEpisode* episode : *m_pEpisodes)
             episode->m_nStatus = EPISODE_WAITING;
         InvalidateRect(g_hEpisodeListWnd, nullptr, TRUE);
         StartDownloads(*m_pEpisodes);
-    } else if (mode == 1) {
+    } else if (mode == DOWNLOAD_NEWEST) {
         CEpisode* newest = m_pEpisodes->front();
         for (CEpisode* episode : *m_pEpisodes)
             if (episode->m_timePublished > newest->m_timePublished)
