@@ -1,8 +1,9 @@
 #include "download/downloadfolder.h"
 
-#include "download/localpaths.h"
 #include "host/globalfunc.h"
+#include "store/podcastarchive.h"
 #include "store/episode.h"
+#include "store/localpaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,6 +49,8 @@ QString GetDownloadRoot()
         return root;
     return QDir::tempPath() + u'/';
 }
+
+QString PodcastArchivePath() { return GetDownloadRoot() + QLatin1StringView(PODCAST_ARCHIVE_FILE); }
 
 BOOL CreateDirectoryPath(const QString& path)
 {

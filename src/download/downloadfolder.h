@@ -16,6 +16,9 @@ QString GetDownloadRoot();
 // the directory exists afterwards, else 0 (after writing "couldn't create directory %s").
 BOOL CreateDirectoryPath(const QString& path);
 
+// The archive's place: "podcast.dat" in the download root.
+QString PodcastArchivePath();
+
 // The podcast folder for a server key: root + key with every "/" and ":" made "_" + "/".
 QString PodcastFolder(const QString& root, const QString& serverKey);
 inline QString PodcastFolder(const QString& serverKey) { return PodcastFolder(GetDownloadRoot(), serverKey); }
@@ -32,6 +35,6 @@ QString SafeFileName(const QString& fileName, const QString& url);
 
 // Sets episode.m_strLocalPath to folder + the safe file name of its enclosure, or to a
 // numbered name beside it ("audio (2).mp3") when another known episode has that path
-// (see localpaths.h), and registers it. An episode without an enclosure address gets no
+// (see store/localpaths.h), and registers it. An episode without an enclosure address gets no
 // local path. The one place that forms local paths.
 void AssignLocalPath(CEpisode& episode, const QString& folder);

@@ -2,11 +2,11 @@
 
 #include "download/downloadcallback.h"
 #include "download/downloadfolder.h"
-#include "download/episodechanged.h"
-#include "download/localpaths.h"
 #include "framework/core/urldownload.h"
 #include "framework/core/wnd.h"
+#include "store/episodechanged.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 

@@ -4,8 +4,8 @@
 // UI thread, which merges the result into the record. So no reader ever sees a half-merged
 // podcast, and the thread never writes a field the UI reads.
 #include "download/downloadfolder.h"
-#include "feed/feedresult.h"
 #include "framework/core/wnd.h"
+#include "store/feedresult.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 

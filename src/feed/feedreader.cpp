@@ -2,9 +2,9 @@
 // podcast itself, so it runs on the fetch thread while the UI reads the record; the merge
 // into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
-#include "feed/feedresult.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlreader.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <array>

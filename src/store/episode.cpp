@@ -1,6 +1,6 @@
 #include "store/episode.h"
 
-#include "download/localpaths.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}

@@ -42,7 +42,7 @@ public:
     std::atomic<qint64> m_nSize{0};
     std::atomic<int> m_nStatus{0};
     // Changed under m_pPodcast->m_lock: a starting worker moves it off a path that another
-    // known episode has (download/localpaths.h).
+    // known episode has (store/localpaths.h).
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};

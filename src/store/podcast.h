@@ -19,6 +19,7 @@ struct CFeedResult;
 
 // Lists of episode pointers; m_pEpisodes owns its episodes, the other two do not.
 using CEpisodePtrList = std::list<CEpisode*>;
+bool Contains(const CEpisodePtrList& list, const CEpisode* episode);
 
 class CPodcast : public CObject {
 public:
@@ -30,6 +31,9 @@ public:
     const char* GetRuntimeClassName() const override { return "CPodcast"; }
     // Archive form: fields 1-7 and the episodes (see store/archive).
     void Serialize(CArchive& ar) override;
+    // Stops the transfers of episodes: a waiting one leaves the queue, a running one is
+    // told to stop and joined. The archive calls it before it writes, so it is the record's.
+    void CancelDownloads(const CEpisodePtrList& episodes);
 
     // ---- Feed fetch (src/feed) -------------------------------------------------------
     // Starts a fetch of m_strUrl on a thread of its own; the result is announced by
@@ -69,7 +73,6 @@ public:
     void AutoDownload();
     void OnDownloadFinished(CEpisode* episode);
     void PumpQueue();
-    void CancelDownloads(const CEpisodePtrList& episodes);
     void DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles);
     void SortEpisodes();
     int PlayNext(BOOL forward, int mode);

@@ -3,6 +3,7 @@
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
+#include "download/downloadfolder.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/ui/buffereddc.h"
@@ -371,10 +372,8 @@ void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
     // The episode list never keeps rows of a podcast that goes.
     if (EpisodeListReady() && g_pShownPodcast.load() == pPodcast)
         g_pEpisodeList->ShowPodcast(nullptr);
-    if (g_pNowPlaying && g_pNowPlaying->m_pPodcast == pPodcast)
-        g_pNowPlaying = nullptr;
-    if (g_pPlayTarget && g_pPlayTarget->m_pPodcast == pPodcast)
-        g_pPlayTarget = nullptr;
+    for (const CEpisode* episode : *pPodcast->m_pEpisodes)
+        ForgetPlaybackOf(episode);
     if (CWnd* parent = GetParent()) {
         NMLISTVIEW nm;
         nm.hdr.hwndFrom = GetSafeHwnd();

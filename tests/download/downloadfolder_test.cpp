@@ -1,5 +1,7 @@
 #include "download/downloadfolder.h"
+#include "store/archivecontents.h"
 #include "store/episode.h"
+#include "store/podcastarchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,21 @@ TEST(GetDownloadRoot, BelowTheApplicationFolderElseTheTemporaryFolder)
     qputenv("MEDIAHOST_HOME", QFile::encodeName(home.filePath("blocked")));
     EXPECT_EQ(GetDownloadRoot(), QDir::tempPath() + "/");
     qputenv("MEDIAHOST_HOME", saved);
+}
+
+TEST(PodcastArchivePath, TheArchiveLivesInTheDownloadRoot)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    EXPECT_EQ(PodcastArchivePath(), home.path() + QStringLiteral("/Podcast/podcast.dat"));
+    CArchiveContents contents;
+    EXPECT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(LoadPodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    if (saved.isNull())
+        qunsetenv("MEDIAHOST_HOME");
+    else
+        qputenv("MEDIAHOST_HOME", saved);
 }
 
 TEST(EpisodeNames, FileNameExtensionAndSafeName)

@@ -2,12 +2,12 @@
 // server, the wait queue's order, cancelling, the hand-over of new files, automatic
 // downloads, failures, deleting and sorting. Gates in the server decide when a transfer
 // goes on, so no test depends on timing.
-#include "download/localpaths.h"
 #include "download/serverconnections.h"
-#include "feed/feedresult.h"
+#include "store/feedresult.h"
 #include "framework/core/profile.h"
 #include "host/musictaginfo.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
