@@ -27,6 +27,15 @@ int MakeDirectory(const QString& path)
     return ::mkdir(native.constData(), 0777) == 0 ? 0 : errno;
 }
 
+// Characters an enclosure-derived name must not carry: control characters (C0, DEL, C1),
+// which terminals and file managers show as something else, and "\", which is an ordinary
+// character here but a folder separator where the address was probably written.
+bool IsUnsafeNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\\';
+}
+
 bool IsPlainExtension(const QString& extension)
 {
     if (extension.isEmpty() || extension.size() > kMaxKeptExtension)
@@ -53,8 +62,8 @@ BOOL CreateDirectoryPath(const QString& path)
 {
     if (path.isEmpty())
         return FALSE;
+    // Only "/" separates folders: a "\" is part of a name.
     QString copy = path;
-    copy.replace(u'\\', u'/');
     if (copy.size() > 1 && copy.endsWith(u'/'))
         copy.chop(1);
     if (MakeDirectory(copy) == 0)
@@ -95,8 +104,12 @@ QString EpisodeExtension(const QString& fileName)
     return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
 }
 
-QString SafeFileName(const QString& fileName, const QString& url)
+QString SafeFileName(const QString& rawName, const QString& url)
 {
+    QString fileName = rawName;
+    for (QChar& c : fileName)
+        if (IsUnsafeNameChar(c))
+            c = u'_';
     const bool usable = !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..") &&
                         !fileName.contains(u'/') && fileName.toUtf8().size() <= kMaxFileNameBytes;
     if (usable)

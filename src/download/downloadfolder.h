@@ -12,7 +12,7 @@ class CEpisode;
 // + "/" when it cannot be created.
 QString GetDownloadRoot();
 
-// Creates a directory with all missing parents ("/" and "\" both separate). Returns 1 when
+// Creates a directory with all missing parents (only "/" separates; "\" is part of a name). Returns 1 when
 // the directory exists afterwards, else 0 (after writing "couldn't create directory %s").
 BOOL CreateDirectoryPath(const QString& path);
 
@@ -25,9 +25,10 @@ QString EpisodeFileName(const QString& url);
 // The file name after its last "." (the whole name when it has none), lower-cased.
 QString EpisodeExtension(const QString& fileName);
 
-// The name the episode's file gets on disk: the file name itself unless that cannot name a
-// file inside the folder (empty, "." or "..", holding a "/", longer than 255 bytes); then a
-// name made from a hash of the address, keeping a short extension.
+// The name the episode's file gets on disk: the file name with every "\" and control
+// character made "_", unless that cannot name a file inside the folder (empty, "." or "..",
+// holding a "/", longer than 255 bytes); then a name made from a hash of the address,
+// keeping a short extension.
 QString SafeFileName(const QString& fileName, const QString& url);
 
 // Sets episode.m_strLocalPath to folder + the safe file name of its enclosure, or to a

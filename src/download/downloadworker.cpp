@@ -16,11 +16,10 @@
 
 namespace {
 
-// Everything before the last path separator ("\" as the stored paths of other platforms
-// have it, "/" here).
+// Everything before the last "/", the only folder separator here.
 QString DirectoryOf(const QString& path)
 {
-    qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const qsizetype cut = path.lastIndexOf(u'/');
     return cut < 0 ? QString() : path.left(cut);
 }
 

@@ -22,7 +22,7 @@ void Touch(const QString& path)
 
 } // namespace
 
-TEST(CreateDirectoryPath, CreatesMissingParentsAndAcceptsBothSeparators)
+TEST(CreateDirectoryPath, CreatesMissingParentsAndOnlySlashSeparates)
 {
     QTemporaryDir dir;
     const QString base = dir.path();
@@ -32,7 +32,7 @@ TEST(CreateDirectoryPath, CreatesMissingParentsAndAcceptsBothSeparators)
     } cases[] = {
         {base + "/a/b/c", base + "/a/b/c"},
         {base + "/trailing/slash/", base + "/trailing/slash"},
-        {base + "/back\\slash\\dirs", base + "/back/slash/dirs"},
+        {base + "/back\\slash\\dirs", base + "/back\\slash\\dirs"}, // one name: a backslash separates nothing
         {base + "/a/b", base + "/a/b"}, // exists already: fine
         {base, base},
     };
@@ -40,6 +40,7 @@ TEST(CreateDirectoryPath, CreatesMissingParentsAndAcceptsBothSeparators)
         EXPECT_EQ(CreateDirectoryPath(c.path), TRUE) << c.path.toStdString();
         EXPECT_TRUE(IsDir(c.created)) << c.created.toStdString();
     }
+    EXPECT_FALSE(IsDir(base + "/back"));
     EXPECT_EQ(CreateDirectoryPath(QString()), FALSE);
 }
 
@@ -96,6 +97,8 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
         {"http://h/..", "..", "", false},
         {"http://h/...", "...", "", true},
         {"http://h/.hidden", ".hidden", "hidden", true},
+        {"http://h/..\\..\\EVIL\\x.mp3", "..\\..\\EVIL\\x.mp3", "mp3", false},
+        {"http://h/tab\tand\x1b[2Jesc.mp3", "tab\tand\x1b[2Jesc.mp3", "mp3", false},
     };
     for (const Case& c : cases) {
         const QString url = QString::fromUtf8(c.url);
@@ -104,6 +107,23 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
         EXPECT_EQ(EpisodeExtension(name), c.extension) << c.url;
         EXPECT_EQ(SafeFileName(name, url) == name, c.safeAsIs) << c.url;
     }
+}
+
+TEST(EpisodeNames, BackslashesAndControlCharactersBecomeUnderscores)
+{
+    struct Case {
+        QString name;
+        QString safe;
+    } cases[] = {
+        {"..\\..\\..\\EVIL\\sub\\x.mp3", ".._.._.._EVIL_sub_x.mp3"},
+        {"a\tb\nc\rd.mp3", "a_b_c_d.mp3"},
+        {QString("nul") + QChar(0) + "x.mp3", "nul_x.mp3"},
+        {QString("del") + QChar(0x7F) + QChar(0x85) + QChar(0x9B) + ".mp3", "del___.mp3"},
+        {"\\", "_"},
+        {"caf\u00e9 \u2013 \U0001F3A7.mp3", "caf\u00e9 \u2013 \U0001F3A7.mp3"}, // printable text stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileName(c.name, "http://h/" + c.name), c.safe) << c.name.toStdString();
 }
 
 TEST(EpisodeNames, LongAndUnsafeNamesBecomeShortDistinctNames)
