@@ -38,15 +38,19 @@ void CPodcast::StartFetch()
             return;
     }
     m_bFetching = TRUE;
-    m_strServer = ServerKey(m_strUrl);
-    m_strFolder = PodcastFolder(m_strServer);
+    const QString server = ServerKey(m_strUrl);
+    const QString folder = PodcastFolder(server);
 
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
     job->bFirstFetch = !m_bLoaded;
     m_bAbortFetch = false;
     {
+        // Download workers of this podcast read the server key and the folder under the
+        // lock while they run, also during a re-fetch.
         CSingleLock lock(m_lock);
+        m_strServer = server;
+        m_strFolder = folder;
         if (m_bLoaded) {
             // Copies of the texts share their data: this costs no text copying. Filled
             // from the tail, so that for a repeated address the head-most episode stays.

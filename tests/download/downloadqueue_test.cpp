@@ -4,6 +4,7 @@
 // goes on, so no test depends on timing.
 #include "download/localpaths.h"
 #include "download/serverconnections.h"
+#include "feed/fetchnow.h"
 #include "framework/core/profile.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -638,4 +639,35 @@ TEST_F(DownloadQueueTest, SortEpisodesOrdersByTheEpisodeListsColumn)
     }
     g_nEpisodeSortColumn = savedColumn;
     g_bEpisodeSortAscending = savedAscending;
+}
+
+// The episode list's Update command starts a fetch without looking at running downloads:
+// the fetch recomputes the server key and the folder that the workers read meanwhile. Run
+// under ThreadSanitizer this shows any unlocked access. Many short downloads and many
+// fetches, so that workers read while a fetch writes.
+TEST_F(DownloadQueueTest, ARefetchWhileDownloadsRunSharesTheServerKeyAndFolderSafely)
+{
+    const QByteArray savedHome = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.filePath("home")));
+    g_nMaxConnections = 4;
+    CPodcast* p = AddPodcast();
+    auto feed = m_server.Serve("/refetch.xml", ReadFile(QStringLiteral(PODCAST_FIXTURES "/feeds/sample.xml")));
+    p->m_strUrl = m_server.url("/refetch.xml");
+    p->m_bLoaded = TRUE;
+    // Not media: each download is one short request that ends in a failed file check.
+    Episodes e;
+    for (int i = 0; i < 24; ++i)
+        e.push_back(AddEpisode(p, "/r" + std::to_string(i) + ".wav", QByteArray("x")));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        Request(p, e);
+        for (int fetch = 0; fetch < 4; ++fetch)
+            EXPECT_EQ(FetchNow(*p), FETCH_OK);
+        ASSERT_TRUE(WaitIdle(p));
+    }
+    for (CEpisode* episode : e)
+        EXPECT_EQ(episode->m_nResult, -2);
+    EXPECT_EQ(p->m_strServer, ServerKey());
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    qputenv("MEDIAHOST_HOME", savedHome);
 }
