@@ -56,6 +56,8 @@ void ReadChannelChild(CPodcast& podcast, const CXmlNode& child, CFeedResult& res
         result.description = child.GetText(); // whichever comes last wins
     else if (child.IsNamed("item"))
         podcast.ReadItem(child, result);
+    else if (child.IsNamed("itunes:new-feed-url"))
+        result.strNewFeedUrl = child.GetText().trimmed();
 }
 
 // While the document loads, the walk of ReadChannels and ReadChannel runs over the part
@@ -100,6 +102,7 @@ void ReadChannelsSoFar(CPodcast& podcast, const CXmlDocument& doc, const CXmlNod
 // A failed load keeps nothing of what was read before the failure.
 void ClearReadData(CFeedResult& result)
 {
+    result.strNewFeedUrl.clear();
     result.title.reset();
     result.description.reset();
     result.published.reset();
@@ -126,9 +129,12 @@ int CPodcast::LoadFeed(CFeedResult& result)
     // The address is the user's own: a local file is a valid feed. Redirects still only
     // go to http and https (ApplyCommonOptions).
     CXmlDocument doc;
-    const bool loaded = doc.Load(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch, [&](const CXmlDocument& partial) {
+    const auto readSoFar = [&](const CXmlDocument& partial) {
         ReadChannelsSoFar(*this, partial, partial.GetDocumentElement(), result);
-    });
+    };
+    // A document that the fetch received already is read from memory.
+    const bool loaded = result.document ? doc.LoadXml(*result.document, result.strUrl, readSoFar)
+                                        : doc.Load(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch, readSoFar);
     if (!loaded) {
         ClearReadData(result);
         result.strError = doc.GetError();
