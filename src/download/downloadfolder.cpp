@@ -2,7 +2,11 @@
 
 #include "download/localpaths.h"
 #include "host/globalfunc.h"
+#include "framework/core/urldownload.h"
 #include "store/episode.h"
+#include "store/podcast.h"
+
+#include <QSet>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -134,4 +138,33 @@ void AssignLocalPath(CEpisode& episode, const QString& folder)
     // Another known episode may have this path already (equal names on one server): then
     // this one gets a numbered name beside it.
     episode.m_strLocalPath = GetLocalPaths().Claim(&episode, folder + SafeFileName(episode.m_strFileName, episode.m_strUrl));
+}
+
+void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
+{
+    QSet<QString> folders;
+    QSet<QString> resumable; // the partial files a known episode would continue
+    for (CPodcast* podcast : podcasts) {
+        CSingleLock lock(podcast->m_lock);
+        if (!podcast->m_strFolder.isEmpty())
+            folders.insert(QDir::cleanPath(podcast->m_strFolder));
+        for (const CEpisode* episode : *podcast->m_pEpisodes) {
+            if (episode->m_strLocalPath.isEmpty())
+                continue;
+            folders.insert(QFileInfo(episode->m_strLocalPath).absolutePath());
+            resumable.insert(QDir::cleanPath(PartialDownloadPath(episode->m_strLocalPath)));
+            resumable.insert(QDir::cleanPath(PartialDownloadStatePath(episode->m_strLocalPath)));
+        }
+    }
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString path = QDir::cleanPath(dir.filePath(name));
+            // A file that is some episode's own file stays whatever its name.
+            if (!IsPartialDownloadName(name) || resumable.contains(path) || GetLocalPaths().Owners(path) > 0 ||
+                IsPartialDownloadInUse(path))
+                continue;
+            QFile::remove(path);
+        }
+    }
 }

@@ -5,8 +5,10 @@
 #include "framework/core/types.h"
 
 #include <QString>
+#include <vector>
 
 class CEpisode;
+class CPodcast;
 
 // The application folder + "Podcast/", created when missing; the system temporary folder
 // + "/" when it cannot be created.
@@ -36,3 +38,8 @@ QString SafeFileName(const QString& fileName, const QString& url);
 // (see localpaths.h), and registers it. An episode without an enclosure address gets no
 // local path. The one place that forms local paths.
 void AssignLocalPath(CEpisode& episode, const QString& folder);
+
+// At start-up: removes the hidden partial files of downloads (framework/core/urldownload.h)
+// in the folders of these podcasts and their episodes that no known episode can resume and
+// no running download writes. A process that was killed midway leaves them behind.
+void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts);

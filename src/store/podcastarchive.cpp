@@ -95,8 +95,10 @@ CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& own
         ReadArchive(ar, owner);
         ar.Close();
     } catch (const CException& e) {
+        RemoveStalePartialDownloads(owner.GetArchivePodcasts());
         return Failure(ARCHIVE_FAILED, path, QString::fromStdString(e.what()));
     }
+    RemoveStalePartialDownloads(owner.GetArchivePodcasts());
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "download/downloadfolder.h"
+#include "download/localpaths.h"
 #include "store/episode.h"
+#include "store/podcast.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,4 +172,51 @@ TEST(EpisodeNames, LocalPathIsFolderPlusSafeName)
     episode.m_strFileName.clear();
     AssignLocalPath(episode, "/root/http___h/");
     EXPECT_TRUE(episode.m_strLocalPath.isEmpty()); // nothing to download, no file
+}
+
+TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWrites)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/http___host/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CPodcast podcast;
+    podcast.m_strFolder = folder;
+    auto addEpisode = [&](const QString& path) {
+        auto* e = new CEpisode(&podcast);
+        e->m_strLocalPath = path;
+        GetLocalPaths().Register(e, path);
+        podcast.m_pEpisodes->push_back(e);
+    };
+    addEpisode(folder + "resume.mp3");
+    addEpisode(folder + ".own.part");                 // an enclosure that is named so
+    addEpisode(dir.path() + "/elsewhere/picked.mp3"); // a file the user pointed at
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/elsewhere"));
+
+    struct Case {
+        QString path;
+        bool kept;
+    } cases[] = {
+        {folder + ".resume.mp3.part", true},
+        {folder + ".resume.mp3.part.state", true},
+        {folder + ".gone.mp3.part", false},
+        {folder + ".gone.mp3.part.state", false},
+        {folder + ".old.mp3.1f2e3d4c5b6a.part", false}, // the naming of earlier versions
+        {folder + ".own.part", true},
+        {folder + ".busy.mp3.part", true}, // a download writes it right now
+        {folder + "resume.mp3", true},
+        {folder + ".notes", true},
+        {dir.path() + "/elsewhere/.stale.mp3.part", false},
+        {dir.path() + "/.outside.mp3.part", true}, // no podcast's folder
+    };
+    for (const Case& c : cases)
+        Touch(c.path);
+    // Held as a running download holds it.
+    const int busy = ::open(QFile::encodeName(folder + ".busy.mp3.part").constData(), O_RDWR);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    RemoveStalePartialDownloads({&podcast});
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(c.path), c.kept) << c.path.toStdString();
+    ::close(busy);
 }

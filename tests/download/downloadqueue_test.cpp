@@ -671,3 +671,33 @@ TEST_F(DownloadQueueTest, ARefetchWhileDownloadsRunSharesTheServerKeyAndFolderSa
     EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
     qputenv("MEDIAHOST_HOME", savedHome);
 }
+
+// A podcast destroyed while a download runs (no caller cancelled first) stops that download
+// before its records go: the worker never walks freed records, nothing of the transfer is
+// left behind, and the server's count is free again.
+TEST_F(DownloadQueueTest, DestroyingAPodcastStopsItsRunningDownloadsFirst)
+{
+    CPodcast* p = AddPodcast();
+    CEpisode* running = AddEpisode(p, "/held.wav", m_wav, Gated(1000));
+    CEpisode* waiting = AddEpisode(p, "/next.wav", m_wav);
+    g_nMaxConnections = 1;
+    Request(p, {running, waiting});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    const QString folder = p->m_strFolder;
+
+    std::unique_ptr<CPodcast> doomed = std::move(m_podcasts.back());
+    m_podcasts.pop_back();
+    std::atomic<bool> destroyed{false};
+    CThread destroy;
+    destroy.Start([&] {
+        doomed.reset();
+        destroyed = true;
+    });
+    // The gate stays shut: only a cancelled transfer lets the destructor return.
+    EXPECT_TRUE(PumpUntil([&] { return destroyed.load(); }));
+    m_gates[0]->Open();
+    destroy.Join();
+    EXPECT_EQ(m_server.RequestCount("/next.wav"), 0);
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    EXPECT_EQ(FolderEntries(folder), QStringList());
+}
