@@ -701,3 +701,21 @@ TEST_F(DownloadQueueTest, DestroyingAPodcastStopsItsRunningDownloadsFirst)
     EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
     EXPECT_EQ(FolderEntries(folder), QStringList());
 }
+
+TEST_F(DownloadQueueTest, AFailedDownloadKeepsAShortReasonAndASuccessClearsIt)
+{
+    CPodcast* p = AddPodcast();
+    auto missing = m_server.ServeStatus("/gone.wav", 404);
+    CEpisode* gone = AddEpisode(p, "/unused.wav", m_wav, {}, m_server.url("/gone.wav"));
+    CEpisode* notMedia = AddEpisode(p, "/text.wav", QByteArray("plain text"));
+    Request(p, {gone, notMedia});
+    ASSERT_TRUE(WaitFor(gone, EPISODE_FAILED));
+    ASSERT_TRUE(WaitFor(notMedia, EPISODE_FAILED));
+    EXPECT_EQ(gone->m_strError.Get(), "HTTP 404 Not Found");
+    EXPECT_EQ(notMedia->m_strError.Get(), "not a playable file");
+
+    auto back = m_server.Serve("/gone.wav", m_wav);
+    Request(p, {gone});
+    ASSERT_TRUE(WaitFor(gone, EPISODE_DOWNLOADED));
+    EXPECT_TRUE(gone->m_strError.Get().isEmpty());
+}
