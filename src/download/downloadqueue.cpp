@@ -59,6 +59,7 @@ BOOL CPodcast::StartDownload(CEpisode* episode)
         if (g_serverConnections.TryAcquire(m_strServer, limit)) {
             ++m_nActive;
             episode->m_bWorkerActive = 1;
+            episode->m_strWorkerServer = m_strServer;
             // Cleared here rather than by the worker, so a cancel right after the start
             // cannot be lost.
             episode->m_bCancel = 0;
@@ -128,7 +129,7 @@ void CPodcast::PumpQueue()
 void CPodcast::OnDownloadFinished(CEpisode* episode)
 {
     CSingleLock lock(m_lock);
-    g_serverConnections.Release(m_strServer);
+    g_serverConnections.Release(episode->m_strWorkerServer);
     if (m_nActive > 0)
         --m_nActive;
     episode->m_bWorkerActive = 0;

@@ -55,6 +55,9 @@ public:
     // Download queue: set while the episode's worker is counted in its podcast's m_nActive
     // (guarded by the podcast's m_lock). A request for such an episode is refused.
     BOOL m_bWorkerActive = 0;
+    // The server key the running worker is counted against (guarded likewise): a fetch may
+    // change the podcast's key meanwhile (a moved feed).
+    QString m_strWorkerServer;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
     QString m_strRawDescription;

@@ -44,13 +44,18 @@ CPodcast::CPodcast()
 
 CPodcast::~CPodcast()
 {
-    m_bPumpRunning = 0;
-    m_hPumpThread.Join();
     // A running fetch is stopped cooperatively (its transfer aborts) and joined.
     m_bAbortFetch = true;
     m_hFetchThread.Join();
+    // Running downloads end before their records go: a worker's last step walks this
+    // podcast's lists. Cancelling also empties the wait queue, so no ending worker starts
+    // another one; the pump is stopped after that.
+    CancelDownloads(*m_pEpisodes);
+    m_bPumpRunning = 0;
+    m_hPumpThread.Join();
     if (g_pShownPodcast.load() == this)
         g_pShownPodcast = nullptr;
+    CSingleLock lock(m_lock);
     for (CEpisode* episode : *m_pEpisodes) {
         ForgetPlaybackOf(episode);
         delete episode;

@@ -114,6 +114,8 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // Fetch threads post their results here from now on.
     g_hPodcastListWnd = GetSafeHwnd();
     LoadPodcastArchive(PodcastArchivePath(), *this);
+    // Partial downloads left by a process that died: those no known episode can resume go.
+    RemoveStalePartialDownloads(GetPodcasts());
     return 0;
 }
 
@@ -198,8 +200,10 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
             if (!shown || shown == pPodcast)
                 g_pEpisodeList->ShowPodcast(pPodcast);
         }
-        if (bFirstFetch) {
+        if (bFirstFetch)
             pPodcast->AutoDownload();
+        // A moved feed is remembered under its new address too.
+        if (bFirstFetch || !pPodcast->m_strMovedFrom.isEmpty()) {
             auto item = std::make_unique<CHistoryItem>();
             item->m_strUrl = pPodcast->m_strUrl;
             item->m_strTitle = pPodcast->m_strTitle;
