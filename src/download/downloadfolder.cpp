@@ -1,16 +1,15 @@
 #include "download/downloadfolder.h"
 
-#include "host/globalfunc.h"
 #include "framework/core/urldownload.h"
+#include "host/globalfunc.h"
 #include "store/episode.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastarchive.h"
 
-#include <QSet>
-
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 
