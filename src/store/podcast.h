@@ -14,6 +14,7 @@
 #include <vector>
 
 class CXmlNode;
+class CXmlReader;
 struct CFeedResult;
 
 // Lists of episode pointers; m_pEpisodes owns its episodes, the other two do not.
@@ -48,8 +49,12 @@ public:
     // Feed reader: fills result from the document at result.strUrl (m_strUrl when empty).
     // Touches no field of this record, so it may run on the fetch thread.
     int LoadFeed(CFeedResult& result);
-    void ReadChannels(const CXmlNode& node, CFeedResult& result);
-    void ReadChannel(const CXmlNode& channel, CFeedResult& result);
+    // The walk of a feed document, front to back: ReadChannels finds the channel elements
+    // below the document element the reader is on; ReadChannel reads the one it is on and
+    // leaves the reader past it (false when the walk cannot go on: the document ended or
+    // failed); ReadItem reads one expanded item.
+    void ReadChannels(CXmlReader& reader, CFeedResult& result);
+    bool ReadChannel(CXmlReader& reader, CFeedResult& result);
     void ReadItem(const CXmlNode& item, CFeedResult& result);
     static int ClassifyMimeType(const QString& type);
     static CTimeValue ParseFeedDate(QString text);

@@ -450,7 +450,7 @@ TEST(LocalPathFeeds, RealFeedsWithRepeatedFileNamesGiveEveryEpisodeItsOwnPath)
     const QString folder = QStringLiteral("/feeds/http___shared.example/");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString source = QStringLiteral(PODCAST_FEEDS "/") + c.file;
+        const QString source = QStringLiteral(PODCAST_FIXTURES "/feeds/") + c.file;
         // Two podcasts of the feed in one folder, as two subscriptions on one server.
         CPodcast first;
         CPodcast second;

@@ -126,7 +126,7 @@ TEST_F(Feeddump, ReadsOverHttpAndReportsAFailedFetchAsStatusTwo)
     EXPECT_TRUE(failed.json["episodes"].toArray().isEmpty());
     EXPECT_EQ(failed.json["title"].toString(), "");
 
-    const CDump malformed = RunFeeddump({QStringLiteral(PODCAST_FEEDS "/malformed-truncated-reuters.xml")}, m_home.path());
+    const CDump malformed = RunFeeddump({kFixtures + "malformed-truncated-reuters.xml"}, m_home.path());
     ASSERT_EQ(malformed.exitCode, 0);
     EXPECT_EQ(malformed.json["status"].toInt(), 2);
 }

@@ -89,19 +89,20 @@ TEST(ArchiveFormat, IntegersAndCountsAreLittleEndian)
 
 TEST(ArchiveFormat, ValuesAcrossTheBufferBoundaryRoundTrip)
 {
-    // Odd sizes so that integers and strings straddle the 4096-byte buffer refills.
-    const QString longText = Repeat(u'\xE9', 5000);
+    // Odd sizes so that integers and strings straddle the buffer refills, several times.
+    const int values = static_cast<int>(3 * CArchive::kBufferSize / 9);
+    const QString longText = Repeat(u'\xE9', static_cast<int>(CArchive::kBufferSize) + 5000);
     const QByteArray bytes = Store([&](CArchive& ar) {
-        for (int i = 0; i < 1500; ++i)
+        for (int i = 0; i < values; ++i)
             ar << static_cast<quint8>(i) << static_cast<qint64>(i) * 1000003;
         ar << longText << static_cast<qint32>(77);
     });
-    ASSERT_EQ(bytes.size(), 1500 * 9 + 6 + 10000 + 4);
+    ASSERT_EQ(bytes.size(), values * 9 + 10 + 2 * longText.size() + 4);
     bool equal = true;
     QString text;
     qint32 last = 0;
     EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
-                  for (int i = 0; i < 1500; ++i) {
+                  for (int i = 0; i < values; ++i) {
                       quint8 b = 0;
                       qint64 v = 0;
                       ar >> b >> v;

@@ -62,11 +62,16 @@ bool IsLocalPathOrFileUrl(const QString& pathOrUrl)
     return colon <= 0;
 }
 
+bool IsPlainLocalPath(const QString& pathOrUrl)
+{
+    return IsLocalPathOrFileUrl(pathOrUrl) && !pathOrUrl.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
+
 QByteArray ToCurlUrl(const QString& pathOrUrl)
 {
     if (pathOrUrl.isEmpty())
         return {};
-    if (!IsLocalPathOrFileUrl(pathOrUrl) || pathOrUrl.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+    if (!IsPlainLocalPath(pathOrUrl))
         return pathOrUrl.toUtf8();
     return QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath()).toEncoded();
 }

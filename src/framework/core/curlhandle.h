@@ -41,3 +41,5 @@ void ApplyCommonOptions(CURL* curl, CUrlPolicy policy);
 QByteArray ToCurlUrl(const QString& pathOrUrl);
 // True when the text names a local file (a plain path or a file:// URL).
 bool IsLocalPathOrFileUrl(const QString& pathOrUrl);
+// True when the text is a plain path: local, and not written as a file:// URL.
+bool IsPlainLocalPath(const QString& pathOrUrl);
