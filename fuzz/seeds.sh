@@ -9,7 +9,7 @@ out="${1:-$root/build-fuzz/corpus}"
 mkdir -p "$out/feed" "$out/archive" "$out/text"
 
 # Seeds larger than this only slow the fuzzer down.
-max_bytes=262144
+max_bytes=65536
 small() { find "$fixtures" -type f -size -"$((max_bytes + 1))"c "$@" -print0; }
 
 # Feeds: every XML document of the fixtures. Archives: every stored podcast.dat.

@@ -30,8 +30,8 @@ for name in feed archive text; do
   else
     result=FAILED
     status=1
-    # The sanitizer's or libFuzzer's report, and where the input was kept.
-    grep -E -A40 '^==[0-9]+==|^SUMMARY|deadly signal|Test unit written' "$log" | head -80 >&2 || tail -40 "$log" >&2
+    # The report of the sanitizer or of libFuzzer, down to where the input was kept.
+    awk '/^==[0-9]+==|^ERROR: libFuzzer|deadly signal|^SUMMARY/ { shown = 1 } shown' "$log" | tail -100 >&2 || true
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
