@@ -2,7 +2,7 @@
 // the episodes, the re-read merges its items into them by address.
 #include "fuzzprocess.h"
 
-#include "feed/feedresult.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 

@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   fonts-dejavu-core
   xvfb xauth time
+  openssl
 )
 
 missing=()
