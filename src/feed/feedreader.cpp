@@ -2,9 +2,9 @@
 // podcast itself, so it runs on the fetch thread while the UI reads the record; the merge
 // into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
-#include "feed/feedresult.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlreader.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <array>
@@ -59,6 +59,8 @@ void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, CFeedResult& result
         result.description = reader.Expand().GetText(); // whichever comes last wins
     else if (child.IsNamed("item"))
         podcast.ReadItem(reader.Expand(), result);
+    else if (child.IsNamed("itunes:new-feed-url"))
+        result.strNewFeedUrl = reader.Expand().GetText().trimmed();
 }
 
 // The walk goes on while the fetch is wanted and the document's texts are whole.
@@ -70,6 +72,7 @@ bool WalkOn(const CPodcast& podcast, const CXmlReader& reader)
 // A failed load keeps nothing of what was read before the failure.
 void ClearReadData(CFeedResult& result)
 {
+    result.strNewFeedUrl.clear();
     result.title.reset();
     result.description.reset();
     result.published.reset();
@@ -97,7 +100,10 @@ int CPodcast::LoadFeed(CFeedResult& result)
     // go to http and https (ApplyCommonOptions).
     CXmlReader reader;
     bool opened;
-    if (IsPlainLocalPath(result.strUrl)) {
+    if (result.document) {
+        // A document that the fetch received already is read from memory.
+        opened = reader.OpenXml(*result.document, result.strUrl);
+    } else if (IsPlainLocalPath(result.strUrl)) {
         opened = reader.OpenFile(result.strUrl, &m_bAbortFetch);
     } else {
         CUrlFetchResult fetched = FetchUrl(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch);

@@ -1,14 +1,17 @@
 #include "store/episode.h"
 
-#include "download/localpaths.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}
 
 CEpisode::~CEpisode()
 {
-    // A worker that has not been joined yet may still claim a path for this record: join it
-    // before the path is released, so the registry never keeps a destroyed record.
+    // A worker still running is told to stop before it is waited for (its transfer aborts at
+    // the next callback), and joined before the path is released, so the registry never
+    // keeps a destroyed record. Owners cancel through their podcast first, which also does
+    // the queue's bookkeeping; this is the last guard.
+    m_bCancel = 1;
     m_hThread.Join();
     GetLocalPaths().Release(this);
 }

@@ -42,7 +42,7 @@ public:
     std::atomic<qint64> m_nSize{0};
     std::atomic<int> m_nStatus{0};
     // Changed under m_pPodcast->m_lock: a starting worker moves it off a path that another
-    // known episode has (download/localpaths.h).
+    // known episode has (store/localpaths.h).
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};
@@ -55,6 +55,9 @@ public:
     // Download queue: set while the episode's worker is counted in its podcast's m_nActive
     // (guarded by the podcast's m_lock). A request for such an episode is refused.
     BOOL m_bWorkerActive = 0;
+    // The server key the running worker is counted against (guarded likewise): a fetch may
+    // change the podcast's key meanwhile (a moved feed).
+    QString m_strWorkerServer;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
     QString m_strRawDescription;

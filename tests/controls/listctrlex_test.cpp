@@ -94,10 +94,10 @@ protected:
 
 TEST(ListCtrlExColumns, ParsesColumnStrings)
 {
-    using C = CColumnSpec;
+    using C = CListColumn;
     const struct {
         const char* text;
-        std::vector<CColumnSpec> columns;
+        std::vector<CListColumn> columns;
     } cases[] = {
         {"Title,200,L;Size,60,R", {C{"Title", 200, LVCFMT_LEFT}, C{"Size", 60, LVCFMT_RIGHT}}},
         // A trailing ";" gives one more, empty column.

@@ -2,12 +2,13 @@
 // server, the wait queue's order, cancelling, the hand-over of new files, automatic
 // downloads, failures, deleting and sorting. Gates in the server decide when a transfer
 // goes on, so no test depends on timing.
-#include "download/localpaths.h"
 #include "download/serverconnections.h"
-#include "feed/feedresult.h"
+#include "feed/fetchnow.h"
+#include "store/feedresult.h"
 #include "framework/core/profile.h"
 #include "host/musictaginfo.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
@@ -727,4 +728,83 @@ TEST_F(DownloadQueueTest, SortEpisodesOrdersByTheEpisodeListsColumn)
     }
     g_nEpisodeSortColumn = savedColumn;
     g_bEpisodeSortAscending = savedAscending;
+}
+
+// The episode list's Update command starts a fetch without looking at running downloads:
+// the fetch recomputes the server key and the folder that the workers read meanwhile. Run
+// under ThreadSanitizer this shows any unlocked access. Many short downloads and many
+// fetches, so that workers read while a fetch writes.
+TEST_F(DownloadQueueTest, ARefetchWhileDownloadsRunSharesTheServerKeyAndFolderSafely)
+{
+    const QByteArray savedHome = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.filePath("home")));
+    g_nMaxConnections = 4;
+    CPodcast* p = AddPodcast();
+    auto feed = m_server.Serve("/refetch.xml", ReadFile(QStringLiteral(PODCAST_FIXTURES "/feeds/sample.xml")));
+    p->m_strUrl = m_server.url("/refetch.xml");
+    p->m_bLoaded = TRUE;
+    // Not media: each download is one short request that ends in a failed file check.
+    Episodes e;
+    for (int i = 0; i < 24; ++i)
+        e.push_back(AddEpisode(p, "/r" + std::to_string(i) + ".wav", QByteArray("x")));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        Request(p, e);
+        for (int fetch = 0; fetch < 4; ++fetch)
+            EXPECT_EQ(FetchNow(*p), FETCH_OK);
+        ASSERT_TRUE(WaitIdle(p));
+    }
+    for (CEpisode* episode : e)
+        EXPECT_EQ(episode->m_nResult, -2);
+    EXPECT_EQ(p->m_strServer, ServerKey());
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    qputenv("MEDIAHOST_HOME", savedHome);
+}
+
+// A podcast destroyed while a download runs (no caller cancelled first) stops that download
+// before its records go: the worker never walks freed records, nothing of the transfer is
+// left behind, and the server's count is free again.
+TEST_F(DownloadQueueTest, DestroyingAPodcastStopsItsRunningDownloadsFirst)
+{
+    CPodcast* p = AddPodcast();
+    CEpisode* running = AddEpisode(p, "/held.wav", m_wav, Gated(1000));
+    CEpisode* waiting = AddEpisode(p, "/next.wav", m_wav);
+    g_nMaxConnections = 1;
+    Request(p, {running, waiting});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    const QString folder = p->m_strFolder;
+
+    std::unique_ptr<CPodcast> doomed = std::move(m_podcasts.back());
+    m_podcasts.pop_back();
+    std::atomic<bool> destroyed{false};
+    CThread destroy;
+    destroy.Start([&] {
+        doomed.reset();
+        destroyed = true;
+    });
+    // The gate stays shut: only a cancelled transfer lets the destructor return.
+    EXPECT_TRUE(PumpUntil([&] { return destroyed.load(); }));
+    m_gates[0]->Open();
+    destroy.Join();
+    EXPECT_EQ(m_server.RequestCount("/next.wav"), 0);
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    EXPECT_EQ(FolderEntries(folder), QStringList());
+}
+
+TEST_F(DownloadQueueTest, AFailedDownloadKeepsAShortReasonAndASuccessClearsIt)
+{
+    CPodcast* p = AddPodcast();
+    auto missing = m_server.ServeStatus("/gone.wav", 404);
+    CEpisode* gone = AddEpisode(p, "/unused.wav", m_wav, {}, m_server.url("/gone.wav"));
+    CEpisode* notMedia = AddEpisode(p, "/text.wav", QByteArray("plain text"));
+    Request(p, {gone, notMedia});
+    ASSERT_TRUE(WaitFor(gone, EPISODE_FAILED));
+    ASSERT_TRUE(WaitFor(notMedia, EPISODE_FAILED));
+    EXPECT_EQ(gone->m_strError.Get(), "HTTP 404 Not Found");
+    EXPECT_EQ(notMedia->m_strError.Get(), "not a playable file");
+
+    auto back = m_server.Serve("/gone.wav", m_wav);
+    Request(p, {gone});
+    ASSERT_TRUE(WaitFor(gone, EPISODE_DOWNLOADED));
+    EXPECT_TRUE(gone->m_strError.Get().isEmpty());
 }

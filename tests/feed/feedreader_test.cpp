@@ -1,4 +1,4 @@
-#include "feed/feedresult.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include "loopbackserver.h"

@@ -76,8 +76,8 @@ TEST_F(EpisodeDragTest, ReleaseHandsTheFilesOverByTheHostsLastAnswer)
         {"a named target", {1, QStringLiteral("Phone & Card")}, WM_HOST_SEND_FILES},
         {"a target code", {7, {}}, WM_HOST_SEND_FILES_TO},
     };
-    const CEpisodeSpec audio{EPISODE_DOWNLOADED, MEDIA_AUDIO, true};
-    const CEpisodeSpec missing{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
+    const CEpisodeState audio{EPISODE_DOWNLOADED, MEDIA_AUDIO, true};
+    const CEpisodeState missing{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
@@ -198,7 +198,7 @@ TEST_F(EpisodeDragTest, ASelectionWithAnEpisodeThatIsNotThereStartsNoDrag)
 
 TEST_F(EpisodeDragTest, ThePictureListsTheDraggedTitlesInATitleColumnWideBox)
 {
-    std::vector<CEpisodeSpec> specs(12, CEpisodeSpec{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
+    std::vector<CEpisodeState> states(12, CEpisodeState{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
     CRect rcTitle;
     ASSERT_TRUE(m_list.GetHeaderCtrl()->GetItemRect(CEpisodeList::COLUMN_TITLE, &rcTitle));
     CRect rcRow;
@@ -209,7 +209,7 @@ TEST_F(EpisodeDragTest, ThePictureListsTheDraggedTitlesInATitleColumnWideBox)
     for (const Case& c : {Case{{0, 1, 2}, 3}, Case{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10}}) {
         SCOPED_TRACE(c.nLines);
         Reset();
-        Show(specs, c.rows);
+        Show(states, c.rows);
         ASSERT_TRUE(m_list.GetItemRect(0, &rcRow, LVIR_BOUNDS));
         const QPoint start = RowPoint(0);
         StartDrag(0);
@@ -241,8 +241,8 @@ TEST_F(EpisodeDragTest, TwelveDraggedShowNineTitlesAndTheMoreTextOnTheTenthLine)
 {
     // Thirteen episodes: the twelve dragged ones, and one titled with the "more" text, whose
     // picture shows what the tenth line must look like.
-    std::vector<CEpisodeSpec> specs(13, CEpisodeSpec{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
-    const auto episodes = Show(specs, {});
+    std::vector<CEpisodeState> states(13, CEpisodeState{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
+    const auto episodes = Show(states, {});
     episodes[12]->m_strTitle = LoadResourceString(11676);
     ASSERT_FALSE(episodes[12]->m_strTitle.isEmpty());
     ASSERT_TRUE(m_list.RefreshEpisodeCell(episodes[12], CEpisodeList::COLUMN_TITLE));

@@ -5,11 +5,11 @@
 
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcasthistorydlg.h"
-#include "feed/feedresult.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/ui/dc.h"
 #include "loopbackserver.h"
+#include "store/feedresult.h"
 
 #include <QFile>
 #include <QImage>
