@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -144,27 +145,54 @@ void AssignLocalPath(CEpisode& episode, const QString& folder)
 
 void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
 {
+    // Runs at every start over every known episode, so the walk stays cheap: the episodes of
+    // a podcast share a folder (the folder is worked out once per new directory text), and
+    // the partial files that known episodes would continue are listed only once a partial
+    // file has been found (after a crash; most starts find none).
     QSet<QString> folders;
-    QSet<QString> resumable; // the partial files a known episode would continue
+    QString lastDirectory;
+    bool anyDirectory = false;
     for (CPodcast* podcast : podcasts) {
         CSingleLock lock(podcast->m_lock);
         if (!podcast->m_strFolder.isEmpty())
             folders.insert(QDir::cleanPath(podcast->m_strFolder));
         for (const CEpisode* episode : *podcast->m_pEpisodes) {
-            if (episode->m_strLocalPath.isEmpty())
+            const QString& path = episode->m_strLocalPath;
+            if (path.isEmpty())
                 continue;
-            folders.insert(QFileInfo(episode->m_strLocalPath).absolutePath());
-            resumable.insert(QDir::cleanPath(PartialDownloadPath(episode->m_strLocalPath)));
-            resumable.insert(QDir::cleanPath(PartialDownloadStatePath(episode->m_strLocalPath)));
+            const QStringView directory = QStringView(path).left(path.lastIndexOf(u'/') + 1);
+            if (anyDirectory && directory == lastDirectory)
+                continue;
+            anyDirectory = true;
+            lastDirectory = directory.toString();
+            folders.insert(QFileInfo(path).absolutePath());
         }
     }
+
+    std::optional<QSet<QString>> resumable; // the partial files a known episode would continue
+    const auto isResumable = [&](const QString& partialPath) {
+        if (!resumable) {
+            resumable.emplace();
+            for (CPodcast* podcast : podcasts) {
+                CSingleLock lock(podcast->m_lock);
+                for (const CEpisode* episode : *podcast->m_pEpisodes) {
+                    if (episode->m_strLocalPath.isEmpty())
+                        continue;
+                    resumable->insert(QDir::cleanPath(PartialDownloadPath(episode->m_strLocalPath)));
+                    resumable->insert(QDir::cleanPath(PartialDownloadStatePath(episode->m_strLocalPath)));
+                }
+            }
+        }
+        return resumable->contains(partialPath);
+    };
     for (const QString& folder : folders) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!IsPartialDownloadName(name))
+                continue;
             const QString path = QDir::cleanPath(dir.filePath(name));
             // A file that is some episode's own file stays whatever its name.
-            if (!IsPartialDownloadName(name) || resumable.contains(path) || GetLocalPaths().Owners(path) > 0 ||
-                IsPartialDownloadInUse(path))
+            if (isResumable(path) || GetLocalPaths().Owners(path) > 0 || IsPartialDownloadInUse(path))
                 continue;
             QFile::remove(path);
         }
