@@ -160,11 +160,11 @@ void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
             const QString& path = episode->m_strLocalPath;
             if (path.isEmpty())
                 continue;
-            const QStringView directory = QStringView(path).left(path.lastIndexOf(u'/') + 1);
-            if (anyDirectory && directory == lastDirectory)
+            // In the directory of the episode before: no "/" after its directory text.
+            if (anyDirectory && path.startsWith(lastDirectory) && path.indexOf(u'/', lastDirectory.size()) < 0)
                 continue;
             anyDirectory = true;
-            lastDirectory = directory.toString();
+            lastDirectory = path.left(path.lastIndexOf(u'/') + 1);
             folders.insert(QFileInfo(path).absolutePath());
         }
     }
