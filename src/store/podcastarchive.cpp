@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <cstring>
 #include <vector>
 
 BOOL IPodcastArchiveOwner::KeepHistory() { return ::KeepHistory(); }
@@ -79,49 +78,24 @@ void WriteArchive(CArchive& ar, IPodcastArchiveOwner& owner, const std::vector<C
         WriteArchiveExtension(ar, podcasts);
 }
 
-// Takes what a save would write and compares it with the archive on disk, writing nothing.
-class CCompareWithFile : public QIODevice {
-public:
-    explicit CCompareWithFile(const QString& path) : m_file(path) {}
-
-    bool Open() { return m_file.open(QIODevice::ReadOnly) && open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    // Everything written so far equals the file, and the file has nothing more.
-    bool IsSame() const { return m_bSame && m_file.atEnd(); }
-
-protected:
-    qint64 writeData(const char* data, qint64 len) override
-    {
-        if (m_bSame) {
-            m_scratch.resize(static_cast<size_t>(len));
-            m_bSame = m_file.read(m_scratch.data(), len) == len && std::memcmp(m_scratch.data(), data, m_scratch.size()) == 0;
-        }
-        return len;
-    }
-    qint64 readData(char*, qint64) override { return -1; }
-
-private:
-    QFile m_file;
-    std::vector<char> m_scratch;
-    bool m_bSame = true;
-};
-
 // True when path already holds exactly what a save would write. Comparing costs a pass over
 // the records and a read of the file, far less than writing and flushing a large archive
 // that did not change (the common case at exit).
 bool ArchiveIsUnchanged(const QString& path, IPodcastArchiveOwner& owner, const std::vector<CPodcast*>& podcasts,
                         BOOL keepHistory, size_t& written)
 {
-    CCompareWithFile file(path);
-    if (!file.Open())
+    QFile file(path);
+    // The archive buffers itself.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     try {
-        CArchive ar(file, CArchive::store);
+        CArchive ar(file, CArchive::compare);
         WriteArchive(ar, owner, podcasts, keepHistory, written);
         ar.Close();
+        return ar.IsSame();
     } catch (const CException&) {
         return false;
     }
-    return file.IsSame();
 }
 
 // A new file beside the old one, renamed over it only after a complete, flushed write: an

@@ -2,6 +2,7 @@
 #include "storetestutil.h"
 #include "store/historyitem.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -171,6 +172,41 @@ TEST(ArchiveFormat, SingleByteStringsBeyondTheSharedBlockAreReadWhole)
               }),
               0);
     EXPECT_EQ(read, expected);
+}
+
+// A comparing archive stores into nothing: it tells whether what it was given equals the
+// device's bytes, whole, including across its buffer refills.
+TEST(ArchiveFormat, AComparingArchiveTellsWhetherTheStoredBytesAreTheDevices)
+{
+    const QString longText = Repeat(u'\xE9', static_cast<int>(CArchive::kBufferSize) + 3);
+    const auto write = [&](CArchive& ar) { ar << static_cast<qint32>(2) << longText << QStringLiteral("tail"); };
+    const QByteArray stored = Store(write);
+    QByteArray changedEarly = stored;
+    changedEarly[5] = static_cast<char>(changedEarly[5] ^ 1);
+    QByteArray changedLate = stored;
+    changedLate[changedLate.size() - 1] = 'X';
+    struct Case {
+        const char* name;
+        QByteArray device;
+        bool same;
+    } cases[] = {
+        {"the same bytes", stored, true},
+        {"a byte changed early", changedEarly, false},
+        {"a byte changed at the end", changedLate, false},
+        {"the device is shorter", stored.chopped(1), false},
+        {"the device has more", stored + 'x', false},
+        {"an empty device", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.device;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CArchive ar(buffer, CArchive::compare);
+        write(ar);
+        ar.Close();
+        EXPECT_EQ(ar.IsSame(), c.same) << c.name;
+        EXPECT_EQ(bytes, c.device) << c.name; // nothing written
+    }
 }
 
 // Lengths and counts beyond the end of the data are refused before anything is allocated.

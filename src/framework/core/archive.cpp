@@ -117,8 +117,9 @@ CClassRegistration::CClassRegistration(const CRuntimeClass& runtimeClass)
 CArchive::CArchive(QIODevice& file, Mode mode)
     : m_pFile(&file), m_mode(mode), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
 {
-    if (mode == load) {
+    if (mode != store)
         m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
+    if (mode == load) {
         // Every UTF-16 string takes at least 2 + 2 * length bytes in the file, so half the
         // file's bytes in units hold them all with their terminators. Single-byte strings of
         // old files may not fit: they get allocations of their own when it is full.
@@ -133,7 +134,7 @@ void CArchive::Close()
 {
     if (m_bClosed)
         return;
-    if (IsStoring())
+    if (m_mode == store)
         FlushBuffer();
     m_bClosed = true;
 }
@@ -161,6 +162,10 @@ void CArchive::Write(const void* data, qsizetype size)
     Q_ASSERT(IsStoring() && !m_bClosed);
     if (size <= 0)
         return;
+    if (m_mode == compare) {
+        Compare(static_cast<const char*>(data), size);
+        return;
+    }
     if (size <= kBufferSize - m_nBufferPos) { // the common case: it fits
         std::memcpy(m_buffer.get() + m_nBufferPos, data, static_cast<size_t>(size));
         m_nBufferPos += size;
@@ -172,6 +177,25 @@ void CArchive::Write(const void* data, qsizetype size)
             FlushBuffer();
         qsizetype n = std::min(size, kBufferSize - m_nBufferPos);
         std::memcpy(m_buffer.get() + m_nBufferPos, bytes, static_cast<size_t>(n));
+        m_nBufferPos += n;
+        bytes += n;
+        size -= n;
+    }
+}
+
+void CArchive::Compare(const char* bytes, qsizetype size)
+{
+    // After the first difference the rest is only walked, not read.
+    while (m_bSame && size > 0) {
+        if (m_nBufferPos == m_nBufferEnd) {
+            FillBuffer();
+            if (m_nBufferPos == m_nBufferEnd) {
+                m_bSame = false; // the device ends sooner
+                break;
+            }
+        }
+        const qsizetype n = std::min(size, m_nBufferEnd - m_nBufferPos);
+        m_bSame = std::memcmp(m_buffer.get() + m_nBufferPos, bytes, static_cast<size_t>(n)) == 0;
         m_nBufferPos += n;
         bytes += n;
         size -= n;

@@ -66,7 +66,9 @@ public:
 
 class CArchive {
 public:
-    enum Mode { load, store };
+    // compare: stores, but instead of writing it compares what is stored with the bytes of
+    // a device open for reading (IsSame tells the outcome), without copying anything.
+    enum Mode { load, store, compare };
     // Large enough that a big archive takes few system calls (a 300 MB file: some 1,200).
     static constexpr qsizetype kBufferSize = 256 * 1024;
     // Longest class name accepted in a class description.
@@ -80,9 +82,12 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsLoading() const { return m_mode == load; }
-    bool IsStoring() const { return m_mode == store; }
+    bool IsStoring() const { return m_mode != load; }
     // Writes what is buffered (storing) and ends the use of the device.
     void Close();
+    // compare: everything stored so far equals the device's bytes, and (once closed) the
+    // device holds nothing more.
+    bool IsSame() const { return m_bSame && (!m_bClosed || GetBytesLeft() == 0); }
 
     // The file's format version, set by the code that read or writes it, for the records
     // whose layout depends on it.
@@ -134,6 +139,7 @@ private:
     T ReadLittleEndian();
     void FlushBuffer();
     void FillBuffer();
+    void Compare(const char* bytes, qsizetype size);
     void CheckAvailable(qint64 size, const char* what) const;
     QString ReadUtf16(quint32 length);
     QString ReadSingleByte(quint32 length);
@@ -148,6 +154,7 @@ private:
     QIODevice* m_pFile;
     Mode m_mode;
     bool m_bClosed = false;
+    bool m_bSame = true; // compare
     int m_nFileVersion = 0;
     std::unique_ptr<char[]> m_buffer;
     qsizetype m_nBufferPos = 0; // next byte to read or write
