@@ -161,7 +161,8 @@ void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
             if (path.isEmpty())
                 continue;
             // In the directory of the episode before: no "/" after its directory text.
-            if (anyDirectory && path.startsWith(lastDirectory) && path.indexOf(u'/', lastDirectory.size()) < 0)
+            const qsizetype known = lastDirectory.size();
+            if (anyDirectory && QStringView(path).left(known) == lastDirectory && path.indexOf(u'/', known) < 0)
                 continue;
             anyDirectory = true;
             lastDirectory = path.left(path.lastIndexOf(u'/') + 1);
