@@ -3,7 +3,8 @@
 // Reads a feed (a path or URL) through the system's real fetch path: a podcast with that
 // address, StartFetch, the fetch thread, WM_PODCAST_FETCHED to a headless podcast list
 // window that takes the result. With --reread the address then becomes SECOND and the feed
-// is fetched again, so its items merge. Prints the podcast as one JSON object (UTF-8).
+// is fetched again, so its items merge. Prints the podcast as one JSON object (UTF-8), with
+// the reason of a failed fetch as "error" and the podcast's address after the fetch as "url".
 // Exit code 0 whenever a result was printed, a failed fetch (status 2) included.
 #include "feed/fetchnow.h"
 #include "store/podcast.h"
@@ -93,6 +94,8 @@ void PrintPodcast(const CPodcast& podcast)
     CJsonOut out;
     out.Open('{');
     out.Field("status", podcast.m_nStatus);
+    out.Field("error", podcast.m_strError);
+    out.Field("url", podcast.m_strUrl);
     out.Field("title", podcast.m_strTitle);
     out.Field("description", podcast.m_strDescription);
     out.Field("published", podcast.m_timePublished);
@@ -108,6 +111,7 @@ void PrintPodcast(const CPodcast& podcast)
         out.Field("summary", e->m_strSummary);
         out.Field("duration", e->m_strDuration.Get());
         out.Field("url", e->m_strUrl);
+        out.Field("guid", e->m_strGuid);
         out.Field("fileName", e->m_strFileName);
         out.Field("extension", e->m_strExtension);
         out.Field("localPath", e->m_strLocalPath);

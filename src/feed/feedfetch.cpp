@@ -11,10 +11,111 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <deque>
+
 namespace {
 
 // The fetch thread routine: runs the fetch of one podcast.
 int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
+
+// Episodes by a text (an enclosure address), in the order of the podcast's list. A lookup
+// gives the first one for which the text still holds, and drops the leading ones for which
+// it no longer does (an episode that took another address or a guid during the merge).
+class CEpisodeIndex {
+public:
+    // Episodes join in list order, except one that moves to another address.
+    void Add(const QString& key, CEpisode* episode, qsizetype position)
+    {
+        std::deque<CEntry>& entries = m_entries[key];
+        const CEntry entry{position, episode};
+        if (entries.empty() || entries.back().position < position)
+            entries.push_back(entry);
+        else
+            entries.insert(std::lower_bound(entries.begin(), entries.end(), entry), entry);
+    }
+
+    template <typename Holds>
+    CEpisode* First(const QString& key, Holds holds)
+    {
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end())
+            return nullptr;
+        std::deque<CEntry>& entries = found.value();
+        while (!entries.empty() && !holds(entries.front().episode))
+            entries.pop_front();
+        return entries.empty() ? nullptr : entries.front().episode;
+    }
+
+private:
+    struct CEntry {
+        qsizetype position;
+        CEpisode* episode;
+        bool operator<(const CEntry& other) const { return position < other.position; }
+    };
+    QHash<QString, std::deque<CEntry>> m_entries;
+};
+
+// Finds the episode a re-read item merges into. An item with a guid merges into the first
+// episode with that guid, or else into the first with its address that has no guid yet
+// (an episode from before guids were kept, which takes the guid on). An item without a
+// guid merges into the first episode with its address.
+class CEpisodeMatcher {
+public:
+    explicit CEpisodeMatcher(const CEpisodePtrList& episodes)
+    {
+        m_byGuid.reserve(static_cast<qsizetype>(episodes.size()));
+        for (CEpisode* episode : episodes)
+            Add(episode);
+    }
+
+    // The episode the item merges into, or null when the item is a new episode.
+    CEpisode* Find(const CEpisode& item)
+    {
+        if (!item.m_strGuid.isEmpty()) {
+            if (CEpisode* episode = m_byGuid.value(item.m_strGuid))
+                return episode;
+            return m_byUrlWithoutGuid.First(item.m_strUrl, [&](const CEpisode* e) {
+                return e->m_strUrl == item.m_strUrl && e->m_strGuid.isEmpty();
+            });
+        }
+        return m_byUrl.First(item.m_strUrl, [&](const CEpisode* e) { return e->m_strUrl == item.m_strUrl; });
+    }
+
+    // Merges the item's identity into the episode Find gave: a guid the episode lacked, and
+    // the address of an item matched by guid (later downloads use it).
+    void TakeIdentity(CEpisode& episode, const CEpisode& item)
+    {
+        if (item.m_strGuid.isEmpty())
+            return;
+        if (episode.m_strGuid.isEmpty()) {
+            episode.m_strGuid = item.m_strGuid;
+            m_byGuid.insert(episode.m_strGuid, &episode);
+        } else if (episode.m_strUrl != item.m_strUrl) {
+            episode.m_strUrl = item.m_strUrl;
+            m_byUrl.Add(episode.m_strUrl, &episode, m_positions.value(&episode));
+        }
+    }
+
+    // A new episode, appended to the list.
+    void Add(CEpisode* episode)
+    {
+        const qsizetype position = m_positions.size();
+        m_positions.insert(episode, position);
+        if (!episode->m_strGuid.isEmpty()) {
+            if (!m_byGuid.contains(episode->m_strGuid)) // the first episode with a guid keeps it
+                m_byGuid.insert(episode->m_strGuid, episode);
+        } else
+            m_byUrlWithoutGuid.Add(episode->m_strUrl, episode, position);
+        m_byUrl.Add(episode->m_strUrl, episode, position);
+    }
+
+private:
+    QHash<const CEpisode*, qsizetype> m_positions;
+    QHash<QString, CEpisode*> m_byGuid;
+    CEpisodeIndex m_byUrl;
+    CEpisodeIndex m_byUrlWithoutGuid;
+};
 
 } // namespace
 
@@ -103,10 +204,18 @@ BOOL CPodcast::TakeFetchResult()
 void CPodcast::ApplyFetchResult(CFeedResult& result)
 {
     m_nStatus = result.nStatus;
+    m_strError = result.nStatus == FETCH_OK ? QString() : result.strError;
     if (result.nStatus == FETCH_OK) {
         // Download workers read the podcast's title and their episode's title, summary and
         // date under m_lock while they tag a finished file.
         CSingleLock lock(m_lock);
+        if (!result.strFeedUrl.isEmpty()) {
+            // The address was a page that names its feed: from now on the feed is the
+            // address, and its episodes go to the feed server's folder.
+            m_strUrl = result.strFeedUrl;
+            m_strServer = ServerKey(m_strUrl);
+            m_strFolder = PodcastFolder(m_strServer);
+        }
         if (result.title)
             m_strTitle = *result.title;
         if (result.description)
@@ -124,22 +233,17 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 m_pEpisodes->push_back(item.release());
             }
         } else {
-            // The enclosure address identifies an episode: an item updates the first
-            // episode from the head with its address, or is appended as a new one.
-            QHash<QString, CEpisode*> byUrl;
-            byUrl.reserve(static_cast<qsizetype>(m_pEpisodes->size() + result.items.size()));
-            // Filled from the tail, so that for a repeated address the head-most one stays.
-            for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
-                byUrl.insert((*it)->m_strUrl, *it);
+            // An item updates the episode it is identified with, or is appended as a new one.
+            CEpisodeMatcher matcher(*m_pEpisodes);
             for (auto& item : result.items) {
-                auto known = byUrl.constFind(item->m_strUrl);
-                if (known == byUrl.constEnd()) {
+                CEpisode* episode = matcher.Find(*item);
+                if (!episode) {
                     AssignLocalPath(*item, m_strFolder);
-                    byUrl.insert(item->m_strUrl, item.get());
+                    matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }
-                CEpisode* episode = known.value();
+                matcher.TakeIdentity(*episode, *item);
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;

@@ -1,56 +1,132 @@
-// The RSS reader: walks a feed document into a CFeedResult. It writes nothing of the
-// podcast itself, so it runs on the fetch thread while the UI reads the record; the merge
-// into the podcast happens in ApplyFetchResult on the UI thread.
+// The feed reader: walks an RSS or Atom document into a CFeedResult. It writes nothing of
+// the podcast itself, so it runs on the fetch thread while the UI reads the record; the
+// merge into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
+#include "feed/feeddiscovery.h"
 #include "feed/feedresult.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlreader.h"
 #include "store/podcast.h"
 
+#include <QFile>
+
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace {
 
-struct CMimeKind {
-    std::u16string_view type;
-    int kind;
-};
+constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
 
-constexpr std::array<CMimeKind, 9> kMimeKinds{{
-    {u"video/mpeg", MEDIA_VIDEO},
-    {u"video/mp4", MEDIA_VIDEO},
-    {u"video/x-m4v", MEDIA_VIDEO},
-    {u"video/quicktime", MEDIA_VIDEO},
-    {u"audio/mpeg", MEDIA_AUDIO},
-    {u"audio/x-mp3", MEDIA_AUDIO},
-    {u"audio/x-m4a", MEDIA_AUDIO},
-    {u"image/mp3", MEDIA_AUDIO},
-    {u"application/pdf", MEDIA_DOCUMENT},
-}};
+// Enclosure file extensions that say what an untyped (or vaguely typed) enclosure holds.
+constexpr std::array<std::u16string_view, 11> kAudioExtensions{
+    u"mp3", u"m4a", u"m4b", u"aac", u"ogg", u"oga", u"opus", u"flac", u"wav", u"wma", u"mp2"};
+constexpr std::array<std::u16string_view, 7> kVideoExtensions{u"mp4", u"m4v", u"mov", u"webm", u"mkv", u"avi", u"3gp"};
 
-void ReadEnclosure(const CXmlNode& enclosure, CEpisode& episode)
+template <size_t N>
+bool IsOneOf(const QString& text, const std::array<std::u16string_view, N>& table)
 {
+    for (std::u16string_view entry : table)
+        if (text == QStringView(entry.data(), static_cast<qsizetype>(entry.size())))
+            return true;
+    return false;
+}
+
+// The kind an enclosure address names by the extension of its path (query and fragment
+// are not part of it).
+int KindOfExtension(const QString& url)
+{
+    QStringView path(url);
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (path[i] == u'?' || path[i] == u'#') {
+            path.truncate(i);
+            break;
+        }
+    path = path.sliced(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0)
+        return MEDIA_OTHER;
+    const QString extension = path.sliced(dot + 1).toString().toLower();
+    if (IsOneOf(extension, kAudioExtensions))
+        return MEDIA_AUDIO;
+    if (IsOneOf(extension, kVideoExtensions))
+        return MEDIA_VIDEO;
+    return MEDIA_OTHER;
+}
+
+// An enclosure's address, size and kind; RSS names the address "url", Atom "href".
+void ReadEnclosure(const CXmlNode& enclosure, std::string_view urlAttribute, CEpisode& episode)
+{
+    QString type;
     const CXmlAttributeList attributes = enclosure.GetAttributes();
     for (long i = 0; i < attributes.GetLength(); ++i) {
         const CXmlAttribute attribute = attributes.GetItem(i);
-        if (attribute.IsNamed("url")) {
+        if (attribute.IsNamed(urlAttribute)) {
             episode.m_strUrl = attribute.GetValue();
             episode.m_strFileName = EpisodeFileName(episode.m_strUrl);
             episode.m_strExtension = EpisodeExtension(episode.m_strFileName);
         } else if (attribute.IsNamed("length")) {
             episode.m_nSize = DecimalToInt64(attribute.GetValue());
         } else if (attribute.IsNamed("type")) {
-            episode.m_nKind = CPodcast::ClassifyMimeType(attribute.GetValue());
+            type = attribute.GetValue();
         }
     }
+    episode.m_nKind = CPodcast::ClassifyEnclosure(type, episode.m_strUrl);
+}
+
+// Files a read item: every item counts for the newest date, whatever its enclosure; audio
+// and video items go into the result, with their description cleaned.
+void KeepItem(std::unique_ptr<CEpisode> episode, bool hasDescription, CFeedResult& result)
+{
+    if (episode->m_timePublished > result.timeNewest)
+        result.timeNewest = episode->m_timePublished;
+    if (episode->m_nKind != MEDIA_AUDIO && episode->m_nKind != MEDIA_VIDEO)
+        return;
+    if (hasDescription) {
+        // The cleaned texts are functions of the raw one: an episode read from the same
+        // raw description already holds them.
+        const auto known = result.known.constFind(episode->m_strUrl);
+        if (known != result.known.constEnd() && !known->strRawDescription.isEmpty() &&
+            known->strRawDescription == episode->m_strRawDescription) {
+            episode->m_strRawDescription = known->strRawDescription;
+            episode->m_strDescription = known->strDescription;
+            episode->m_strSummary = known->strSummary;
+        } else {
+            episode->m_strDescription = CPodcast::CleanFeedText(episode->m_strRawDescription);
+            episode->m_strSummary = CEpisode::MakeSummary(episode->m_strDescription);
+        }
+    }
+    result.items.push_back(std::move(episode));
+}
+
+// The walk goes on while the fetch is wanted and the document's texts are whole.
+bool WalkOn(const CPodcast& podcast, const CXmlReader& reader)
+{
+    return !podcast.m_bAbortFetch.load(std::memory_order_relaxed) && !reader.IsTextBudgetExceeded();
+}
+
+// Reads the children of the element the reader is on, one by one, with readChild; leaves
+// the reader past the element. False when the walk cannot go on.
+template <typename ReadChild>
+bool ReadChildren(const CPodcast& podcast, CXmlReader& reader, ReadChild&& readChild)
+{
+    const int depth = reader.GetDepth();
+    if (reader.IsEmptyElement())
+        return reader.Read();
+    bool more = reader.Read();
+    while (more && reader.GetDepth() > depth && WalkOn(podcast, reader)) {
+        if (reader.IsElement())
+            readChild(reader.GetNode());
+        // Past the child and all it holds: what was read is freed as the walk moves on.
+        more = reader.Skip();
+    }
+    return more;
 }
 
 // One child of a channel, as ReadChannel reads it: the elements it takes in are expanded,
 // the others are left for the walk to pass over.
-void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
+void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, const CXmlNode& child, CFeedResult& result)
 {
-    const CXmlNode child = reader.GetNode();
     if (child.IsNamed("title"))
         result.title = reader.Expand().GetText();
     else if (child.IsNamed("pubDate"))
@@ -61,13 +137,60 @@ void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, CFeedResult& result
         podcast.ReadItem(reader.Expand(), result);
 }
 
-// The walk goes on while the fetch is wanted and the document's texts are whole.
-bool WalkOn(const CPodcast& podcast, const CXmlReader& reader)
+// An Atom entry, read as an item: title, summary (or content) as its description,
+// published (or updated) as its date, id as its guid, the first enclosure link.
+void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result)
 {
-    return !podcast.m_bAbortFetch.load(std::memory_order_relaxed) && !reader.IsTextBudgetExceeded();
+    auto episode = std::make_unique<CEpisode>(&podcast);
+    std::optional<QString> summary;
+    std::optional<QString> content;
+    std::optional<CTimeValue> published;
+    CTimeValue updated = 0;
+    bool hasEnclosure = false;
+    const CXmlNodeList children = entry.GetChildNodes();
+    for (long i = 0; i < children.GetLength(); ++i) {
+        const CXmlNode child = children.GetItem(i);
+        if (child.IsNamedNs(kAtomNamespace, "title")) {
+            episode->m_strTitle = child.GetText();
+        } else if (child.IsNamedNs(kAtomNamespace, "summary")) {
+            summary = child.GetText();
+        } else if (child.IsNamedNs(kAtomNamespace, "content")) {
+            content = child.GetText();
+        } else if (child.IsNamedNs(kAtomNamespace, "published")) {
+            published = CPodcast::ParseAtomDate(child.GetText());
+        } else if (child.IsNamedNs(kAtomNamespace, "updated")) {
+            updated = CPodcast::ParseAtomDate(child.GetText());
+        } else if (child.IsNamedNs(kAtomNamespace, "id")) {
+            episode->m_strGuid = child.GetText();
+        } else if (child.IsNamedNs(kAtomNamespace, "link") && !hasEnclosure) {
+            const CXmlAttributeList attributes = child.GetAttributes();
+            for (long a = 0; a < attributes.GetLength() && !hasEnclosure; ++a)
+                hasEnclosure = attributes.GetItem(a).IsNamed("rel") && attributes.GetItem(a).GetValue().trimmed() == u"enclosure";
+            if (hasEnclosure)
+                ReadEnclosure(child, "href", *episode);
+        }
+    }
+    episode->m_timePublished = published.value_or(updated);
+    const std::optional<QString>& description = summary ? summary : content;
+    if (description)
+        episode->m_strRawDescription = *description;
+    KeepItem(std::move(episode), description.has_value(), result);
 }
 
-// A failed load keeps nothing of what was read before the failure.
+// An Atom feed, read as a channel: title, subtitle as its description, the entries.
+bool ReadAtomFeed(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
+{
+    return ReadChildren(podcast, reader, [&](const CXmlNode& child) {
+        if (child.IsNamedNs(kAtomNamespace, "title"))
+            result.title = reader.Expand().GetText();
+        else if (child.IsNamedNs(kAtomNamespace, "subtitle"))
+            result.description = reader.Expand().GetText();
+        else if (child.IsNamedNs(kAtomNamespace, "entry"))
+            ReadAtomEntry(podcast, reader.Expand(), result);
+    });
+}
+
+// A failed read keeps nothing of what was read before the failure.
 void ClearReadData(CFeedResult& result)
 {
     result.title.reset();
@@ -77,15 +200,104 @@ void ClearReadData(CFeedResult& result)
     result.items.clear();
 }
 
+// Walks a whole document: an rss or Atom feed document element, and well-formed to the
+// end. Otherwise false, with the reason in result.strError.
+bool ReadDocument(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
+{
+    bool more = reader.Read();
+    while (more && !reader.IsElement())
+        more = reader.Read();
+    if (more) {
+        const CXmlNode root = reader.GetNode();
+        if (root.IsNamed("rss")) {
+            podcast.ReadChannels(reader, result);
+        } else if (root.IsNamedNs(kAtomNamespace, "feed")) {
+            ReadAtomFeed(podcast, reader, result);
+        } else {
+            result.strError = QStringLiteral("not a podcast feed");
+            return false;
+        }
+        // What follows must be well-formed too.
+        if (WalkOn(podcast, reader))
+            reader.ReadToEnd();
+    }
+    if (reader.IsTextBudgetExceeded())
+        result.strError = QStringLiteral("entity references expand beyond this document's limit");
+    else if (reader.Failed() || !more)
+        result.strError = reader.GetError();
+    return !reader.Failed() && more && WalkOn(podcast, reader);
+}
+
+// The document at an address that did not read as a feed, when it is an HTML page.
+struct CFeedSource {
+    bool bRead = false;
+    QByteArray html;
+};
+
+// Reads the document at address as a feed. A plain path is read from the file as the
+// parser goes; anything else is fetched whole first, under policy.
+CFeedSource ReadFeedAt(CPodcast& podcast, const QString& address, CUrlPolicy policy, CFeedResult& result)
+{
+    CFeedSource source;
+    CXmlReader reader;
+    QByteArray data;
+    QString contentType;
+    const bool plainPath = IsPlainLocalPath(address);
+    if (plainPath) {
+        if (!reader.OpenFile(address, &podcast.m_bAbortFetch)) {
+            result.strError = reader.GetError();
+            return source;
+        }
+    } else {
+        CUrlFetchResult fetched = FetchUrl(address, policy, &podcast.m_bAbortFetch);
+        if (fetched.hr != S_OK) {
+            result.strError = fetched.nHttpStatus >= 400 ? QStringLiteral("HTTP %1").arg(fetched.nHttpStatus) : fetched.strError;
+            return source;
+        }
+        data = std::move(fetched.data);
+        contentType = fetched.strContentType;
+        reader.OpenXml(data, address);
+    }
+    source.bRead = ReadDocument(podcast, reader, result);
+    if (source.bRead || !WalkOn(podcast, reader))
+        return source;
+    if (plainPath) {
+        // A page is told by its start; only a page is read whole.
+        QFile file(address);
+        constexpr qint64 kStartBytes = 64 * 1024;
+        if (file.open(QIODevice::ReadOnly) && IsHtmlPage(file.peek(kStartBytes), QString()))
+            data = file.read(kMaxFetchBytes);
+        else
+            data.clear();
+    }
+    if (IsHtmlPage(data, contentType)) {
+        // Whatever the XML parser made of it, a page is simply not a feed.
+        result.strError = QStringLiteral("not a podcast feed");
+        source.html = std::move(data);
+    }
+    return source;
+}
+
 } // namespace
 
 int CPodcast::ClassifyMimeType(const QString& type)
 {
-    const QString lower = type.toLower();
-    for (const CMimeKind& m : kMimeKinds)
-        if (lower == QStringView(m.type.data(), static_cast<qsizetype>(m.type.size())))
-            return m.kind;
+    // Parameters ("audio/mpeg; charset=binary") and surrounding blanks are not the type.
+    const QString lower = type.section(u';', 0, 0).trimmed().toLower();
+    if (lower.startsWith(u"audio/") || lower == u"image/mp3")
+        return MEDIA_AUDIO;
+    if (lower.startsWith(u"video/"))
+        return MEDIA_VIDEO;
+    if (lower == u"application/pdf")
+        return MEDIA_DOCUMENT;
     return MEDIA_OTHER;
+}
+
+int CPodcast::ClassifyEnclosure(const QString& type, const QString& url)
+{
+    // Many enclosures are untyped or typed as plain bytes: their extension tells then.
+    const int kind = ClassifyMimeType(type);
+    return kind != MEDIA_OTHER ? kind : KindOfExtension(url);
 }
 
 int CPodcast::LoadFeed(CFeedResult& result)
@@ -95,35 +307,27 @@ int CPodcast::LoadFeed(CFeedResult& result)
     result.nStatus = FETCH_FAILED;
     // The address is the user's own: a local file is a valid feed. Redirects still only
     // go to http and https (ApplyCommonOptions).
-    CXmlReader reader;
-    bool opened;
-    if (IsPlainLocalPath(result.strUrl)) {
-        opened = reader.OpenFile(result.strUrl, &m_bAbortFetch);
-    } else {
-        CUrlFetchResult fetched = FetchUrl(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch);
-        if (fetched.hr != S_OK) {
-            result.strError = fetched.strError;
-            return FETCH_FAILED;
-        }
-        opened = reader.OpenXml(fetched.data, result.strUrl);
-    }
-    if (opened) {
-        bool more = reader.Read();
-        while (more && !reader.IsElement())
-            more = reader.Read();
-        if (more)
-            ReadChannels(reader, result);
-        // What follows the last channel must be well-formed too.
-        if (WalkOn(*this, reader))
-            reader.ReadToEnd();
-    }
-    if (reader.Failed() || !WalkOn(*this, reader)) {
+    const CFeedSource source = ReadFeedAt(*this, result.strUrl, CUrlPolicy::AllowLocal, result);
+    bool read = source.bRead;
+    if (!read && !source.html.isEmpty()) {
         ClearReadData(result);
-        result.strError = m_bAbortFetch.load()          ? QStringLiteral("aborted")
-                          : reader.IsTextBudgetExceeded() ? QStringLiteral("entity references expand beyond this document's limit")
-                                                          : reader.GetError();
+        // The page names its feed: that address is read as a feed, never as another page.
+        // It comes from the page, so it may only lead to the network.
+        const QString feedUrl = FindFeedLink(source.html, result.strUrl);
+        if (!feedUrl.isEmpty()) {
+            result.strError.clear();
+            read = ReadFeedAt(*this, feedUrl, CUrlPolicy::NetworkOnly, result).bRead;
+            if (read)
+                result.strFeedUrl = feedUrl;
+        }
+    }
+    if (!read) {
+        ClearReadData(result);
+        if (m_bAbortFetch.load())
+            result.strError = QStringLiteral("aborted");
         return FETCH_FAILED;
     }
+    result.strError.clear();
     result.nStatus = FETCH_OK;
     return FETCH_OK;
 }
@@ -146,17 +350,7 @@ void CPodcast::ReadChannels(CXmlReader& reader, CFeedResult& result)
 
 bool CPodcast::ReadChannel(CXmlReader& reader, CFeedResult& result)
 {
-    const int depth = reader.GetDepth();
-    if (reader.IsEmptyElement())
-        return reader.Read();
-    bool more = reader.Read();
-    while (more && reader.GetDepth() > depth && WalkOn(*this, reader)) {
-        if (reader.IsElement())
-            ReadChannelChild(*this, reader, result);
-        // Past the child and all it holds: an item read is freed as the walk moves on.
-        more = reader.Skip();
-    }
-    return more;
+    return ReadChildren(*this, reader, [&](const CXmlNode& child) { ReadChannelChild(*this, reader, child, result); });
 }
 
 void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
@@ -173,33 +367,16 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
         } else if (child.IsNamed("pubDate")) {
             episode->m_timePublished = ParseFeedDate(child.GetText());
         } else if (child.IsNamed("description")) {
-            // Cleaned below, once the item is known to be kept and its address is known.
+            // Cleaned once the item is known to be kept.
             episode->m_strRawDescription = child.GetText();
             hasDescription = true;
         } else if (child.IsNamed("itunes:duration")) {
             episode->m_strDuration = FormatDuration(child.GetText());
         } else if (child.IsNamed("enclosure")) {
-            ReadEnclosure(child, *episode);
+            ReadEnclosure(child, "url", *episode);
+        } else if (child.IsNamed("guid")) {
+            episode->m_strGuid = child.GetText();
         }
     }
-    // Every item counts for the newest date, whatever its enclosure.
-    if (episode->m_timePublished > result.timeNewest)
-        result.timeNewest = episode->m_timePublished;
-    if (episode->m_nKind != MEDIA_AUDIO)
-        return;
-    if (hasDescription) {
-        // The cleaned texts are functions of the raw one: an episode read from the same
-        // raw description already holds them.
-        const auto known = result.known.constFind(episode->m_strUrl);
-        if (known != result.known.constEnd() && !known->strRawDescription.isEmpty() &&
-            known->strRawDescription == episode->m_strRawDescription) {
-            episode->m_strRawDescription = known->strRawDescription;
-            episode->m_strDescription = known->strDescription;
-            episode->m_strSummary = known->strSummary;
-        } else {
-            episode->m_strDescription = CleanFeedText(episode->m_strRawDescription);
-            episode->m_strSummary = CEpisode::MakeSummary(episode->m_strDescription);
-        }
-    }
-    result.items.push_back(std::move(episode));
+    KeepItem(std::move(episode), hasDescription, result);
 }

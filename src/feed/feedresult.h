@@ -26,14 +26,17 @@ struct CFeedResult {
         QString strSummary;
     };
     QHash<QString, CKnownTexts> known;
-    // Why the document did not load (diagnostics only).
+    // Why the read failed, short enough for the podcast's row ("HTTP 404", "not a podcast
+    // feed", "line 3: ..."); empty after a successful read.
     QString strError;
+    // Set when strUrl was an HTML page naming its feed and that feed was read: its address.
+    QString strFeedUrl;
     // Channel fields; unset when the feed had no such element (the podcast keeps its value).
     std::optional<QString> title;
     std::optional<QString> description;
     std::optional<CTimeValue> published;
     // The newest item date seen (audio or not); 0 when none.
     CTimeValue timeNewest = 0;
-    // The audio items in document order; their local paths are formed at merge time.
+    // The audio and video items in document order; their local paths are formed at merge time.
     std::vector<std::unique_ptr<CEpisode>> items;
 };

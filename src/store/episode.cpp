@@ -15,8 +15,13 @@ CEpisode::~CEpisode()
 
 QString CEpisode::MakeSummary(const QString& description)
 {
-    QString summary = description.left(200);
-    if (description.size() > 200)
+    constexpr qsizetype kSummaryLength = 200;
+    qsizetype cut = kSummaryLength;
+    // Never half of a character outside the basic plane (an emoji): cut before it.
+    if (description.size() > cut && description[cut - 1].isHighSurrogate() && description[cut].isLowSurrogate())
+        --cut;
+    QString summary = description.left(cut);
+    if (description.size() > kSummaryLength)
         summary += QStringLiteral("...");
     summary.remove(u'\r');
     summary.remove(u'\n');

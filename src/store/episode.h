@@ -21,8 +21,9 @@ public:
     const char* GetRuntimeClassName() const override { return "CEpisode"; }
     void Serialize(CArchive& ar) override;
 
-    // Builds m_strSummary from m_strDescription: the first 200 characters, "..." appended
-    // when it was longer, then every CR and LF removed.
+    // Builds m_strSummary from m_strDescription: the first 200 characters (199 when the
+    // 200th is the first half of a surrogate pair), "..." appended when it was longer, then
+    // every CR and LF removed.
     static QString MakeSummary(const QString& description);
 
     // Download folder rules: checks, measures and tags the local file (1 when usable media).

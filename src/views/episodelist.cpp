@@ -181,7 +181,8 @@ QString CEpisodeList::GetCellText(const CEpisode* pEpisode, int nColumn)
     case COLUMN_STATUS: return GetStatusText(pEpisode);
     case COLUMN_PROGRESS: return QString::number(pEpisode->m_nKind.load());
     case COLUMN_TITLE: return pEpisode->m_strTitle + strTitleTail;
-    case COLUMN_DURATION: return pEpisode->m_strDuration.Get();
+    // Shown normalised, also as stored by versions that kept "00:00:2865".
+    case COLUMN_DURATION: return CPodcast::FormatDuration(pEpisode->m_strDuration.Get());
     case COLUMN_DATE:
         return pEpisode->m_timePublished > 0 ? FormatLocalTime(pEpisode->m_timePublished, "%Y-%m-%d") : QString();
     case COLUMN_SIZE: return FormatFileSize(pEpisode->m_nSize.load());

@@ -118,13 +118,13 @@ TEST_F(FeedFetch, FirstAndLaterFetchOverHttp)
     EXPECT_EQ(podcast.m_strServer, server);
     const QString folder = GetDownloadRoot() + QStringLiteral("http___127.0.0.1_%1/").arg(m_server.port());
     EXPECT_EQ(podcast.m_strFolder, folder);
-    ASSERT_EQ(podcast.m_pEpisodes->size(), 4u);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(podcast.m_pEpisodes->front()->m_strLocalPath, folder + "show3.MP3");
     EXPECT_TRUE(GetDownloadRoot().startsWith(m_home.path()));
 
     EXPECT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
-    EXPECT_EQ(podcast.m_pEpisodes->size(), 4u);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(MessagesFor(&podcast), 2u);
 }
 
@@ -171,7 +171,7 @@ TEST_F(FeedFetch, FailuresEndTheFetchWithStatusTwoAndKeepTheFields)
         EXPECT_EQ(known.m_nStatus, FETCH_FAILED) << source.toStdString();
         EXPECT_EQ(known.m_strTitle, "Sample Radio & Friends");
         EXPECT_EQ(known.m_timePublished, published);
-        EXPECT_EQ(known.m_pEpisodes->size(), 4u);
+        EXPECT_EQ(known.m_pEpisodes->size(), 6u);
         m_owned.clear();
     }
 }
@@ -199,7 +199,7 @@ TEST_F(FeedFetch, AStartWhileTheFetchRunsOrItsResultWaitsIsRefused)
 
     EXPECT_TRUE(podcast.TakeFetchResult());
     EXPECT_FALSE(podcast.TakeFetchResult()); // nothing left to take
-    EXPECT_EQ(podcast.m_pEpisodes->size(), 4u);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(Fetch(podcast), 0); // once taken, the next fetch runs
     EXPECT_EQ(m_server.RequestCount("/slow.xml"), 2);
 }
@@ -237,7 +237,7 @@ TEST_F(FeedFetch, WithoutAPodcastListTheResultIsDroppedAndTheNextFetchRuns)
 
     g_hPodcastListWnd = m_list.GetSafeHwnd();
     EXPECT_EQ(Fetch(podcast), 1);
-    EXPECT_EQ(podcast.m_pEpisodes->size(), 4u);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
 }
 
 TEST_F(FeedFetch, ManyPodcastsFetchInParallel)
@@ -255,7 +255,7 @@ TEST_F(FeedFetch, ManyPodcastsFetchInParallel)
     for (auto& p : podcasts) {
         EXPECT_EQ(MessagesFor(p.get()), 1u);
         EXPECT_EQ(p->m_nStatus, FETCH_OK);
-        EXPECT_EQ(p->m_pEpisodes->size(), 4u);
+        EXPECT_EQ(p->m_pEpisodes->size(), 6u);
     }
 }
 
@@ -268,18 +268,18 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     podcast.m_strUrl = m_server.url("/feed.xml");
     ASSERT_EQ(Fetch(podcast), 1);
     std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
-    ASSERT_EQ(e.size(), 4u);
+    ASSERT_EQ(e.size(), 6u);
     const QString description = e[0]->m_strDescription;
-    const QString longDescription = e[2]->m_strDescription;
+    const QString longDescription = e[3]->m_strDescription;
     // As an episode loaded from the archive: no raw text, a description of its own.
-    e[2]->m_strRawDescription.clear();
-    e[2]->m_strDescription = "from the archive";
+    e[3]->m_strRawDescription.clear();
+    e[3]->m_strDescription = "from the archive";
 
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, description);
     EXPECT_EQ(e[0]->m_strDescription.constData(), description.constData()); // the same text, not a new one
-    EXPECT_EQ(e[2]->m_strDescription, longDescription);                    // cleaned again from the feed
-    EXPECT_EQ(e[2]->m_strSummary, longDescription.left(200) + "...");
+    EXPECT_EQ(e[3]->m_strDescription, longDescription);                    // cleaned again from the feed
+    EXPECT_EQ(e[3]->m_strSummary, longDescription.left(200) + "...");
 
     xml.replace("Fish &amp; chips &#8230;", "Changed");
     auto changed = m_server.Serve("/feed.xml", xml);

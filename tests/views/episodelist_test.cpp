@@ -348,6 +348,27 @@ TEST_F(EpisodeListTest, HeaderClicksSortFirstAscendingThenFlipIgnoringColumnOne)
     }
 }
 
+TEST_F(EpisodeListTest, DurationsStoredInAnyFormShowNormalisedAndSortBySeconds)
+{
+    // As archives of earlier versions hold them: plain seconds and minutes past 59 kept as read.
+    m_a = Add(m_podcast, {"A", 1700000000, EPISODE_NONE, 0, "00:00:2865"});
+    m_b = Add(m_podcast, {"B", 1700259200, EPISODE_NONE, 0, "01:02:03"});
+    m_c = Add(m_podcast, {"C", 1699913600, EPISODE_NONE, 0, "00:75:30"});
+    m_d = Add(m_podcast, {"D", 1700172800, EPISODE_NONE, 0, ""});
+    m_list.ShowPodcast(&m_podcast);
+    const struct {
+        CEpisode* episode;
+        const char* shown;
+    } cells[] = {{m_a, "00:47:45"}, {m_b, "01:02:03"}, {m_c, "01:15:30"}, {m_d, ""}};
+    for (const auto& c : cells)
+        EXPECT_EQ(m_list.GetItemText(RowOf(c.episode), CEpisodeList::COLUMN_DURATION), QString::fromLatin1(c.shown));
+    // By text "00:75:30" would come after "01:02:03" and "00:00:2865" first.
+    ClickHeader(CEpisodeList::COLUMN_DURATION);
+    EXPECT_EQ(Titles(), QStringLiteral("DABC"));
+    ClickHeader(CEpisodeList::COLUMN_DURATION);
+    EXPECT_EQ(Titles(), QStringLiteral("CBAD"));
+}
+
 TEST_F(EpisodeListTest, HeaderClickKeepsSelectionAndFocusWithTheirEpisodes)
 {
     AddFour();

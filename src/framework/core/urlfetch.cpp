@@ -89,6 +89,9 @@ CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const std:
         result.strError = QStringLiteral("HTTP status %1").arg(result.nHttpStatus);
         return result;
     }
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        result.strContentType = QString::fromLatin1(contentType);
     result.hr = S_OK;
     result.data = std::move(state.data);
     return result;

@@ -18,6 +18,7 @@ struct CUrlFetchResult {
     long nHttpStatus = 0; // 0 for file transfers
     QByteArray data;     // the body; empty unless hr is S_OK
     QString strError;    // what went wrong, for diagnostics
+    QString strContentType; // the server's Content-Type, as sent; empty when it gave none
 };
 
 // Fetches pathOrUrl (ToCurlUrl turns a plain path into a file:// URL). An HTTP status of 400

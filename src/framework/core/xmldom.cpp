@@ -3,6 +3,7 @@
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlutil.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/entities.h>
 
 #include <QFile>
@@ -169,6 +170,12 @@ bool CXmlNode::IsNamed(std::string_view qualifiedName) const
     return m_node && m_node->type == XML_ELEMENT_NODE && IsNamedQualified(m_node->ns, m_node->name, qualifiedName);
 }
 
+bool CXmlNode::IsNamedNs(std::string_view namespaceUri, std::string_view localName) const
+{
+    return m_node && m_node->type == XML_ELEMENT_NODE && m_node->ns && XmlView(m_node->ns->href) == namespaceUri &&
+           XmlView(m_node->name) == localName;
+}
+
 QString CXmlNode::GetText() const
 {
     if (!m_node)
@@ -278,12 +285,8 @@ bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::
 
 bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
 {
-    m_doc.reset();
-    m_strError.clear();
-    if (data.size() > INT_MAX) {
-        m_strError = QStringLiteral("document too large");
+    if (!StartLoad(data.size()))
         return false;
-    }
     CXmlParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt) {
         m_strError = QStringLiteral("out of memory");
@@ -295,6 +298,31 @@ bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
     if (!Adopt(doc, ctxt->wellFormed, data.size()))
         m_strError = XmlErrorText(xmlCtxtGetLastError(ctxt.get()), QStringLiteral("not well-formed"));
     return IsLoaded();
+}
+
+bool CXmlDocument::LoadHtml(const QByteArray& data, const QString& baseUrl)
+{
+    if (!StartLoad(data.size()))
+        return false;
+    const QByteArray base = baseUrl.toUtf8();
+    // An HTML page is never well-formed in the XML sense: whatever the parser made of it is the page.
+    if (!Adopt(htmlReadMemory(data.constData(), static_cast<int>(data.size()), base.isEmpty() ? nullptr : base.constData(),
+                              nullptr, kHtmlParseOptions),
+               true, data.size()))
+        m_strError = QStringLiteral("not an HTML page");
+    return IsLoaded();
+}
+
+bool CXmlDocument::StartLoad(qint64 size)
+{
+    m_doc.reset();
+    m_strError.clear();
+    // The parsers take sizes as int.
+    if (size > INT_MAX) {
+        m_strError = QStringLiteral("document too large");
+        return false;
+    }
+    return true;
 }
 
 bool CXmlDocument::Adopt(_xmlDoc* doc, bool wellFormed, qint64 size)

@@ -48,6 +48,8 @@ public:
     QString GetNodeName() const;
     // Same as GetNodeName() == name, without building a text.
     bool IsNamed(std::string_view qualifiedName) const;
+    // An element of that namespace with that local name, whatever prefix it is written with.
+    bool IsNamedNs(std::string_view namespaceUri, std::string_view localName) const;
     // The text of the node and its descendants with references resolved, trimmed.
     QString GetText() const;
     CXmlAttributeList GetAttributes() const;
@@ -109,6 +111,9 @@ public:
     bool Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr);
     // Loads from a document held in memory; baseUrl only names it in error texts.
     bool LoadXml(const QByteArray& data, const QString& baseUrl = {});
+    // Loads an HTML page held in memory with libxml2's HTML parser, which takes any page as
+    // it comes (element names lower-cased); it touches no network and declares no entities.
+    bool LoadHtml(const QByteArray& data, const QString& baseUrl = {});
 
     bool IsLoaded() const { return m_doc != nullptr; }
     CXmlNode GetDocumentElement() const;
@@ -121,6 +126,8 @@ private:
     struct CDocFree {
         void operator()(_xmlDoc* doc) const;
     };
+    // Forgets the document; false, with the error, for a size the parsers cannot take.
+    bool StartLoad(qint64 size);
     // Takes a parsed document (or null) in, with a budget for its size.
     bool Adopt(_xmlDoc* doc, bool wellFormed, qint64 size);
 
