@@ -853,3 +853,28 @@ TEST_F(FeedReader, AnHtmlPageLeadsToTheFeedItNamesOnce)
     EXPECT_EQ(server.RequestCount("/second"), 0);
     EXPECT_EQ(server.RequestCount("/other"), 0);
 }
+
+TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
+{
+    ASSERT_EQ(Read(kFixtures + "hostile/atom-odd.xml"), FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strTitle, QString::fromUtf8("Odd \xf0\x9f\x8e\x99 Atom"));
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), 3u);
+    // The first enclosure link is the enclosure, even without an address.
+    EXPECT_EQ(e[0]->m_strTitle, "No address on the first enclosure");
+    EXPECT_TRUE(e[0]->m_strUrl.isEmpty());
+    EXPECT_TRUE(e[0]->m_strLocalPath.isEmpty());
+    EXPECT_EQ(e[0]->m_nSize, -1);
+    // The entry inside is not read; a blank-padded rel still names the enclosure.
+    EXPECT_EQ(e[1]->m_strGuid, "outer");
+    EXPECT_EQ(e[1]->m_strUrl, "http://h.example/outer.MP3?x=1");
+    EXPECT_EQ(e[1]->m_nKind, MEDIA_AUDIO);
+    EXPECT_EQ(e[1]->m_nSize, std::numeric_limits<qint64>::max());
+    // A later id wins, as later elements do; the address stays as written, its file stays in the folder.
+    EXPECT_EQ(e[2]->m_strTitle, "Prefixed");
+    EXPECT_EQ(e[2]->m_strGuid, "x2");
+    EXPECT_EQ(e[2]->m_nSize, 12);
+    EXPECT_EQ(e[2]->m_strUrl, "..\\..\\up.mp3");
+    ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(kFolder));
+    EXPECT_FALSE(e[2]->m_strLocalPath.mid(kFolder.size()).contains(u'/'));
+}
