@@ -21,6 +21,7 @@
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
 #include "framework/ui/uiseam.h"
+#include "host/globalfunc.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mediahost"));
-    InitUiPlatform(app);
+    InitUiPlatform(app, CGlobalFunc::SetRTLReading);
     AfxAddResourceModule(QStringLiteral(":/host"));
     AfxAddResourceModule(QStringLiteral(":/podcast"));
     CIniProfile profile(ProfilePath());

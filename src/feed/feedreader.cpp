@@ -3,9 +3,9 @@
 // merge into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
 #include "feed/feeddiscovery.h"
-#include "feed/feedresult.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlreader.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <QFile>
@@ -135,6 +135,8 @@ void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, const CXmlNode& chi
         result.description = reader.Expand().GetText(); // whichever comes last wins
     else if (child.IsNamed("item"))
         podcast.ReadItem(reader.Expand(), result);
+    else if (child.IsNamed("itunes:new-feed-url"))
+        result.strNewFeedUrl = reader.Expand().GetText().trimmed();
 }
 
 // An Atom entry, read as an item: title, summary (or content) as its description,
@@ -193,6 +195,7 @@ bool ReadAtomFeed(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
 // A failed read keeps nothing of what was read before the failure.
 void ClearReadData(CFeedResult& result)
 {
+    result.strNewFeedUrl.clear();
     result.title.reset();
     result.description.reset();
     result.published.reset();
@@ -228,54 +231,15 @@ bool ReadDocument(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
     return !reader.Failed() && more && WalkOn(podcast, reader);
 }
 
-// The document at an address that did not read as a feed, when it is an HTML page.
-struct CFeedSource {
-    bool bRead = false;
-    QByteArray html;
-};
-
-// Reads the document at address as a feed. A plain path is read from the file as the
-// parser goes; anything else is fetched whole first, under policy.
-CFeedSource ReadFeedAt(CPodcast& podcast, const QString& address, CUrlPolicy policy, CFeedResult& result)
+// A local file that did not read as a feed, whole when it is an HTML page (a page is told
+// by its start), else nothing.
+QByteArray HtmlFileOrNothing(const QString& path)
 {
-    CFeedSource source;
-    CXmlReader reader;
-    QByteArray data;
-    QString contentType;
-    const bool plainPath = IsPlainLocalPath(address);
-    if (plainPath) {
-        if (!reader.OpenFile(address, &podcast.m_bAbortFetch)) {
-            result.strError = reader.GetError();
-            return source;
-        }
-    } else {
-        CUrlFetchResult fetched = FetchUrl(address, policy, &podcast.m_bAbortFetch);
-        if (fetched.hr != S_OK) {
-            result.strError = fetched.nHttpStatus >= 400 ? QStringLiteral("HTTP %1").arg(fetched.nHttpStatus) : fetched.strError;
-            return source;
-        }
-        data = std::move(fetched.data);
-        contentType = fetched.strContentType;
-        reader.OpenXml(data, address);
-    }
-    source.bRead = ReadDocument(podcast, reader, result);
-    if (source.bRead || !WalkOn(podcast, reader))
-        return source;
-    if (plainPath) {
-        // A page is told by its start; only a page is read whole.
-        QFile file(address);
-        constexpr qint64 kStartBytes = 64 * 1024;
-        if (file.open(QIODevice::ReadOnly) && IsHtmlPage(file.peek(kStartBytes), QString()))
-            data = file.read(kMaxFetchBytes);
-        else
-            data.clear();
-    }
-    if (IsHtmlPage(data, contentType)) {
-        // Whatever the XML parser made of it, a page is simply not a feed.
-        result.strError = QStringLiteral("not a podcast feed");
-        source.html = std::move(data);
-    }
-    return source;
+    QFile file(path);
+    constexpr qint64 kStartBytes = 64 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || !IsHtmlPage(file.peek(kStartBytes), QString()))
+        return {};
+    return file.read(kMaxFetchBytes);
 }
 
 } // namespace
@@ -305,20 +269,41 @@ int CPodcast::LoadFeed(CFeedResult& result)
     if (result.strUrl.isEmpty())
         result.strUrl = m_strUrl;
     result.nStatus = FETCH_FAILED;
-    // The address is the user's own: a local file is a valid feed. Redirects still only
-    // go to http and https (ApplyCommonOptions).
-    const CFeedSource source = ReadFeedAt(*this, result.strUrl, CUrlPolicy::AllowLocal, result);
-    bool read = source.bRead;
-    if (!read && !source.html.isEmpty()) {
-        ClearReadData(result);
-        // The page names its feed: that address is read as a feed, never as another page.
-        // It comes from the page, so it may only lead to the network.
-        const QString feedUrl = FindFeedLink(source.html, result.strUrl);
-        if (!feedUrl.isEmpty()) {
-            result.strError.clear();
-            read = ReadFeedAt(*this, feedUrl, CUrlPolicy::NetworkOnly, result).bRead;
-            if (read)
-                result.strFeedUrl = feedUrl;
+    result.strFeedLink.clear();
+    CXmlReader reader;
+    QByteArray data;
+    QString contentType = result.strContentType;
+    const bool plainPath = !result.document && IsPlainLocalPath(result.strUrl);
+    if (result.document) {
+        // A document that the fetch received already is read from memory.
+        data = *result.document;
+        reader.OpenXml(data, result.strUrl);
+    } else if (plainPath) {
+        // A file is read as the parser goes.
+        if (!reader.OpenFile(result.strUrl, &m_bAbortFetch)) {
+            result.strError = reader.GetError();
+            return FETCH_FAILED;
+        }
+    } else {
+        // The address is the user's own: it may be a file:// URL. Redirects still only go
+        // to http and https (ApplyCommonOptions).
+        CUrlFetchResult fetched = FetchUrl(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch);
+        if (fetched.hr != S_OK) {
+            result.strError = fetched.strError;
+            return FETCH_FAILED;
+        }
+        data = std::move(fetched.data);
+        contentType = fetched.strContentType;
+        reader.OpenXml(data, result.strUrl);
+    }
+    const bool read = ReadDocument(*this, reader, result);
+    if (!read && WalkOn(*this, reader)) {
+        if (plainPath)
+            data = HtmlFileOrNothing(result.strUrl);
+        if (IsHtmlPage(data, contentType)) {
+            // Whatever the XML parser made of it, a page is not a feed; it may name one.
+            result.strError = QStringLiteral("not a podcast feed");
+            result.strFeedLink = FindFeedLink(data, result.strUrl);
         }
     }
     if (!read) {

@@ -245,24 +245,11 @@ QString CPodcast::CleanFeedText(QString text)
     return out;
 }
 
-qint64 CPodcast::DurationSeconds(const QString& text)
-{
-    if (text.isEmpty())
-        return -1;
-    const QList<QStringView> fields = QStringView(text).split(u':');
-    const qsizetype n = fields.size();
-    auto field = [&](qsizetype fromRight) -> qint64 {
-        return n > fromRight ? DecimalToInt(fields[n - 1 - fromRight].toString()) : 0;
-    };
-    const qint64 total = field(2) * 3600 + field(1) * 60 + field(0);
-    return total < 0 ? -1 : total;
-}
-
 QString CPodcast::FormatDuration(QString text)
 {
     // Plain seconds ("2865") and minutes past 59 ("75:30") are common in real feeds: the
     // fields are added up and shown as hours, minutes and seconds again.
-    const qint64 total = DurationSeconds(text);
+    const qint64 total = CEpisode::DurationSeconds(text);
     if (total < 0)
         return {};
     return QString::asprintf("%02lld:%02lld:%02lld", total / 3600, total % 3600 / 60, total % 60);

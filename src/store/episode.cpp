@@ -1,14 +1,20 @@
 #include "store/episode.h"
 
-#include "download/localpaths.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
+
+#include <QList>
+#include <QStringView>
 
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}
 
 CEpisode::~CEpisode()
 {
-    // A worker that has not been joined yet may still claim a path for this record: join it
-    // before the path is released, so the registry never keeps a destroyed record.
+    // A worker still running is told to stop before it is waited for (its transfer aborts at
+    // the next callback), and joined before the path is released, so the registry never
+    // keeps a destroyed record. Owners cancel through their podcast first, which also does
+    // the queue's bookkeeping; this is the last guard.
+    m_bCancel = 1;
     m_hThread.Join();
     GetLocalPaths().Release(this);
 }
@@ -26,4 +32,17 @@ QString CEpisode::MakeSummary(const QString& description)
     summary.remove(u'\r');
     summary.remove(u'\n');
     return summary;
+}
+
+qint64 CEpisode::DurationSeconds(const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    const QList<QStringView> fields = QStringView(text).split(u':');
+    const qsizetype n = fields.size();
+    auto field = [&](qsizetype fromRight) -> qint64 {
+        return n > fromRight ? DecimalToInt(fields[n - 1 - fromRight].toString()) : 0;
+    };
+    const qint64 total = field(2) * 3600 + field(1) * 60 + field(0);
+    return total < 0 ? -1 : total;
 }

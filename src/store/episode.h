@@ -25,6 +25,10 @@ public:
     // 200th is the first half of a surrogate pair), "..." appended when it was longer, then
     // every CR and LF removed.
     static QString MakeSummary(const QString& description);
+    // The seconds a duration text stands for: hours, minutes and seconds from the right,
+    // separated by ":", each read as a leading decimal number and added up. -1 for an empty
+    // text or a negative total. Durations read by earlier versions ("00:00:2865") count too.
+    static qint64 DurationSeconds(const QString& text);
 
     // Download folder rules: checks, measures and tags the local file (1 when usable media).
     BOOL ProbeMediaFile();
@@ -43,7 +47,7 @@ public:
     std::atomic<qint64> m_nSize{0};
     std::atomic<int> m_nStatus{0};
     // Changed under m_pPodcast->m_lock: a starting worker moves it off a path that another
-    // known episode has (download/localpaths.h).
+    // known episode has (store/localpaths.h).
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};
@@ -56,6 +60,9 @@ public:
     // Download queue: set while the episode's worker is counted in its podcast's m_nActive
     // (guarded by the podcast's m_lock). A request for such an episode is refused.
     BOOL m_bWorkerActive = 0;
+    // The server key the running worker is counted against (guarded likewise): a fetch may
+    // change the podcast's key meanwhile (a moved feed).
+    QString m_strWorkerServer;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
     QString m_strRawDescription;

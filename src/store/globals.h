@@ -30,6 +30,9 @@ extern std::atomic<BOOL> g_bEpisodeSortAscending;
 extern CBrellinPlayWnd* g_pPlayer;
 extern CEpisode* g_pNowPlaying;
 extern CEpisode* g_pPlayTarget;
+// Called for every episode record before it is destroyed: the playback state must never
+// reach a destroyed record.
+void ForgetPlaybackOf(const CEpisode* episode);
 
 // Download limits: per podcast and per server. 0 until the first CPodcast is constructed.
 extern std::atomic<unsigned> g_nMaxConnections;

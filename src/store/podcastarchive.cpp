@@ -1,6 +1,5 @@
 #include "store/podcastarchive.h"
 
-#include "download/downloadfolder.h"
 #include "framework/core/archive.h"
 #include "store/archiveextension.h"
 #include "store/podcast.h"
@@ -10,8 +9,6 @@
 #include <QSaveFile>
 #include <cstring>
 #include <vector>
-
-QString PodcastArchivePath() { return GetDownloadRoot() + QLatin1StringView(PODCAST_ARCHIVE_FILE); }
 
 BOOL IPodcastArchiveOwner::KeepHistory() { return ::KeepHistory(); }
 

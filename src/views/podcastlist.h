@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/listctrlex.h"
+#include "framework/core/export.h"
 #include "framework/ui/bitmap.h"
 #include "store/historyitem.h"
 #include "store/podcastarchive.h"
@@ -50,7 +51,7 @@ public:
     // The row whose item data is the podcast; -1 when none (the podcast may be gone).
     int FindPodcastRow(const CPodcast* pPodcast) const;
     CPodcast* GetPodcast(int nRow) const;
-    std::vector<CPodcast*> GetPodcasts() const;
+    PODCAST_API std::vector<CPodcast*> GetPodcasts() const;
 
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);

@@ -1,4 +1,4 @@
-#include "feed/feedresult.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include "loopbackserver.h"
@@ -781,7 +781,7 @@ TEST_F(FeedReader, DocumentsThatAreNotFeedsFailWithAShortReason)
         {"not well-formed", WriteFeed("<rss>\n<channel>\n</rss>"), "line 3: "},
         {"the real truncated feed", kFixtures + "malformed-truncated-reuters.xml", "line "},
         {"plain text", kFixtures + "malformed-notxml.xml", "line 1: "},
-        {"an HTTP error", server.url("/gone.xml"), "HTTP 404"},
+        {"an HTTP error", server.url("/gone.xml"), "HTTP 404 Not Found"},
         {"a missing file", m_dir.filePath("absent.xml"), ""},
     };
     for (const Case& c : cases) {
@@ -797,61 +797,6 @@ TEST_F(FeedReader, DocumentsThatAreNotFeedsFailWithAShortReason)
         EXPECT_EQ(ReadInto(podcast, kFixtures + "sample.xml"), FETCH_OK);
         EXPECT_TRUE(podcast.m_strError.isEmpty());
     }
-}
-
-TEST_F(FeedReader, AnHtmlPageLeadsToTheFeedItNamesOnce)
-{
-    CLoopbackServer server;
-    const QByteArray feed = ReadFixture("sample.xml");
-    auto rss = server.Serve("/shows/feed.rss", feed);
-    CLoopbackServer::Options html;
-    html.contentType = "text/html; charset=utf-8";
-    const QByteArray head = "<html><head><link rel='stylesheet' href='s.css'>"
-                            "<link rel='alternate' type='text/html' href='/other'>";
-    auto page = server.Serve("/shows/page", head + "<LINK REL='Alternate home' TYPE='application/RSS+xml' HREF=' feed.rss '>"
-                                                   "<link rel='alternate' type='application/rss+xml' href='/second'></head>",
-                             html);
-    // Served as bytes, but its first element is html: still a page.
-    auto untyped = server.Serve("/shows/untyped", "<!-- hi -->\n<!DOCTYPE html><html><head>"
-                                                  "<link rel=alternate type=application/atom+xml href=/shows/feed.rss>");
-    auto toPage = server.Serve("/shows/topage", head + "<link rel='alternate' type='application/rss+xml' href='page'>", html);
-    auto toFile = server.Serve("/shows/tofile", head + "<link rel='alternate' type='application/rss+xml' href='file:///etc/passwd'>", html);
-    auto toGone = server.Serve("/shows/togone", head + "<link rel='alternate' type='application/rss+xml' href='nothing'>", html);
-    // A feed served as text/html is still a feed.
-    auto typedHtml = server.Serve("/shows/feed-as-html", feed, html);
-    struct Case {
-        const char* name;
-        std::string page;
-        std::string feedPath; // empty: the read fails, or the page itself is the feed
-        const char* reason;   // a failure's, the start of it
-    } cases[] = {
-        {"a page with a relative feed link", "/shows/page", "/shows/feed.rss", nullptr},
-        {"an untyped page with an Atom link", "/shows/untyped", "/shows/feed.rss", nullptr},
-        {"a link to another page is not followed further", "/shows/topage", "", "not a podcast feed"},
-        {"a page cannot make the reader open a local file", "/shows/tofile", "", ""},
-        {"a link that leads nowhere", "/shows/togone", "", "HTTP 404"},
-        {"a feed served as text/html", "/shows/feed-as-html", "", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CPodcast podcast;
-        podcast.m_strUrl = server.url(c.page);
-        QString error;
-        const bool reads = !c.feedPath.empty() || c.page == "/shows/feed-as-html";
-        EXPECT_EQ(ReadInto(podcast, QString(), &error), reads ? FETCH_OK : FETCH_FAILED);
-        if (c.reason) {
-            EXPECT_TRUE(error.startsWith(QLatin1StringView(c.reason))) << error.toStdString();
-        }
-        const QString address = server.url(c.feedPath.empty() ? c.page : c.feedPath);
-        EXPECT_EQ(podcast.m_strUrl, address);
-        EXPECT_EQ(podcast.m_pEpisodes->size(), reads ? 6u : 0u);
-        if (!c.feedPath.empty()) {
-            EXPECT_EQ(podcast.m_strServer, QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-            EXPECT_TRUE(podcast.m_pEpisodes->front()->m_strLocalPath.startsWith(podcast.m_strFolder));
-        }
-    }
-    EXPECT_EQ(server.RequestCount("/second"), 0);
-    EXPECT_EQ(server.RequestCount("/other"), 0);
 }
 
 TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)

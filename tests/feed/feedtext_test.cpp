@@ -117,7 +117,7 @@ TEST_F(FeedText, FormatDuration)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CPodcast::FormatDuration(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
-        EXPECT_EQ(CPodcast::DurationSeconds(QString::fromUtf8(c.input)), c.seconds) << c.input;
+        EXPECT_EQ(CEpisode::DurationSeconds(QString::fromUtf8(c.input)), c.seconds) << c.input;
         // A normalised text stands for the same time: stored durations can be shown again.
         EXPECT_EQ(CPodcast::FormatDuration(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.input;
     }

@@ -193,7 +193,7 @@ TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
         QByteArray bytes;
         CArchiveException::Cause cause;
     };
-    const std::vector<TagCase> cases = {
+    std::vector<TagCase> cases = {
         {"null reference", Hex("00 00") + HistoryFields("a"), CArchiveException::badClass},
         {"back-reference to the first object", description + HistoryFields("a") + Hex("02 00"),
          CArchiveException::badClass},
@@ -211,6 +211,20 @@ TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
         {"absurd class name length", Hex("FF FF 00 00 FF FF") + QByteArray(100, 'C'),
          CArchiveException::badClass},
     };
+    // A class tag one past the last map entry: the map holds the null entry, the class and
+    // one entry per object read, so after n objects its size is n + 2. Cases in both tag
+    // forms and at several map sizes, some of them where the map is exactly full.
+    for (int objects = 1; objects <= 6; ++objects) {
+        QByteArray bytes = description + HistoryFields("a");
+        for (int i = 1; i < objects; ++i)
+            bytes += Hex("01 80") + HistoryFields("b");
+        const auto size = static_cast<char>(objects + 2);
+        cases.push_back({"class tag naming the map size", bytes + QByteArray(1, size) + Hex("80") + HistoryFields("c"),
+                         CArchiveException::badIndex});
+        cases.push_back({"long class tag naming the map size",
+                         bytes + Hex("FF 7F") + QByteArray(1, size) + Hex("00 00 80") + HistoryFields("c"),
+                         CArchiveException::badIndex});
+    }
     for (const auto& c : cases) {
         try {
             Load(c.bytes, [&](CArchive& ar) {

@@ -372,20 +372,6 @@ TEST_F(PodcastArchiveTest, ALaterHistoryEntryWithAnEqualKeyReplacesTheEarlier)
     EXPECT_EQ(contents.m_mapHistory.begin()->second->m_strTitle, QStringLiteral("new"));
 }
 
-TEST_F(PodcastArchiveTest, TheArchiveLivesInTheDownloadRoot)
-{
-    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
-    qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.path()));
-    EXPECT_EQ(PodcastArchivePath(), m_dir.path() + QStringLiteral("/Podcast/podcast.dat"));
-    CArchiveContents contents;
-    EXPECT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
-    EXPECT_EQ(LoadPodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
-    if (saved.isNull())
-        qunsetenv("MEDIAHOST_HOME");
-    else
-        qputenv("MEDIAHOST_HOME", saved);
-}
-
 TEST_F(PodcastArchiveTest, AMissingOrUnreadableFileLoadsNothing)
 {
     CArchiveContents contents;

@@ -8,6 +8,7 @@
 // has run it.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <QObject>
@@ -37,8 +38,8 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL InvalidateRect(HWND hWnd, const CRect* rect, BOOL erase);
 
 // The host application's main window, which receives the host messages.
-void AfxSetMainWnd(HWND hWnd);
-HWND AfxGetMainWnd();
+PODCAST_API void AfxSetMainWnd(HWND hWnd);
+PODCAST_API HWND AfxGetMainWnd();
 
 // Runs fn on the UI (main) thread and waits for it; runs it directly when already there.
 void RunOnUiThread(const std::function<void()>& fn);
