@@ -63,10 +63,17 @@ private:
 // episode with that guid, or else into the first with its address that has no guid yet
 // (an episode from before guids were kept, which takes the guid on). An item without a
 // guid merges into the first episode with its address.
+//
+// A guid that more than one item of the feed carries identifies none of them (some feeds
+// give every item the channel's address as guid): such items merge by address, as items
+// without a guid do, and nothing takes that guid on.
 class CEpisodeMatcher {
 public:
-    explicit CEpisodeMatcher(const CEpisodePtrList& episodes)
+    CEpisodeMatcher(const CEpisodePtrList& episodes, const std::vector<std::unique_ptr<CEpisode>>& items)
     {
+        for (const auto& item : items)
+            if (!item->m_strGuid.isEmpty())
+                ++m_itemsWithGuid[item->m_strGuid];
         m_byGuid.reserve(static_cast<qsizetype>(episodes.size()));
         for (CEpisode* episode : episodes)
             Add(episode);
@@ -75,7 +82,7 @@ public:
     // The episode the item merges into, or null when the item is a new episode.
     CEpisode* Find(const CEpisode& item)
     {
-        if (!item.m_strGuid.isEmpty()) {
+        if (IsIdentity(item.m_strGuid)) {
             if (CEpisode* episode = m_byGuid.value(item.m_strGuid))
                 return episode;
             return m_byUrlWithoutGuid.First(item.m_strUrl, [&](const CEpisode* e) {
@@ -89,7 +96,7 @@ public:
     // the address of an item matched by guid (later downloads use it).
     void TakeIdentity(CEpisode& episode, const CEpisode& item)
     {
-        if (item.m_strGuid.isEmpty())
+        if (!IsIdentity(item.m_strGuid))
             return;
         if (episode.m_strGuid.isEmpty()) {
             episode.m_strGuid = item.m_strGuid;
@@ -114,6 +121,9 @@ public:
     }
 
 private:
+    bool IsIdentity(const QString& guid) const { return !guid.isEmpty() && m_itemsWithGuid.value(guid) == 1; }
+
+    QHash<QString, int> m_itemsWithGuid; // how many items of the feed carry each guid
     QHash<const CEpisode*, qsizetype> m_positions;
     QHash<QString, CEpisode*> m_byGuid;
     CEpisodeIndex m_byUrl;
@@ -340,7 +350,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             }
         } else {
             // An item updates the episode it is identified with, or is appended as a new one.
-            CEpisodeMatcher matcher(*m_pEpisodes);
+            CEpisodeMatcher matcher(*m_pEpisodes, result.items);
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {

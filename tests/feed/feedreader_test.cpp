@@ -601,10 +601,14 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
          {{"g1", a, "A"}, {"g1", b, "B"}},
          {{"g1", "http://h.example/c.mp3", "C"}},
          {{"g1", "http://h.example/c.mp3", "C"}, {"g1", b, "B"}}},
-        {"a new guid twice in one feed: the second updates what the first made",
+        {"a guid twice in one feed identifies neither item: each goes by its address",
          {},
-         {{"g9", a, "X1"}, {"g9", b, "X2"}},
-         {{"g9", b, "X2"}}},
+         {{"g9", a, "X1"}, {"g9", b, "X2"}, {"g9", a, "X3"}},
+         {{"g9", a, "X3"}, {"g9", b, "X2"}}},
+        {"a guid every item carries: new episodes still come in, none is overwritten",
+         {{"chan", a, "A"}, {"chan", b, "B"}},
+         {{"chan", "http://h.example/c.mp3", "New"}, {"chan", a, "A2"}, {"chan", b, "B2"}},
+         {{"chan", a, "A2"}, {"chan", b, "B2"}, {"chan", "http://h.example/c.mp3", "New"}}},
         {"an address a merge gave up is free for an item without a guid",
          {{"g1", a, "A"}, {"", b, "B"}},
          {{"g1", b, "A2"}, {"", a, "new"}},
@@ -681,7 +685,8 @@ TEST_F(FeedReader, RealFeedsKeepTheirEpisodesAcrossReReads)
     EXPECT_EQ(downloaded->m_strLocalPath, localPath);
 
     // Episodes from an archive without guids take them on, and keep their state. The feed
-    // repeats its last item, guid and all: the repeat merges into the episode that took it.
+    // repeats its last item, guid and all: a guid twice is no identity, so those two merge
+    // by their address into the first episode with it, and take no guid on.
     CPodcast archived;
     ASSERT_EQ(ReadInto(archived, kFixtures + "libsyn-internetbox.xml"), FETCH_OK);
     std::vector<QString> guids;
@@ -697,7 +702,7 @@ TEST_F(FeedReader, RealFeedsKeepTheirEpisodesAcrossReReads)
     EXPECT_EQ(guids[2], guids[3]);
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_FALSE(guids[i].isEmpty());
-        EXPECT_EQ(before[i]->m_strGuid, i < 3 ? guids[i] : QString()) << i;
+        EXPECT_EQ(before[i]->m_strGuid, i < 2 ? guids[i] : QString()) << i;
         EXPECT_EQ(before[i]->m_nStatus, EPISODE_DOWNLOADED);
     }
 }
