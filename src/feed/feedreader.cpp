@@ -180,9 +180,9 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result
 }
 
 // An Atom feed, read as a channel: title, subtitle as its description, the entries.
-bool ReadAtomFeed(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
+void ReadAtomFeed(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
 {
-    return ReadChildren(podcast, reader, [&](const CXmlNode& child) {
+    ReadChildren(podcast, reader, [&](const CXmlNode& child) {
         if (child.IsNamedNs(kAtomNamespace, "title"))
             result.title = reader.Expand().GetText();
         else if (child.IsNamedNs(kAtomNamespace, "subtitle"))
