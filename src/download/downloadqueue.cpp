@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <variant>
 #include <vector>
@@ -142,13 +143,14 @@ void CPodcast::OnDownloadFinished(CEpisode* episode)
         StartQueueHead(this);
 
     if (m_nActive == 0 && !m_pFinished->empty()) {
-        auto* files = new CStringList;
+        auto files = std::make_unique<CStringList>();
         for (CEpisode* finished : *m_pFinished)
             if (!finished->m_bCancel && QFileInfo::exists(finished->m_strLocalPath))
                 files->append(finished->m_strLocalPath);
-        // The host owns the list once the message is posted.
-        if (files->isEmpty() || !PostMessage(AfxGetMainWnd(), WM_HOST_NEW_FILES, 0, reinterpret_cast<LPARAM>(files)))
-            delete files;
+        // The host owns the list once the message arrives; one that never arrives (the main
+        // window closed meanwhile) goes with its message.
+        if (!files->isEmpty())
+            PostMessage(AfxGetMainWnd(), WM_HOST_NEW_FILES, 0, std::move(files));
         m_pFinished->clear();
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class IMessageTarget {
 public:
@@ -32,6 +33,16 @@ void UnregisterWindow(HWND hWnd);
 bool IsWindow(HWND hWnd);
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a message whose lParam is a heap object for the receiver, which takes it over when
+// the message arrives. A message that never arrives (no such window, or the window went
+// away before it came) deletes its object.
+BOOL PostObjectMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM object, void (*deleteObject)(LPARAM));
+template <class T>
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, std::unique_ptr<T> object)
+{
+    return PostObjectMessage(hWnd, message, wParam, reinterpret_cast<LPARAM>(object.release()),
+                             [](LPARAM p) { delete reinterpret_cast<T*>(p); });
+}
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Marks a rectangle (nullptr: the whole client area) for repainting; callable from any thread.
