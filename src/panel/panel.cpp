@@ -68,6 +68,7 @@ int ScreenHeight()
 
 BEGIN_MESSAGE_MAP(CPodcastPanel, CWnd)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_EPISODE_LIST, OnLvnItemchanged)
+    ON_NOTIFY(ELN_COMMANDSCHANGED, IDC_EPISODE_LIST, OnEpisodeCommandsChanged)
     ON_NOTIFY(PLN_PODCASTDESTROYING, IDC_PODCAST_LIST, OnPodcastDestroying)
     ON_COMMAND(ID_PODCAST_GET, OnPodcastGet)
     ON_COMMAND(ID_PODCAST_CANCEL, OnPodcastCancel)
@@ -381,6 +382,14 @@ void CPodcastPanel::OnShowWindow(BOOL bShow, UINT nStatus)
 void CPodcastPanel::OnLvnItemchanged(NMHDR*, LRESULT* pResult)
 {
     InvalidateRect(&m_rcStatus, FALSE);
+    // Get and Cancel follow the selection at once, not only when the pointer moves here.
+    UpdateDialogControls(this, FALSE);
+    *pResult = 0;
+}
+
+void CPodcastPanel::OnEpisodeCommandsChanged(NMHDR*, LRESULT* pResult)
+{
+    UpdateDialogControls(this, FALSE);
     *pResult = 0;
 }
 

@@ -108,6 +108,7 @@ protected:
     void OnCancelMode() override;
 
     void OnLvnItemchanged(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnEpisodeCommandsChanged(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPodcastDestroying(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPodcastGet();
     void OnPodcastCancel();

@@ -29,6 +29,10 @@ public:
     BOOL ProbeMediaFile();
     // Makes sure the local file is there, asking the user when it is missing.
     BOOL LocateFile();
+    // After a cancelled download: the local file is there and opens as media. A cancelled
+    // transfer never touches the file (it writes beside it), so an earlier download's file
+    // is then still good.
+    BOOL HasUsableFile() const;
 
     QString m_strTitle;
     QString m_strDescription;

@@ -230,6 +230,7 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
     }
     SetRedraw(TRUE);
     Invalidate(FALSE);
+    NotifyCommandsChanged();
 }
 
 int CEpisodeList::FindEpisodeRow(const CEpisode* pEpisode) const
@@ -255,9 +256,11 @@ BOOL CEpisodeList::RefreshEpisodeCell(const CEpisode* pEpisode, int nColumn)
 
 LRESULT CEpisodeList::OnPodcastEpisodeChanged(WPARAM wParam, LPARAM lParam)
 {
-    RefreshEpisodeCell(reinterpret_cast<const CEpisode*>(wParam), static_cast<int>(lParam));
+    const BOOL bShown = RefreshEpisodeCell(reinterpret_cast<const CEpisode*>(wParam), static_cast<int>(lParam));
     // Icons and progress are read from the records while painting.
     Invalidate(TRUE);
+    if (bShown)
+        NotifyCommandsChanged();
     return 0;
 }
 

@@ -77,6 +77,13 @@ bool IsBusy(CPodcast& podcast)
 
 bool EpisodeListReady() { return g_pEpisodeList && g_pEpisodeList->GetSafeHwnd(); }
 
+// The episode list's commands depend on whether the podcast it shows is being fetched.
+void NoteFetchStateChanged(const CPodcast* podcast)
+{
+    if (EpisodeListReady() && g_pShownPodcast.load() == podcast)
+        g_pEpisodeList->NotifyCommandsChanged();
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
@@ -207,8 +214,10 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
             m_mapHistory[pPodcast->m_strUrl] = std::move(item);
         }
     }
-    if (!bSorting)
+    if (!bSorting) {
         pPodcast->m_bFetching = FALSE;
+        NoteFetchStateChanged(pPodcast);
+    }
 }
 
 void CPodcastList::FillPodcastCells(int nRow, const CPodcast& podcast)
@@ -254,6 +263,7 @@ void CPodcastList::UpdateAll()
         GetPodcast(row)->StartFetch();
     }
     Invalidate(FALSE);
+    NoteFetchStateChanged(g_pShownPodcast.load());
 }
 
 void CPodcastList::OnPodcastUpdate()
@@ -261,7 +271,9 @@ void CPodcastList::OnPodcastUpdate()
     const QString fetching = LoadResourceString(IDS_FETCHING);
     for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) {
         SetItemText(row, PODCAST_COLUMN_STATE, fetching);
-        GetPodcast(row)->StartFetch();
+        CPodcast* podcast = GetPodcast(row);
+        podcast->StartFetch();
+        NoteFetchStateChanged(podcast);
     }
     Invalidate(FALSE);
 }
