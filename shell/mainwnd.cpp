@@ -63,6 +63,7 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_NEW_FILES, OnHostNewFiles)
     ON_MESSAGE(WM_HOST_LIST_CREATED, OnHostListCreated)
     ON_MESSAGE(WM_HOST_PLAY_REQUEST, OnHostPlayRequest)
+    ON_MESSAGE(WM_HOST_SHOW_FAILURE, OnHostShowFailure)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -279,6 +280,14 @@ LRESULT CMainWnd::OnHostListCreated(WPARAM, LPARAM) { return 0; }
 LRESULT CMainWnd::OnHostPlayRequest(WPARAM, LPARAM)
 {
     m_panel.OnPlay();
+    return 0;
+}
+
+// A fetch or a download failed: the lists show only that, the status bar why.
+LRESULT CMainWnd::OnHostShowFailure(WPARAM wParam, LPARAM)
+{
+    if (const auto* text = reinterpret_cast<const QString*>(wParam))
+        ShowStatus(*text);
     return 0;
 }
 

@@ -62,6 +62,7 @@ protected:
     LRESULT OnHostNewFiles(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostListCreated(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostPlayRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHostShowFailure(WPARAM wParam, LPARAM lParam);
     void OnHostStopPlayback();
 
     DECLARE_MESSAGE_MAP()

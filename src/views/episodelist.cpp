@@ -4,6 +4,7 @@
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/ui/buffereddc.h"
+#include "framework/core/wnd.h"
 #include "framework/ui/dc.h"
 #include "host/globalfunc.h"
 #include "store/globals.h"
@@ -256,11 +257,18 @@ BOOL CEpisodeList::RefreshEpisodeCell(const CEpisode* pEpisode, int nColumn)
 
 LRESULT CEpisodeList::OnPodcastEpisodeChanged(WPARAM wParam, LPARAM lParam)
 {
-    const BOOL bShown = RefreshEpisodeCell(reinterpret_cast<const CEpisode*>(wParam), static_cast<int>(lParam));
+    const auto* pEpisode = reinterpret_cast<const CEpisode*>(wParam);
+    const BOOL bShown = RefreshEpisodeCell(pEpisode, static_cast<int>(lParam));
     // Icons and progress are read from the records while painting.
     Invalidate(TRUE);
-    if (bShown)
-        NotifyCommandsChanged();
+    if (!bShown)
+        return 0;
+    NotifyCommandsChanged();
+    if (lParam == COLUMN_STATUS && pEpisode->m_nStatus.load() == EPISODE_FAILED) {
+        // The row shows only that it failed; the host says why.
+        QString text = pEpisode->m_strTitle + QStringLiteral(": ") + GetFailureText(pEpisode);
+        ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&text), 0);
+    }
     return 0;
 }
 
@@ -271,7 +279,13 @@ QString CEpisodeList::GetToolTipText(int nRow)
     const auto* pEpisode = reinterpret_cast<const CEpisode*>(GetItemData(nRow));
     if (!pEpisode || pEpisode->m_nStatus.load() != EPISODE_FAILED)
         return {};
-    return GetStatusText(pEpisode);
+    return GetFailureText(pEpisode);
+}
+
+QString CEpisodeList::GetFailureText(const CEpisode* pEpisode)
+{
+    const QString strReason = pEpisode->m_strError.Get();
+    return strReason.isEmpty() ? GetStatusText(pEpisode) : strReason;
 }
 
 // ---- Sorting ---------------------------------------------------------------------------

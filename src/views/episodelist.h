@@ -45,10 +45,14 @@ public:
     static QString GetStatusText(const CEpisode* pEpisode);
     // The string resource of that text; 0 for an empty text.
     static UINT GetStatusTextID(const CEpisode* pEpisode);
+    // Why the episode's last download failed: the reason the download gave, else its
+    // status text.
+    static QString GetFailureText(const CEpisode* pEpisode);
     // The text a cell of column nColumn holds for the episode.
     static QString GetCellText(const CEpisode* pEpisode, int nColumn);
 
     void OnItemStateChanged() override {}
+    // A failed episode's row: its failure text; no tooltip for other rows.
     QString GetToolTipText(int nRow) override;
 
     // ---- Episode commands (episodecommands.cpp) ----------------------------------------

@@ -5,6 +5,7 @@
 #include "dialogs/podcasthistorydlg.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
+#include "framework/core/wnd.h"
 #include "framework/ui/buffereddc.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/dc.h"
@@ -173,6 +174,12 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
     if (FindPodcastRow(podcast) < 0 || !podcast->TakeFetchResult())
         return 0;
     OnPodcastFetched(podcast, lParam != 0);
+    if (podcast->m_nStatus != FETCH_OK) {
+        // The row shows only that it failed; the host says why.
+        QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +
+                       QStringLiteral(": ") + GetFailureText(*podcast);
+        ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&text), 0);
+    }
     return 0;
 }
 
@@ -298,11 +305,16 @@ void CPodcastList::ShowFocusedPodcast()
         g_pEpisodeList->ShowPodcast(podcast);
 }
 
+QString CPodcastList::GetFailureText(const CPodcast& podcast)
+{
+    return podcast.m_strError.isEmpty() ? LoadResourceString(IDS_FETCH_FAILED) : podcast.m_strError;
+}
+
 QString CPodcastList::GetToolTipText(int nRow)
 {
     if (nRow < 0 || nRow >= GetItemCount() || GetPodcast(nRow)->m_nStatus == FETCH_OK)
         return {};
-    return LoadResourceString(IDS_FETCH_FAILED);
+    return GetFailureText(*GetPodcast(nRow));
 }
 
 void CPodcastList::OnContextMenu(CWnd*, CPoint pos)

@@ -55,7 +55,10 @@ public:
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);
 
-    // CListCtrlEx hooks.
+    // Why the podcast's last fetch failed: the reason the fetch gave, else string 11677.
+    static QString GetFailureText(const CPodcast& podcast);
+
+    // CListCtrlEx hooks. The tooltip of a row whose last fetch failed is its failure text.
     void OnItemStateChanged() override;
     QString GetToolTipText(int nRow) override;
 

@@ -418,6 +418,29 @@ TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
     EXPECT_TRUE(panel.m_btnGet.IsWindowEnabled());
 }
 
+// A download that fails tells the host what failed and why; the row's tooltip says why.
+TEST_F(PanelTest, AFailedDownloadTellsTheHostItsReason)
+{
+    CLoopbackServer server;
+    auto missing = server.ServeStatus("/ep/missing.mp3", 404);
+    WritePreparedArchive({{server.url("/feed"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1}});
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    podcast->m_strServer = CPodcast::ServerKey(podcast->m_strUrl);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    episode->m_strUrl = server.url("/ep/missing.mp3");
+    episode->m_strLocalPath = m_env.Home() + QStringLiteral("/Podcast/test/missing.mp3");
+    Episodes().ShowPodcast(podcast);
+    Episodes().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Episodes().DownloadSelected();
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_FAILURE) == 1; }));
+    EXPECT_EQ(episode->m_nStatus.load(), EPISODE_FAILED);
+    const QString reason = CEpisodeList::GetFailureText(episode);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(m_env.m_host.Received(WM_HOST_SHOW_FAILURE)[0].strings, QStringList{episode->m_strTitle + ": " + reason});
+    EXPECT_EQ(Episodes().GetToolTipText(0), reason);
+}
+
 TEST_F(PanelTest, FirstAppearanceShowsTheFirstPodcastAndRunsTheDueUpdate)
 {
     CLoopbackServer server;

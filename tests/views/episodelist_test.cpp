@@ -373,16 +373,22 @@ TEST_F(EpisodeListTest, TooltipNamesTheFailureOfFailedEpisodesOnly)
     const struct {
         int status;
         int result;
+        QString error; // the reason the download gave
         QString tip;
-    } cases[] = {{EPISODE_FAILED, -2, LoadResourceString(11678)},
-                 {EPISODE_FAILED, -1, LoadResourceString(11677)},
-                 {EPISODE_FAILED, 0, QString()},
-                 {EPISODE_DOWNLOADED, -2, QString()}};
+    } cases[] = {{EPISODE_FAILED, -2, {}, LoadResourceString(11678)},
+                 {EPISODE_FAILED, -1, {}, LoadResourceString(11677)},
+                 {EPISODE_FAILED, 0, {}, QString()},
+                 {EPISODE_FAILED, -1, "HTTP 404 Not Found", "HTTP 404 Not Found"},
+                 {EPISODE_FAILED, -2, "not audio or video", "not audio or video"},
+                 {EPISODE_DOWNLOADED, -2, "HTTP 404 Not Found", QString()},
+                 {EPISODE_DOWNLOADED, -2, {}, QString()}};
     for (const auto& k : cases) {
         m_c->m_nStatus = k.status;
         m_c->m_nResult = k.result;
+        m_c->m_strError.Set(k.error);
         EXPECT_EQ(m_list.GetToolTipText(c), k.tip) << k.status << " " << k.result;
     }
+    m_c->m_strError.Set(QString());
     EXPECT_EQ(m_list.GetToolTipText(4), QString());
     EXPECT_EQ(m_list.GetToolTipText(-1), QString());
 

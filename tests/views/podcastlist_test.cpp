@@ -406,6 +406,28 @@ TEST_F(PodcastListTest, ToolTipNamesAFailedFetchOnly)
     EXPECT_EQ(Podcasts().GetToolTipText(1), Text(11677));
     EXPECT_EQ(Podcasts().GetToolTipText(2), QString());
     EXPECT_EQ(Podcasts().GetToolTipText(-1), QString());
+    // The reason of the failure, when the fetch gave one, in place of the bare text.
+    Podcasts().GetPodcast(1)->m_strError = QStringLiteral("HTTP 404 Not Found");
+    EXPECT_EQ(Podcasts().GetToolTipText(1), QStringLiteral("HTTP 404 Not Found"));
+    Podcasts().GetPodcast(0)->m_strError = QStringLiteral("stale reason");
+    EXPECT_EQ(Podcasts().GetToolTipText(0), QString());
+}
+
+// A fetch that fails tells the host what failed and why, once per fetch.
+TEST_F(PodcastListTest, AFailedFetchTellsTheHostItsReason)
+{
+    CLoopbackServer server;
+    auto missing = server.ServeStatus("/missing.xml", 404);
+    CreatePanel();
+    m_pPanel->Subscribe(server.url("/missing.xml"));
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_FAILURE) == 1; }));
+    EXPECT_NE(podcast->m_nStatus, FETCH_OK);
+    EXPECT_EQ(m_env.m_host.Received(WM_HOST_SHOW_FAILURE)[0].strings,
+              QStringList{server.url("/missing.xml") + QStringLiteral(": ") + CPodcastList::GetFailureText(*podcast)});
+    EXPECT_EQ(Podcasts().GetToolTipText(0), CPodcastList::GetFailureText(*podcast));
+    PumpEvents();
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_SHOW_FAILURE), 1);
 }
 
 TEST_F(PodcastListTest, RemovalAsksUnlessTurnedOffAndTheEpisodeListFollows)
