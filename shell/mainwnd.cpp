@@ -89,8 +89,10 @@ CMainWnd::~CMainWnd()
 
 BOOL CMainWnd::CreateShell()
 {
+    // Message boxes and dialogs without a caption of their own show the display name.
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationName));
     m_pMainWindow = std::make_unique<QMainWindow>();
-    m_pMainWindow->setWindowTitle(QStringLiteral("Media Host"));
+    m_pMainWindow->setWindowTitle(QString::fromLatin1(kApplicationName));
     m_pMainWindow->resize(InitialSize());
     if (!m_wndFrame.SubclassWidget(m_pMainWindow.get()))
         return FALSE;

@@ -24,6 +24,10 @@ class CSendTargets;
 
 class CMainWnd : public CWnd, public IPlayerHost {
 public:
+    // The application's name wherever the user reads it: the window title, the captions of
+    // message boxes and dialogs.
+    static constexpr const char* kApplicationName = "Media Host";
+
     CMainWnd();
     ~CMainWnd() override;
     CMainWnd(const CMainWnd&) = delete;

@@ -87,6 +87,7 @@ int CEpisodeList::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     SetExtendedStyle(dwEpisodeListExStyle);
     SetupColumns(this, IDS_EPISODE_COLUMNS);
+    SetStretchLastColumn(nMinLastColumnWidth);
     LoadBitmaps();
     m_header.m_nSortColumn = nFirstSortColumn;
     PublishSortState();

@@ -116,6 +116,7 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     }
     SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
     SetupColumns(this, IDS_PODCAST_COLUMNS);
+    SetStretchLastColumn(nMinLastColumnWidth);
     m_header.m_nSortColumn = PODCAST_COLUMN_TITLE;
 
     // Fetch threads post their results here from now on.

@@ -3,7 +3,11 @@
 #include "mainwnd.h"
 #include "ui/panelfixture.h"
 
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
@@ -32,4 +36,21 @@ TEST_F(ShellWindowTest, AFailedFetchIsNamedWithItsReasonInTheStatusBar)
     CPodcast* podcast = g_pPodcastList->GetPodcast(0);
     ASSERT_TRUE(PumpUntil([&] { return !m_mainWnd.GetStatusText().isEmpty(); }));
     EXPECT_EQ(m_mainWnd.GetStatusText(), url + QStringLiteral(": ") + CPodcastList::GetFailureText(*podcast));
+}
+
+// One name for the application everywhere, and the phone view named once.
+TEST_F(ShellWindowTest, OneApplicationNameAndThePhoneNamedOnce)
+{
+    QMainWindow* window = m_mainWnd.GetMainWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Media Host"));
+    // Captions of message boxes and dialogs that have none of their own.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), window->windowTitle());
+    int phones = 0;
+    for (const QDockWidget* dock : window->findChildren<QDockWidget*>())
+        phones += dock->isVisible() && dock->windowTitle().contains(QStringLiteral("Phone"));
+    // A heading of its own besides the dock's title (the folder path below names it too,
+    // as a path).
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        phones += label->isVisible() && label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))) == QStringLiteral("Phone");
+    EXPECT_EQ(phones, 1);
 }

@@ -636,3 +636,44 @@ TEST_F(PodcastListTest, DescriptionAndHistoryCommandsRunTheirDialogs)
     Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_DESCRIPTION);
     EXPECT_EQ(m_env.m_seam.m_dialogsShown.size(), 2u);
 }
+
+// Both lists end with their description column at the right edge, so they scroll sideways
+// only when the other columns alone are wider than the list.
+TEST_F(PodcastListTest, LastColumnTakesTheSpareWidthAndScrollingSidewaysOnlyWhenNeeded)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 3}});
+    CPodcastPanel& panel = CreatePanel(CRect{0, 0, 700, 600});
+    Episodes().ShowPodcast(Podcasts().GetPodcast(0));
+    const auto check = [&](CListCtrlEx& list, const char* name) {
+        SCOPED_TRACE(name);
+        CHeaderCtrl* header = list.GetHeaderCtrl();
+        const int last = header->GetItemCount() - 1;
+        CRect client;
+        list.GetClientRect(&client);
+        const int others = header->GetTotalWidth() - header->GetItemWidth(last);
+        if (others + CListCtrlEx::nMinLastColumnWidth <= client.Width()) {
+            EXPECT_EQ(header->GetTotalWidth(), client.Width());
+            list.Scroll(CSize(50, 0));
+            EXPECT_EQ(list.GetScrollPos(SB_HORZ), 0);
+        } else {
+            EXPECT_EQ(header->GetItemWidth(last), CListCtrlEx::nMinLastColumnWidth);
+            list.Scroll(CSize(50, 0));
+            EXPECT_EQ(list.GetScrollPos(SB_HORZ), 50);
+            list.Scroll(CSize(-50, 0));
+        }
+    };
+    for (int width : {700, 1200, 500, 300}) {
+        SCOPED_TRACE(width);
+        panel.MoveWindow(0, 0, width, 600, TRUE);
+        PumpEvents();
+        check(Podcasts(), "podcasts");
+        check(Episodes(), "episodes");
+    }
+    // A wider middle column takes its width from the last one.
+    panel.MoveWindow(0, 0, 900, 600, TRUE);
+    PumpEvents();
+    const int before = Podcasts().GetColumnWidth(PODCAST_COLUMN_DESCRIPTION);
+    Podcasts().SetColumnWidth(PODCAST_COLUMN_TITLE, Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE) + 40);
+    EXPECT_EQ(Podcasts().GetColumnWidth(PODCAST_COLUMN_DESCRIPTION), before - 40);
+    check(Podcasts(), "podcasts, wider title");
+}
