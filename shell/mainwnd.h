@@ -11,9 +11,14 @@
 #include "framework/ui/wnd.h"
 #include "panel/panel.h"
 
+#include <QKeySequence>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
+class CCmdUI;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -73,9 +78,17 @@ protected:
 
 private:
     void CreateMenus();
+    void CreatePodcastMenu();
+    void CreateEditMenu();
+    void CreatePlaybackMenu();
+    // A menu item for a command: update() enables it (as a command update handler does)
+    // when its menu opens and before run() is called for it.
+    QAction* AddCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
+                        std::function<void(CCmdUI*)> update, std::function<void()> run);
+    // A command of one of the panel's lists, with the list's own update handler.
+    QAction* AddListCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
+                            UINT nListID, UINT nCommand);
     void CreatePhoneView();
-    // Enables the menu's actions that carry a command id by the panel's update handlers.
-    void UpdateMenu(QMenu* pMenu);
     void OnEpisodeToPhone();
     void ShowStatus(const QString& strText);
 
@@ -86,5 +99,7 @@ private:
     std::unique_ptr<CSendTargets> m_pTargets;
     std::unique_ptr<CHostTransfer> m_pTransfer;
     int m_nNewFileLists = 0;
+    // Per menu, the update of each of its command actions (TRUE when it is enabled).
+    std::map<QMenu*, std::vector<std::function<bool()>>> m_commands;
     CPodcastPanel m_panel;           // destroyed first: its lists save the archive as they go
 };

@@ -96,6 +96,9 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
     ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
     ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_UPDATE, OnUpdatePodcastUpdate)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_DESCRIPTION, OnUpdatePodcastDescription)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_REMOVE, OnUpdatePodcastRemove)
 END_MESSAGE_MAP()
 
 CPodcastList::CPodcastList() = default;
@@ -338,16 +341,31 @@ void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
     if (!popup)
         return;
     if (selected >= 1) {
-        bool bIdle = true;
-        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && bIdle; row = GetNextItem(row, LVNI_SELECTED))
-            bIdle = !IsBusy(*GetPodcast(row));
-        if (!bIdle)
+        if (!SelectedAreIdle())
             popup->EnableMenuItem(ID_PODCAST_UPDATE, MF_BYCOMMAND | MF_GRAYED);
         if (selected > 1)
             popup->EnableMenuItem(ID_PODCAST_DESCRIPTION, MF_BYCOMMAND | MF_GRAYED);
     }
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
 }
+
+BOOL CPodcastList::SelectedAreIdle()
+{
+    // The walk stops at the first busy podcast.
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED))
+        if (IsBusy(*GetPodcast(row)))
+            return FALSE;
+    return TRUE;
+}
+
+void CPodcastList::OnUpdatePodcastUpdate(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelectedCount() >= 1 && SelectedAreIdle());
+}
+
+void CPodcastList::OnUpdatePodcastDescription(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() == 1); }
+
+void CPodcastList::OnUpdatePodcastRemove(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() >= 1); }
 
 void CPodcastList::OnPodcastRemove()
 {

@@ -87,10 +87,17 @@ protected:
     void OnPodcastUpdate();
     void OnPodcastDescription();
     void OnPodcastHistory();
+    // For menus of the host as for the list's own: update needs a selection that is idle,
+    // the description one selected row, removal a selected row.
+    void OnUpdatePodcastUpdate(CCmdUI* pCmdUI);
+    void OnUpdatePodcastDescription(CCmdUI* pCmdUI);
+    void OnUpdatePodcastRemove(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    // No selected podcast downloads or is being fetched (TRUE without a selection).
+    BOOL SelectedAreIdle();
     // Cells 1 to 3 from the record: title, date (an earlier date stays when it is 0) and
     // description.
     void FillPodcastCells(int nRow, const CPodcast& podcast);

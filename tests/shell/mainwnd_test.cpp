@@ -3,32 +3,61 @@
 #include "mainwnd.h"
 #include "ui/panelfixture.h"
 
+#include <QAction>
 #include <QDockWidget>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <memory>
 
 namespace {
 
 class ShellWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Opens the main window on what the home holds by then.
+    void Open()
     {
-        ASSERT_TRUE(m_mainWnd.CreateShell());
-        m_mainWnd.GetMainWindow()->show();
+        m_pMainWnd = std::make_unique<CMainWnd>();
+        ASSERT_TRUE(m_pMainWnd->CreateShell());
+        m_pMainWnd->GetMainWindow()->show();
         PumpEvents();
+    }
+    QAction* Action(const char* name) const { return m_pMainWnd->FindAction(QLatin1String(name)); }
+    // Opens the action's menu (its update handlers run) and tells whether it is enabled.
+    bool Enabled(const char* name) const
+    {
+        QAction* action = Action(name);
+        auto* menu = action ? qobject_cast<QMenu*>(action->parent()) : nullptr;
+        EXPECT_NE(menu, nullptr) << name;
+        if (!menu)
+            return false;
+        emit menu->aboutToShow();
+        const bool enabled = action->isEnabled();
+        emit menu->aboutToHide();
+        return enabled;
+    }
+    void SelectPodcast(int row)
+    {
+        g_pPodcastList->SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (row >= 0)
+            g_pPodcastList->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
 
     CPanelEnvironment m_env;
-    CMainWnd m_mainWnd;
+    std::unique_ptr<CMainWnd> m_pMainWnd;
 };
 
 } // namespace
 
 TEST_F(ShellWindowTest, AFailedFetchIsNamedWithItsReasonInTheStatusBar)
 {
+    Open();
+    CMainWnd& m_mainWnd = *m_pMainWnd;
     CLoopbackServer server;
     auto missing = server.ServeStatus("/missing.xml", 404);
     const QString url = server.url("/missing.xml");
@@ -41,7 +70,8 @@ TEST_F(ShellWindowTest, AFailedFetchIsNamedWithItsReasonInTheStatusBar)
 // One name for the application everywhere, and the phone view named once.
 TEST_F(ShellWindowTest, OneApplicationNameAndThePhoneNamedOnce)
 {
-    QMainWindow* window = m_mainWnd.GetMainWindow();
+    Open();
+    QMainWindow* window = m_pMainWnd->GetMainWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Media Host"));
     // Captions of message boxes and dialogs that have none of their own.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), window->windowTitle());
@@ -53,4 +83,75 @@ TEST_F(ShellWindowTest, OneApplicationNameAndThePhoneNamedOnce)
     for (const QLabel* label : window->findChildren<QLabel*>())
         phones += label->isVisible() && label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))) == QStringLiteral("Phone");
     EXPECT_EQ(phones, 1);
+}
+
+// The Podcast menu offers every podcast command with its key; each is enabled by the
+// podcast list's own rules and reaches the list.
+TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1},
+                          {QStringLiteral("http://127.0.0.1:9/b.xml"), QStringLiteral("B"), {}, 1715000000, FETCH_OK, 1}});
+    Open();
+    auto* podcastMenu = qobject_cast<QMenu*>(Action("actionSubscribe")->parent());
+    ASSERT_NE(podcastMenu, nullptr);
+    QStringList texts;
+    for (QAction* action : podcastMenu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
+                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-", "&Quit"}));
+    EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(Action("actionQuit")->shortcut(), QKeySequence(QKeySequence::Quit));
+
+    SelectPodcast(-1);
+    EXPECT_TRUE(Enabled("actionUpdateAll"));
+    EXPECT_FALSE(Enabled("actionUpdateSelected"));
+    EXPECT_FALSE(Enabled("actionRemovePodcast"));
+    EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    // Its key asks the list first: without a selection nothing happens.
+    Action("actionPodcastDescription")->trigger();
+    EXPECT_TRUE(m_env.m_seam.m_dialogsShown.empty());
+
+    SelectPodcast(1);
+    EXPECT_TRUE(Enabled("actionUpdateSelected"));
+    EXPECT_TRUE(Enabled("actionRemovePodcast"));
+    EXPECT_TRUE(Enabled("actionPodcastDescription"));
+    g_pPodcastList->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    SelectPodcast(1);
+
+    Action("actionPodcastDescription")->trigger();
+    Action("actionPodcastHistory")->trigger();
+    Action("actionRemovePodcast")->trigger(); // the question is cancelled
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654, 11669}));
+    ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
+
+    CPodcast* b = g_pPodcastList->GetPodcast(1);
+    Action("actionUpdateSelected")->trigger();
+    EXPECT_TRUE(b->m_bFetching);
+    EXPECT_FALSE(g_pPodcastList->GetPodcast(0)->m_bFetching);
+    EXPECT_FALSE(Enabled("actionUpdateSelected")); // busy now
+    ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching; }));
+    Action("actionUpdateAll")->trigger();
+    EXPECT_TRUE(g_pPodcastList->GetPodcast(0)->m_bFetching);
+    EXPECT_TRUE(b->m_bFetching);
+    ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching && !g_pPodcastList->GetPodcast(0)->m_bFetching; }));
+}
+
+// Everything is reachable from the keyboard: every menu and item has its mnemonic, the
+// playback items show their keys.
+TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
+{
+    Open();
+    for (QAction* top : m_pMainWnd->GetMainWindow()->menuBar()->actions()) {
+        EXPECT_TRUE(top->text().contains(u'&')) << top->text().toStdString();
+        for (QAction* item : top->menu()->actions())
+            if (!item->isSeparator())
+                EXPECT_TRUE(item->text().contains(u'&')) << item->text().toStdString();
+    }
+    EXPECT_TRUE(Action("actionPlay")->text().endsWith(QStringLiteral("\tSpace")));
+    for (const char* name : {"actionPause", "actionStop", "actionPrev", "actionNext"})
+        EXPECT_FALSE(Action(name)->shortcut().isEmpty()) << name;
+    EXPECT_EQ(Action("actionNext")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
+    EXPECT_EQ(Action("actionPrev")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Left));
 }
