@@ -5,6 +5,7 @@
 #include "playerwnd.h"
 #include "sendtargets.h"
 
+#include "framework/core/profile.h"
 #include "framework/ui/cmdui.h"
 #include "panel/panelglobals.h"
 #include "host/globalfunc.h"
@@ -27,6 +28,11 @@ namespace {
 
 // How long a status note stays, in milliseconds.
 constexpr int nStatusNoteMs = 15000;
+
+// The main window's size, place and docks as the last run left them.
+const QString strWindowSection = QStringLiteral("Window");
+const QString strGeometryEntry = QStringLiteral("Geometry");
+const QString strStateEntry = QStringLiteral("State");
 
 QSize InitialSize()
 {
@@ -76,6 +82,7 @@ CMainWnd::~CMainWnd()
     // The player stops calling back first. The panel goes next, while the player it plays
     // through and this window still exist; then this window, while this object is whole;
     // then the Qt main window with the player and the phone view.
+    SaveWindowLayout();
     if (m_pPlayer)
         m_pPlayer->SetPlayerHost(nullptr);
     m_panel.DestroyWindow();
@@ -118,7 +125,31 @@ BOOL CMainWnd::CreateShell()
                   &m_wndFrame, 0))
         return FALSE;
     m_pMainWindow->setCentralWidget(GetWidget());
+    RestoreWindowLayout();
     return m_panel.GetSafeHwnd() != 0;
+}
+
+void CMainWnd::RestoreWindowLayout()
+{
+    IAppProfile* profile = AfxGetProfile();
+    const QByteArray geometry =
+        QByteArray::fromBase64(profile->GetProfileString(strWindowSection, strGeometryEntry).toLatin1());
+    const QByteArray state = QByteArray::fromBase64(profile->GetProfileString(strWindowSection, strStateEntry).toLatin1());
+    // Qt checks both: damaged entries leave the first layout.
+    if (!geometry.isEmpty())
+        m_pMainWindow->restoreGeometry(geometry);
+    if (!state.isEmpty())
+        m_pMainWindow->restoreState(state);
+}
+
+void CMainWnd::SaveWindowLayout()
+{
+    if (!m_pMainWindow)
+        return;
+    IAppProfile* profile = AfxGetProfile();
+    profile->WriteProfileString(strWindowSection, strGeometryEntry,
+                                QString::fromLatin1(m_pMainWindow->saveGeometry().toBase64()));
+    profile->WriteProfileString(strWindowSection, strStateEntry, QString::fromLatin1(m_pMainWindow->saveState().toBase64()));
 }
 
 int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)

@@ -77,6 +77,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The window's geometry and docks from the profile (section "Window"), and back.
+    void RestoreWindowLayout();
+    void SaveWindowLayout();
     void CreateMenus();
     void CreatePodcastMenu();
     void CreateEditMenu();

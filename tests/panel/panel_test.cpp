@@ -441,6 +441,50 @@ TEST_F(PanelTest, AFailedDownloadTellsTheHostItsReason)
     EXPECT_EQ(Episodes().GetToolTipText(0), reason);
 }
 
+// The splitter position and the column widths the user made come back at the next run;
+// entries a hand-edited profile damaged leave the first layout.
+TEST_F(PanelTest, LayoutTheUserMadeIsKeptForTheNextRun)
+{
+    const auto listHeight = [] {
+        CRect rc;
+        g_pPodcastList->GetWindowRect(&rc);
+        return rc.Height();
+    };
+    CPodcastPanel& panel = CreatePanel();
+    const int firstHeight = listHeight();
+    const int firstTitle = Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE);
+    const int firstEpisodeTitle = Episodes().GetColumnWidth(CEpisodeList::COLUMN_TITLE);
+    // A splitter drag from the band to y 300.
+    const int grab = panel.m_nSplitterTop + 3;
+    MouseMove(panel, grab, false);
+    MousePress(panel, grab);
+    MouseMove(panel, 300, true);
+    MouseRelease(panel, 300);
+    ASSERT_EQ(listHeight(), 297);
+    Podcasts().SetColumnWidth(PODCAST_COLUMN_TITLE, 321);
+    Episodes().SetColumnWidth(CEpisodeList::COLUMN_TITLE, 333);
+    DestroyPanel();
+
+    CPodcastPanel& again = CreatePanel();
+    EXPECT_EQ(listHeight(), 297);
+    EXPECT_EQ(again.m_nSplitterTop, 297);
+    EXPECT_EQ(Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE), 321);
+    EXPECT_EQ(Episodes().GetColumnWidth(CEpisodeList::COLUMN_TITLE), 333);
+    DestroyPanel();
+
+    for (const char* damaged : {"abc", "1,2", "24,-5,90,500", "24,99999,90,500"}) {
+        SCOPED_TRACE(damaged);
+        m_env.Profile().WriteProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastListHeight"), "x");
+        m_env.Profile().WriteProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastColumns"), damaged);
+        m_env.Profile().WriteProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("EpisodeColumns"), damaged);
+        CreatePanel();
+        EXPECT_EQ(listHeight(), firstHeight);
+        EXPECT_EQ(Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE), firstTitle);
+        EXPECT_EQ(Episodes().GetColumnWidth(CEpisodeList::COLUMN_TITLE), firstEpisodeTitle);
+        DestroyPanel();
+    }
+}
+
 TEST_F(PanelTest, FirstAppearanceShowsTheFirstPodcastAndRunsTheDueUpdate)
 {
     CLoopbackServer server;

@@ -155,3 +155,15 @@ TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
     EXPECT_EQ(Action("actionNext")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
     EXPECT_EQ(Action("actionPrev")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Left));
 }
+
+// The window's size comes back at the next run.
+TEST_F(ShellWindowTest, WindowSizeIsKeptForTheNextRun)
+{
+    Open();
+    m_pMainWnd->GetMainWindow()->resize(820, 610);
+    PumpEvents();
+    m_pMainWnd.reset();
+    PumpEvents();
+    Open();
+    EXPECT_EQ(m_pMainWnd->GetMainWindow()->size(), QSize(820, 610));
+}
