@@ -11,6 +11,7 @@
 #include "demofeedserver.h"
 #include "mainwnd.h"
 #include "playerwnd.h"
+#include "preferencesdlg.h"
 
 #include "panel/panelglobals.h"
 #include "store/episode.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     AfxAddResourceModule(QStringLiteral(":/podcast"));
     CIniProfile profile(ProfilePath());
     AfxSetProfile(&profile);
+    CPreferencesDlg::ApplyConnectionLimit();
 
     // The demo server outlives the main window, whose downloads stop when it goes.
     CDemoFeedServer demo;

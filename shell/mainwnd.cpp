@@ -3,6 +3,7 @@
 #include "hosttransfer.h"
 #include "phoneview.h"
 #include "playerwnd.h"
+#include "preferencesdlg.h"
 #include "sendtargets.h"
 
 #include "framework/core/profile.h"
@@ -271,6 +272,10 @@ void CMainWnd::CreatePodcastMenu()
                        list->SendMessage(WM_COMMAND, ID_PODCAST_HISTORY, 0);
                });
     podcast->addSeparator();
+    QAction* preferences = AddAction(podcast, QStringLiteral("&Preferences..."), "actionPreferences");
+    preferences->setShortcut(QKeySequence::Preferences);
+    QObject::connect(preferences, &QAction::triggered, [this] { OnPreferences(); });
+    podcast->addSeparator();
     QAction* quit = AddAction(podcast, QStringLiteral("&Quit"), "actionQuit");
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, m_pMainWindow.get(), &QMainWindow::close);
@@ -354,6 +359,12 @@ void CMainWnd::CreatePlaybackMenu()
     AddCommand(
         playback, QStringLiteral("&Transfer to Phone"), "actionToPhone", QKeySequence(Qt::CTRL | Qt::Key_T),
         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_panel.CanToPhone()); }, [this] { OnEpisodeToPhone(); });
+}
+
+void CMainWnd::OnPreferences()
+{
+    CPreferencesDlg dlg(m_pMainWindow.get());
+    dlg.exec();
 }
 
 QAction* CMainWnd::FindAction(const QString& name) const

@@ -56,6 +56,8 @@ public:
 
     // Asks the panel for the subscribe dialog (the host's "Add Podcast" command).
     void OnFileSubscribe();
+    // The host's preferences (CPreferencesDlg), modal.
+    void OnPreferences();
 
     // IPlayerHost: the player's buttons and the end of a medium.
     int OnPlayerPlay() override;

@@ -2,7 +2,9 @@
 
 #include "download/localpaths.h"
 #include "host/globalfunc.h"
+#include "framework/core/profile.h"
 #include "store/episode.h"
+#include "store/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -47,6 +49,16 @@ QString GetDownloadRoot()
     if (CreateDirectoryPath(root))
         return root;
     return QDir::tempPath() + u'/';
+}
+
+QString GetEpisodeRoot()
+{
+    QString folder = AfxGetProfile()->GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, QString());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return GetDownloadRoot();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return QFileInfo(folder).isDir() || CreateDirectoryPath(folder) ? folder : GetDownloadRoot();
 }
 
 BOOL CreateDirectoryPath(const QString& path)

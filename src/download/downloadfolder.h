@@ -16,9 +16,14 @@ QString GetDownloadRoot();
 // the directory exists afterwards, else 0 (after writing "couldn't create directory %s").
 BOOL CreateDirectoryPath(const QString& path);
 
+// Where the podcasts' folders are made: the profile's download folder ("Settings",
+// "DownloadFolder", ending in "/") when it is an absolute path that is or can be made a
+// folder, else the download root.
+QString GetEpisodeRoot();
+
 // The podcast folder for a server key: root + key with every "/" and ":" made "_" + "/".
 QString PodcastFolder(const QString& root, const QString& serverKey);
-inline QString PodcastFolder(const QString& serverKey) { return PodcastFolder(GetDownloadRoot(), serverKey); }
+inline QString PodcastFolder(const QString& serverKey) { return PodcastFolder(GetEpisodeRoot(), serverKey); }
 
 // The enclosure address after its last "/" (the whole address when it has none).
 QString EpisodeFileName(const QString& url);

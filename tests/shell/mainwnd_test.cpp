@@ -1,17 +1,23 @@
 // The shell's main window as a user keeps it: failures named in the status bar, the menus
 // with their keys, the remembered layout and the preferences.
 #include "mainwnd.h"
+#include "preferencesdlg.h"
 #include "ui/panelfixture.h"
 
+#include "download/downloadfolder.h"
+
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <memory>
 
@@ -98,7 +104,8 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-", "&Quit"}));
+                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-",
+                                  "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(Action("actionQuit")->shortcut(), QKeySequence(QKeySequence::Quit));
@@ -166,4 +173,102 @@ TEST_F(ShellWindowTest, WindowSizeIsKeptForTheNextRun)
     PumpEvents();
     Open();
     EXPECT_EQ(m_pMainWnd->GetMainWindow()->size(), QSize(820, 610));
+}
+
+// The preferences show what the profile holds (the engine's defaults where it holds
+// nothing) and write it back; the connection limit applies at once.
+TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
+{
+    const unsigned savedLimit = g_nMaxConnections.load();
+    IAppProfile& profile = m_env.Profile();
+    // The test environment turned automatic downloads off.
+    profile.DeleteProfileEntry(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD);
+    const auto field = [](CPreferencesDlg& dlg, const char* name) { return dlg.findChild<QWidget*>(QLatin1String(name)); };
+    const auto combo = [&](CPreferencesDlg& dlg, const char* name) { return qobject_cast<QComboBox*>(field(dlg, name)); };
+    const auto spin = [&](CPreferencesDlg& dlg, const char* name) { return qobject_cast<QSpinBox*>(field(dlg, name)); };
+    const auto edit = [&](CPreferencesDlg& dlg, const char* name) { return qobject_cast<QLineEdit*>(field(dlg, name)); };
+    {
+        CPreferencesDlg dlg;
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_NEWEST);
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kScheduleName)->currentData().toInt(), CHECK_DAILY);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kFeedTimeoutName)->value(), DEFAULT_FEED_TIMEOUT);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedLimitName)->value(), DEFAULT_LOW_SPEED_LIMIT);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedTimeName)->value(), DEFAULT_LOW_SPEED_TIME);
+        EXPECT_TRUE(edit(dlg, CPreferencesDlg::kFolderName)->text().isEmpty());
+    }
+    const QString folder = m_env.Home() + QStringLiteral("/Episodes elsewhere");
+    {
+        CPreferencesDlg dlg;
+        QComboBox* download = combo(dlg, CPreferencesDlg::kDownloadName);
+        download->setCurrentIndex(download->findData(DOWNLOAD_ALL));
+        QComboBox* schedule = combo(dlg, CPreferencesDlg::kScheduleName);
+        schedule->setCurrentIndex(schedule->findData(CHECK_WEEKLY));
+        spin(dlg, CPreferencesDlg::kConnectionsName)->setValue(4);
+        edit(dlg, CPreferencesDlg::kFolderName)->setText(folder);
+        edit(dlg, CPreferencesDlg::kUserAgentName)->setText(QStringLiteral("Test/1.0"));
+        edit(dlg, CPreferencesDlg::kProxyName)->setText(QStringLiteral("socks5://127.0.0.1:1080"));
+        spin(dlg, CPreferencesDlg::kFeedTimeoutName)->setValue(30);
+        spin(dlg, CPreferencesDlg::kLowSpeedLimitName)->setValue(10);
+        spin(dlg, CPreferencesDlg::kLowSpeedTimeName)->setValue(20);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(m_env.m_seam.m_prompts.empty());
+    EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, -1), DOWNLOAD_ALL);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, -1), CHECK_WEEKLY);
+    EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER), folder);
+    EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT), QStringLiteral("Test/1.0"));
+    EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY), QStringLiteral("socks5://127.0.0.1:1080"));
+    EXPECT_EQ(profile.GetProfileInt(SECTION_NETWORK, ENTRY_FEED_TIMEOUT, -1), 30);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_LIMIT, -1), 10);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_TIME, -1), 20);
+    if (!CPreferencesDlg::ConnectionLimitFromSystem()) {
+        EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_CONNECTIONS, -1), 4);
+        EXPECT_EQ(g_nMaxConnections.load(), 4u);
+    }
+    // Podcasts checked from now on get their folders there.
+    EXPECT_EQ(GetEpisodeRoot(), folder + QStringLiteral("/"));
+    {
+        CPreferencesDlg dlg; // shows what was written
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_ALL);
+        EXPECT_EQ(edit(dlg, CPreferencesDlg::kProxyName)->text(), QStringLiteral("socks5://127.0.0.1:1080"));
+    }
+    g_nMaxConnections = savedLimit;
+}
+
+// Texts that would change what a request says, or folders that cannot take downloads, are
+// refused with a message; nothing is written.
+TEST_F(ShellWindowTest, PreferencesRefuseUnusableEntries)
+{
+    IAppProfile& profile = m_env.Profile();
+    const QString aFile = m_env.Home() + QStringLiteral("/a file");
+    {
+        QFile file(aFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* field;
+        QString text;
+    } cases[] = {
+        {CPreferencesDlg::kUserAgentName, QStringLiteral("Test\r\nX-Injected: 1")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("http://proxy.test:3128\r\nX: 1")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("proxy.test:3128 extra")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("ftp://proxy.test:21")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("http://")},
+        {CPreferencesDlg::kFolderName, QStringLiteral("relative/folder")},
+        {CPreferencesDlg::kFolderName, aFile},
+        {CPreferencesDlg::kFolderName, aFile + QStringLiteral("/below")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        m_env.m_seam.m_prompts.clear();
+        CPreferencesDlg dlg;
+        dlg.findChild<QLineEdit*>(QLatin1String(c.field))->setText(c.text);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+        EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT, "<absent>"), "<absent>");
+        EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY, "<absent>"), "<absent>");
+        EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, "<absent>"), "<absent>");
+    }
 }
