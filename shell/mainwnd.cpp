@@ -2,19 +2,24 @@
 
 #include "hosttransfer.h"
 #include "phoneview.h"
+#include "opmlfile.h"
 #include "playerwnd.h"
 #include "preferencesdlg.h"
 #include "sendtargets.h"
 
 #include "framework/core/profile.h"
+#include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
+#include "framework/ui/uiseam.h"
 #include "panel/panelglobals.h"
 #include "host/globalfunc.h"
+#include "store/podcast.h"
 #include "store/podcastdefs.h"
 #include "views/podcastlist.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,6 +39,8 @@ constexpr int nStatusNoteMs = 15000;
 const QString strWindowSection = QStringLiteral("Window");
 const QString strGeometryEntry = QStringLiteral("Geometry");
 const QString strStateEntry = QStringLiteral("State");
+
+const QString strOpmlFilter = QStringLiteral("Subscription Lists (*.opml, *.xml)|*.opml;*.xml|All Files (*)|*|");
 
 QSize InitialSize()
 {
@@ -272,6 +279,13 @@ void CMainWnd::CreatePodcastMenu()
                        list->SendMessage(WM_COMMAND, ID_PODCAST_HISTORY, 0);
                });
     podcast->addSeparator();
+    AddCommand(podcast, QStringLiteral("&Import OPML..."), "actionImportOpml", QKeySequence(), always,
+               [this] { OnImportOpml(); });
+    AddCommand(
+        podcast, QStringLiteral("&Export OPML..."), "actionExportOpml", QKeySequence(),
+        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && g_pPodcastList->GetItemCount() > 0); },
+        [this] { OnExportOpml(); });
+    podcast->addSeparator();
     QAction* preferences = AddAction(podcast, QStringLiteral("&Preferences..."), "actionPreferences");
     preferences->setShortcut(QKeySequence::Preferences);
     QObject::connect(preferences, &QAction::triggered, [this] { OnPreferences(); });
@@ -359,6 +373,39 @@ void CMainWnd::CreatePlaybackMenu()
     AddCommand(
         playback, QStringLiteral("&Transfer to Phone"), "actionToPhone", QKeySequence(Qt::CTRL | Qt::Key_T),
         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_panel.CanToPhone()); }, [this] { OnEpisodeToPhone(); });
+}
+
+void CMainWnd::OnImportOpml()
+{
+    const QString path = AfxGetOpenFileName(strOpmlFilter);
+    if (path.isEmpty())
+        return;
+    std::vector<COpmlFeed> feeds;
+    QString error;
+    if (!ReadOpmlFile(path, feeds, &error)) {
+        AfxMessageBox(error, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    QStringList subscribed;
+    for (const CPodcast* podcast : g_pPodcastList->GetPodcasts())
+        subscribed << podcast->m_strUrl;
+    const COpmlChoice choice = ChooseNewFeeds(feeds, subscribed);
+    for (const COpmlFeed& feed : choice.newFeeds)
+        m_panel.Subscribe(feed.strXmlUrl);
+    ShowStatus(DescribeImport(path, choice));
+}
+
+void CMainWnd::OnExportOpml()
+{
+    const QString path = AfxGetSaveFileName(strOpmlFilter, QDir::homePath() + QStringLiteral("/podcasts.opml"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!WriteOpmlFile(path, FeedsOf(g_pPodcastList->GetPodcasts()), &error)) {
+        AfxMessageBox(error, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ShowStatus(QStringLiteral("Subscriptions written to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void CMainWnd::OnPreferences()

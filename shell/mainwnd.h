@@ -58,6 +58,10 @@ public:
     void OnFileSubscribe();
     // The host's preferences (CPreferencesDlg), modal.
     void OnPreferences();
+    // Subscribes to the new feeds of a chosen subscription list (their fetches start), and
+    // writes the subscriptions as one.
+    void OnImportOpml();
+    void OnExportOpml();
 
     // IPlayerHost: the player's buttons and the end of a medium.
     int OnPlayerPlay() override;

@@ -5,10 +5,12 @@
 #include "ui/panelfixture.h"
 
 #include "download/downloadfolder.h"
+#include "feed/opml.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,7 +107,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
                                   "&Remove Podcast...", "&Description...", "Podcast &History...", "-",
-                                  "&Preferences...", "-", "&Quit"}));
+                                  "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(Action("actionQuit")->shortcut(), QKeySequence(QKeySequence::Quit));
@@ -271,4 +273,61 @@ TEST_F(ShellWindowTest, PreferencesRefuseUnusableEntries)
         EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY, "<absent>"), "<absent>");
         EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, "<absent>"), "<absent>");
     }
+}
+
+// Import subscribes to the list's new network feeds and starts their fetches; export writes
+// every podcast; a file that is no list is named in a message and changes nothing.
+TEST_F(ShellWindowTest, ImportAndExportSubscriptionListsFromTheMenu)
+{
+    CLoopbackServer server;
+    const QByteArray feed = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Imported</title>)"
+                            R"(<description>d</description></channel></rss>)";
+    auto one = server.Serve("/one.xml", feed, FeedOptions());
+    auto two = server.Serve("/two.xml", feed, FeedOptions());
+    WritePreparedArchive({{server.url("/one.xml"), QStringLiteral("One"), {}, 1715000000, FETCH_OK, 1}});
+    Open();
+    const QString list = m_env.Home() + QStringLiteral("/list.opml");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<opml version='2.0'><body><outline text='Group'>"
+                                  "<outline type='rss' text='One' xmlUrl='%1'/>"
+                                  "<outline type='rss' text='Two' xmlUrl='%2'/></outline>"
+                                  "<outline type='rss' text='Local' xmlUrl='file:///etc/passwd'/></body></opml>")
+                       .arg(server.url("/one.xml"), server.url("/two.xml"))
+                       .toUtf8());
+    }
+    m_env.m_seam.m_fileAnswers.push_back(list);
+    Action("actionImportOpml")->trigger();
+    ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
+    CPodcast* added = g_pPodcastList->GetPodcast(1);
+    EXPECT_EQ(added->m_strUrl, server.url("/two.xml"));
+    EXPECT_TRUE(added->m_bFetching);
+    EXPECT_EQ(m_pMainWnd->GetStatusText(),
+              QStringLiteral("list.opml: 1 new podcast, 1 subscribed already, 1 not a feed address on the network, left out"));
+    ASSERT_TRUE(PumpUntil([&] { return !added->m_bFetching; }));
+    EXPECT_EQ(added->m_strTitle, QStringLiteral("Imported"));
+
+    const QString exported = m_env.Home() + QStringLiteral("/out.opml");
+    m_env.m_seam.m_saveAnswers.push_back(exported);
+    Action("actionExportOpml")->trigger();
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    std::vector<COpmlFeed> feeds;
+    ASSERT_TRUE(ParseOpml(out.readAll(), feeds));
+    const std::vector<COpmlFeed> expected = {{QStringLiteral("One"), server.url("/one.xml")},
+                                             {QStringLiteral("Imported"), server.url("/two.xml")}};
+    EXPECT_EQ(feeds, expected);
+
+    const QString broken = m_env.Home() + QStringLiteral("/broken.opml");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<opml><body><outline xmlUrl='http://x.example/'>");
+    }
+    m_env.m_seam.m_fileAnswers.push_back(broken);
+    Action("actionImportOpml")->trigger();
+    ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+    EXPECT_TRUE(m_env.m_seam.m_prompts[0].strText.startsWith(broken + QStringLiteral(" is not an OPML subscription list")));
+    EXPECT_EQ(g_pPodcastList->GetItemCount(), 2);
 }
