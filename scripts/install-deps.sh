@@ -14,6 +14,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core
   xvfb xauth time
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
