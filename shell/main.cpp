@@ -19,6 +19,7 @@
 #include "opmlfile.h"
 #include "playerwnd.h"
 #include "preferencesdlg.h"
+#include "quitonsignal.h"
 #include "shelloptions.h"
 #include "singleinstance.h"
 
@@ -145,6 +146,7 @@ int RunArchiveCommand(const CShellOptions& options)
 int RunWindow(const CShellOptions& options, QApplication& app)
 {
     InitUiPlatform(app);
+    QuitOnTerminationSignals();
     AfxAddResourceModule(QStringLiteral(":/host"));
     AfxAddResourceModule(QStringLiteral(":/podcast"));
 

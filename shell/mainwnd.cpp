@@ -287,7 +287,7 @@ void CMainWnd::CreatePodcastMenu()
         [this] { OnExportOpml(); });
     podcast->addSeparator();
     QAction* preferences = AddAction(podcast, QStringLiteral("&Preferences..."), "actionPreferences");
-    preferences->setShortcut(QKeySequence::Preferences);
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QObject::connect(preferences, &QAction::triggered, [this] { OnPreferences(); });
     podcast->addSeparator();
     QAction* quit = AddAction(podcast, QStringLiteral("&Quit"), "actionQuit");

@@ -28,6 +28,8 @@ namespace {
 constexpr int kDefaultConnections = 2;
 constexpr int kMaxSeconds = 3600;
 constexpr int kMaxBytesPerSecond = 100 * 1024 * 1024;
+// Wide enough for a download folder's path.
+constexpr int kMinimumWidth = 600;
 
 QComboBox* AddChoices(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> choices)
 {
@@ -86,6 +88,7 @@ bool IsUsableProxy(const QString& text)
 CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Preferences"));
+    setMinimumWidth(kMinimumWidth);
 
     auto* podcasts = new QGroupBox(QStringLiteral("Podcasts"), this);
     m_pDownload = AddChoices(podcasts, kDownloadName,
@@ -104,7 +107,9 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     podcastForm->addRow(QStringLiteral("After a new &subscription, download:"), m_pDownload);
     podcastForm->addRow(QStringLiteral("&Check all podcasts for new episodes:"), m_pSchedule);
     podcastForm->addRow(QStringLiteral("Downloads at once &per server:"), m_pConnections);
-    podcastForm->addRow(QStringLiteral("Download &folder:"), folderRow);
+    auto* folderLabel = new QLabel(QStringLiteral("Download &folder:"), podcasts);
+    folderLabel->setBuddy(m_pFolder);
+    podcastForm->addRow(folderLabel, folderRow);
     if (ConnectionLimitFromSystem()) {
         m_pConnections->setEnabled(false);
         m_pConnections->setToolTip(QStringLiteral("Set by MAX_CONNECTIONS_PER_SERVER"));
@@ -121,7 +126,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     networkForm->addRow(QStringLiteral("&User agent:"), m_pUserAgent);
     networkForm->addRow(QStringLiteral("Pro&xy:"), m_pProxy);
     networkForm->addRow(QStringLiteral("A feed may take at &most:"), m_pFeedTimeout);
-    networkForm->addRow(QStringLiteral("A download &slower than:"), m_pLowSpeedLimit);
+    networkForm->addRow(QStringLiteral("A download slo&wer than:"), m_pLowSpeedLimit);
     networkForm->addRow(QStringLiteral("for &longer than this fails:"), m_pLowSpeedTime);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -464,6 +464,9 @@ void CPodcastPanel::OnLvnItemchanged(NMHDR*, LRESULT* pResult)
 
 void CPodcastPanel::OnEpisodeCommandsChanged(NMHDR*, LRESULT* pResult)
 {
+    // The rows may have been refilled without a change of state (another podcast shown):
+    // the count of selected rows is drawn anew.
+    InvalidateRect(&m_rcStatus, FALSE);
     UpdateDialogControls(this, FALSE);
     *pResult = 0;
 }

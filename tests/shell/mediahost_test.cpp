@@ -6,6 +6,8 @@
 #include "feed/opml.h"
 #include "framework/core/timeutil.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -243,6 +245,35 @@ TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
     const CRunResult after = RunMediahost(m_home.path(), {QStringLiteral("--export-opml"), m_home.filePath(QStringLiteral("x.opml"))},
                                           false);
     EXPECT_EQ(after.nExitCode, 0) << after.strError.toStdString();
+}
+
+// Asked to end (a logout, kill), mediahost goes down in order and keeps what the run
+// changed: here the demo's subscription and download.
+TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
+{
+    QProcess run;
+    QProcessEnvironment env = MediahostEnvironment(m_home.path());
+    const int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+    env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QString::number(port));
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(MEDIAHOST_PATH), {QStringLiteral("--demo")});
+    ASSERT_TRUE(run.waitForStarted());
+    // The newest demo episode downloads after the subscription (a bound, not a timing).
+    const QDir folder(m_home.filePath(QStringLiteral("data/Podcast/http___127.0.0.1_%1").arg(port)));
+    bool downloaded = false;
+    for (int i = 0; i < 1200 && !downloaded && run.state() == QProcess::Running; ++i) {
+        downloaded = !folder.entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty();
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(downloaded);
+    QThread::msleep(500); // the file's check and tags
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    const auto archive = ReadArchive();
+    ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
+    EXPECT_EQ(archive->m_arrPodcasts[0]->m_strUrl, QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
+    EXPECT_FALSE(archive->m_arrPodcasts[0]->m_pEpisodes->empty());
 }
 
 // The main window in this process: it embeds the panel and takes the host messages.
