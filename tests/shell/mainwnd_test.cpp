@@ -1,6 +1,7 @@
 // The shell's main window as a user keeps it: failures named in the status bar, the menus
 // with their keys, the remembered layout and the preferences.
 #include "mainwnd.h"
+#include "playerwnd.h"
 #include "preferencesdlg.h"
 #include "ui/panelfixture.h"
 
@@ -8,19 +9,21 @@
 #include "feed/opml.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMenuBar>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -330,4 +333,31 @@ TEST_F(ShellWindowTest, ImportAndExportSubscriptionListsFromTheMenu)
     ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
     EXPECT_TRUE(m_env.m_seam.m_prompts[0].strText.startsWith(broken + QStringLiteral(" is not an OPML subscription list")));
     EXPECT_EQ(g_pPodcastList->GetItemCount(), 2);
+}
+
+// Tab walks through the window: the podcast list, the episode list and the player's
+// controls each take the focus in turn, and come round again.
+TEST_F(ShellWindowTest, TabReachesTheListsAndThePlayer)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2}});
+    Open();
+    QMainWindow* window = m_pMainWnd->GetMainWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    g_pPodcastList->SetFocus();
+    PumpEvents();
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < 30; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << i;
+        seen.push_back(focus);
+        uitest::Key(focus, Qt::Key_Tab);
+        PumpEvents();
+    }
+    const auto reached = [&](QWidget* w) { return std::find(seen.begin(), seen.end(), w) != seen.end(); };
+    EXPECT_TRUE(reached(g_pPodcastList->GetWidget()));
+    EXPECT_TRUE(reached(g_pEpisodeList->GetWidget()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](QWidget* w) { return m_pMainWnd->GetPlayer()->isAncestorOf(w); }));
+    // Round again: the podcast list comes back.
+    EXPECT_GT(std::count(seen.begin(), seen.end(), g_pPodcastList->GetWidget()), 1);
 }

@@ -1354,7 +1354,9 @@ bool CWnd::HandleWidgetEvent(QEvent* e)
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
         const UINT vk = VirtualKeyFromQt(ke->key());
-        if (vk == VK_TAB && !(OnGetDlgCode() & (DLGC_WANTTAB | DLGC_WANTALLKEYS)))
+        // Tab moves the focus on unless the window asks for Tab itself: a list that takes
+        // Enter and Escape (DLGC_WANTALLKEYS) must not trap the keyboard in itself.
+        if (vk == VK_TAB && !(OnGetDlgCode() & DLGC_WANTTAB))
             return false; // focus navigation
         if (vk == 0)
             return false;
