@@ -8,8 +8,8 @@
 // and prints save/feed and load/feed (target: load at least 5 times faster than the feed
 // read, load/feed <= 0.2).
 #include "download/downloadfolder.h"
-#include "feed/feedresult.h"
 #include "store/archivecontents.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <QCoreApplication>

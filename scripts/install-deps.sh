@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the benchmarks need.
+# Installs every Debian package that the build, the tests, the fuzz targets (clang with its
+# libFuzzer and sanitizer runtimes; llvm for llvm-symbolizer) and the benchmarks need.
 # Idempotent: when everything is present it prints nothing and installs nothing.
 set -euo pipefail
 
@@ -12,8 +13,10 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
   libtag1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  clang libclang-rt-14-dev llvm
   fonts-dejavu-core
   xvfb xauth time
+  openssl
   desktop-file-utils appstream dpkg-dev
 )
 

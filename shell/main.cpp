@@ -16,7 +16,7 @@
 // and the archive commands refuse to run beside it.
 #include "demofeedserver.h"
 #include "mainwnd.h"
-#include "opmlfile.h"
+#include "panel/opmlfile.h"
 #include "playerwnd.h"
 #include "preferencesdlg.h"
 #include "quitonsignal.h"
@@ -33,6 +33,7 @@
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
 #include "framework/ui/uiseam.h"
+#include "host/globalfunc.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,7 +146,7 @@ int RunArchiveCommand(const CShellOptions& options)
 
 int RunWindow(const CShellOptions& options, QApplication& app)
 {
-    InitUiPlatform(app);
+    InitUiPlatform(app, CGlobalFunc::SetRTLReading);
     QuitOnTerminationSignals();
     AfxAddResourceModule(QStringLiteral(":/host"));
     AfxAddResourceModule(QStringLiteral(":/podcast"));

@@ -2,7 +2,7 @@
 
 #include "hosttransfer.h"
 #include "phoneview.h"
-#include "opmlfile.h"
+#include "panel/opmlfile.h"
 #include "playerwnd.h"
 #include "preferencesdlg.h"
 #include "sendtargets.h"
@@ -265,7 +265,7 @@ void CMainWnd::CreatePodcastMenu()
                [this] { OnFileSubscribe(); });
     AddCommand(
         podcast, QStringLiteral("Check All for &New Episodes"), "actionUpdateAll", QKeySequence(Qt::Key_F5),
-        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && g_pPodcastList->GetItemCount() > 0); },
+        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && !g_pPodcastList->GetPodcasts().empty()); },
         [] { g_pPodcastList->UpdateAll(); });
     AddListCommand(podcast, QStringLiteral("&Check Selected for New Episodes"), "actionUpdateSelected",
                    QKeySequence(Qt::SHIFT | Qt::Key_F5), IDC_PODCAST_LIST, ID_PODCAST_UPDATE);
@@ -283,7 +283,7 @@ void CMainWnd::CreatePodcastMenu()
                [this] { OnImportOpml(); });
     AddCommand(
         podcast, QStringLiteral("&Export OPML..."), "actionExportOpml", QKeySequence(),
-        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && g_pPodcastList->GetItemCount() > 0); },
+        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && !g_pPodcastList->GetPodcasts().empty()); },
         [this] { OnExportOpml(); });
     podcast->addSeparator();
     QAction* preferences = AddAction(podcast, QStringLiteral("&Preferences..."), "actionPreferences");

@@ -1,12 +1,17 @@
-// feeddump [--reread SECOND] SOURCE
+// feeddump [--reread SECOND | --download INDEX] SOURCE
 //
 // Reads a feed (a path or URL) through the system's real fetch path: a podcast with that
 // address, StartFetch, the fetch thread, WM_PODCAST_FETCHED to a headless podcast list
 // window that takes the result. With --reread the address then becomes SECOND and the feed
-// is fetched again, so its items merge. Prints the podcast as one JSON object (UTF-8).
-// Exit code 0 whenever a result was printed, a failed fetch (status 2) included.
+// is fetched again, so its items merge (the same address is asked conditionally, with the
+// validators of the first read). With --download the episode at INDEX (0 = the first in the
+// podcast's order) is then downloaded through the real queue into the download root below
+// MEDIAHOST_HOME; a run after an interrupted one resumes the partial file. Prints the
+// podcast as one JSON object (UTF-8). Exit code 0 whenever a result was printed, a failed
+// fetch (status 2) or download included.
 #include "feed/fetchnow.h"
 #include "store/podcast.h"
+#include "store/podcastdefs.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -93,6 +98,10 @@ void PrintPodcast(const CPodcast& podcast)
     CJsonOut out;
     out.Open('{');
     out.Field("status", podcast.m_nStatus);
+    out.Field("url", podcast.m_strUrl);
+    out.Field("error", podcast.m_strError);
+    out.Field("etag", podcast.m_strETag);
+    out.Field("lastModified", podcast.m_strLastModified);
     out.Field("title", podcast.m_strTitle);
     out.Field("description", podcast.m_strDescription);
     out.Field("published", podcast.m_timePublished);
@@ -115,6 +124,7 @@ void PrintPodcast(const CPodcast& podcast)
         out.Field("kind", e->m_nKind.load());
         out.Field("published", e->m_timePublished);
         out.Field("status", e->m_nStatus.load());
+        out.Field("error", e->m_strError.Get());
         out.Close('}');
     }
     out.Close(']');
@@ -124,8 +134,21 @@ void PrintPodcast(const CPodcast& podcast)
 
 int Usage()
 {
-    std::fputs("usage: feeddump [--reread SECOND] SOURCE\n", stderr);
+    std::fputs("usage: feeddump [--reread SECOND | --download INDEX] SOURCE\n", stderr);
     return 2;
+}
+
+// Downloads the episode through the podcast's queue and waits until its worker has ended.
+void DownloadEpisode(CPodcast& podcast, CEpisode* episode)
+{
+    episode->m_nStatus = EPISODE_WAITING;
+    podcast.StartDownload(episode);
+    auto running = [&] {
+        CSingleLock lock(podcast.m_lock);
+        return episode->m_bWorkerActive != 0;
+    };
+    while (running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 } // namespace
@@ -135,10 +158,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString second;
+    int download = -1;
     if (!args.isEmpty() && args.first() == QLatin1String("--reread")) {
         if (args.size() < 2)
             return Usage();
         second = args[1];
+        args = args.mid(2);
+    } else if (!args.isEmpty() && args.first() == QLatin1String("--download")) {
+        bool ok = false;
+        download = args.size() < 2 ? -1 : args[1].toInt(&ok);
+        if (!ok || download < 0)
+            return Usage();
         args = args.mid(2);
     }
     if (args.size() != 1)
@@ -161,6 +191,13 @@ int main(int argc, char** argv)
     if (!second.isEmpty()) {
         podcast.m_strUrl = second;
         FetchNow(podcast);
+    }
+    if (download >= 0 && podcast.m_nStatus == FETCH_OK) {
+        if (static_cast<size_t>(download) >= podcast.m_pEpisodes->size()) {
+            std::fprintf(stderr, "feeddump: the feed has %zu episodes\n", podcast.m_pEpisodes->size());
+            return 1;
+        }
+        DownloadEpisode(podcast, *std::next(podcast.m_pEpisodes->begin(), download));
     }
     PrintPodcast(podcast);
     return 0;

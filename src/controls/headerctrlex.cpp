@@ -14,15 +14,6 @@ constexpr int nMaxTitle = 255;
 constexpr int nTitlePaddingX = 5;
 constexpr int nTitlePaddingY = 2;
 
-UINT AlignmentOf(int nFormat)
-{
-    if (nFormat & HDF_CENTER)
-        return DT_CENTER;
-    if (nFormat & HDF_RIGHT)
-        return DT_RIGHT;
-    return DT_LEFT;
-}
-
 } // namespace
 
 CHeaderCtrlEx::CHeaderCtrlEx()

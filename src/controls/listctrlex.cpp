@@ -39,13 +39,13 @@ CListCtrlEx::~CListCtrlEx()
     DestroyWindow();
 }
 
-std::vector<CColumnSpec> CListCtrlEx::ParseColumns(const QString& strColumns)
+std::vector<CListColumn> CListCtrlEx::ParseColumns(const QString& strColumns)
 {
-    std::vector<CColumnSpec> columns;
+    std::vector<CListColumn> columns;
     if (strColumns.isEmpty())
         return columns;
     for (const QString& field : strColumns.split(u';')) {
-        CColumnSpec column;
+        CListColumn column;
         const qsizetype c1 = field.indexOf(u',');
         const qsizetype c2 = c1 < 0 ? -1 : field.indexOf(u',', c1 + 1);
         if (c1 >= 0) {
@@ -68,7 +68,7 @@ void CListCtrlEx::SetupColumns(CListCtrl* pList, UINT nStringID)
 {
     if (!pList)
         return;
-    const std::vector<CColumnSpec> columns = ParseColumns(LoadResourceString(nStringID));
+    const std::vector<CListColumn> columns = ParseColumns(LoadResourceString(nStringID));
     for (size_t k = 0; k < columns.size(); ++k)
         pList->InsertColumn(static_cast<int>(k), columns[k].strName, columns[k].nFormat, columns[k].nWidth);
 }

@@ -16,11 +16,11 @@
 CFont* GetListFont();
 
 // One field of a column string: "name,width,alignment".
-struct CColumnSpec {
+struct CListColumn {
     QString strName;
     int nWidth = 0;
     int nFormat = LVCFMT_LEFT;
-    friend bool operator==(const CColumnSpec&, const CColumnSpec&) = default;
+    friend bool operator==(const CListColumn&, const CListColumn&) = default;
 };
 
 class CListCtrlEx : public CListCtrl {
@@ -32,7 +32,7 @@ public:
     // name up to the first ",", the decimal width after it up to the next ",", and the
     // alignment after that: exactly "R" right, exactly "C" centred, anything else left. A
     // field without "," has no name and width 0. An empty text gives no columns.
-    static std::vector<CColumnSpec> ParseColumns(const QString& strColumns);
+    static std::vector<CListColumn> ParseColumns(const QString& strColumns);
     // Inserts the columns of string resource nStringID into the list; a missing or empty
     // string inserts none.
     static void SetupColumns(CListCtrl* pList, UINT nStringID);

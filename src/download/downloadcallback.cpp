@@ -1,8 +1,8 @@
 #include "download/downloadcallback.h"
 
-#include "download/episodechanged.h"
 #include "framework/core/wnd.h"
 #include "store/episode.h"
+#include "store/episodechanged.h"
 #include "store/globals.h"
 #include "store/podcastdefs.h"
 

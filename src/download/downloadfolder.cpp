@@ -1,13 +1,17 @@
 #include "download/downloadfolder.h"
 
-#include "download/localpaths.h"
-#include "host/globalfunc.h"
 #include "framework/core/profile.h"
+#include "framework/core/urldownload.h"
+#include "host/globalfunc.h"
 #include "store/episode.h"
+#include "store/localpaths.h"
+#include "store/podcast.h"
+#include "store/podcastarchive.h"
 #include "store/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,6 +31,15 @@ int MakeDirectory(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     return ::mkdir(native.constData(), 0777) == 0 ? 0 : errno;
+}
+
+// Characters an enclosure-derived name must not carry: control characters (C0, DEL, C1),
+// which terminals and file managers show as something else, and "\", which is an ordinary
+// character here but a folder separator where the address was probably written.
+bool IsUnsafeNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\\';
 }
 
 bool IsPlainExtension(const QString& extension)
@@ -61,12 +74,14 @@ QString GetEpisodeRoot()
     return QFileInfo(folder).isDir() || CreateDirectoryPath(folder) ? folder : GetDownloadRoot();
 }
 
+QString PodcastArchivePath() { return GetDownloadRoot() + QLatin1StringView(PODCAST_ARCHIVE_FILE); }
+
 BOOL CreateDirectoryPath(const QString& path)
 {
     if (path.isEmpty())
         return FALSE;
+    // Only "/" separates folders: a "\" is part of a name.
     QString copy = path;
-    copy.replace(u'\\', u'/');
     if (copy.size() > 1 && copy.endsWith(u'/'))
         copy.chop(1);
     if (MakeDirectory(copy) == 0)
@@ -107,8 +122,12 @@ QString EpisodeExtension(const QString& fileName)
     return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
 }
 
-QString SafeFileName(const QString& fileName, const QString& url)
+QString SafeFileName(const QString& rawName, const QString& url)
 {
+    QString fileName = rawName;
+    for (QChar& c : fileName)
+        if (IsUnsafeNameChar(c))
+            c = u'_';
     const bool usable = !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..") &&
                         !fileName.contains(u'/') && fileName.toUtf8().size() <= kMaxFileNameBytes;
     if (usable)
@@ -133,4 +152,33 @@ void AssignLocalPath(CEpisode& episode, const QString& folder)
     // Another known episode may have this path already (equal names on one server): then
     // this one gets a numbered name beside it.
     episode.m_strLocalPath = GetLocalPaths().Claim(&episode, folder + SafeFileName(episode.m_strFileName, episode.m_strUrl));
+}
+
+void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
+{
+    QSet<QString> folders;
+    QSet<QString> resumable; // the partial files a known episode would continue
+    for (CPodcast* podcast : podcasts) {
+        CSingleLock lock(podcast->m_lock);
+        if (!podcast->m_strFolder.isEmpty())
+            folders.insert(QDir::cleanPath(podcast->m_strFolder));
+        for (const CEpisode* episode : *podcast->m_pEpisodes) {
+            if (episode->m_strLocalPath.isEmpty())
+                continue;
+            folders.insert(QFileInfo(episode->m_strLocalPath).absolutePath());
+            resumable.insert(QDir::cleanPath(PartialDownloadPath(episode->m_strLocalPath)));
+            resumable.insert(QDir::cleanPath(PartialDownloadStatePath(episode->m_strLocalPath)));
+        }
+    }
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString path = QDir::cleanPath(dir.filePath(name));
+            // A file that is some episode's own file stays whatever its name.
+            if (!IsPartialDownloadName(name) || resumable.contains(path) || GetLocalPaths().Owners(path) > 0 ||
+                IsPartialDownloadInUse(path))
+                continue;
+            QFile::remove(path);
+        }
+    }
 }

@@ -8,19 +8,21 @@
 // under m_lock. Invariant: an episode is in m_pWaitQueue only while it has no counted worker,
 // so a thread that StartDownload joins (an episode's earlier worker) never needs m_lock again.
 #include "download/downloadworker.h"
-#include "download/episodechanged.h"
-#include "download/localpaths.h"
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
 #include "host/brellinplaywnd.h"
+#include "store/episodechanged.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <variant>
 #include <vector>
@@ -37,11 +39,6 @@ unsigned ConnectionLimit()
 {
     unsigned limit = g_nMaxConnections.load();
     return limit == 0 ? kDefaultConnections : limit;
-}
-
-bool Contains(const CEpisodePtrList& list, const CEpisode* episode)
-{
-    return std::find(list.begin(), list.end(), episode) != list.end();
 }
 
 } // namespace
@@ -63,11 +60,15 @@ BOOL CPodcast::StartDownload(CEpisode* episode)
         if (g_serverConnections.TryAcquire(m_strServer, limit)) {
             ++m_nActive;
             episode->m_bWorkerActive = 1;
+            episode->m_strWorkerServer = m_strServer;
             // Cleared here rather than by the worker, so a cancel right after the start
             // cannot be lost.
             episode->m_bCancel = 0;
             m_pWaitQueue->remove(episode);
             if (episode->m_hThread.Start([episode] { DownloadWorker(episode); })) {
+                // On purpose, and under the lock: the new worker gets a moment to begin
+                // before the next request of a batch starts another, so the transfers of a
+                // batch start one after another in queue order, not all at once.
                 Sleep(1);
                 return 1;
             }
@@ -129,7 +130,7 @@ void CPodcast::PumpQueue()
 void CPodcast::OnDownloadFinished(CEpisode* episode)
 {
     CSingleLock lock(m_lock);
-    g_serverConnections.Release(m_strServer);
+    g_serverConnections.Release(episode->m_strWorkerServer);
     if (m_nActive > 0)
         --m_nActive;
     episode->m_bWorkerActive = 0;
@@ -142,13 +143,14 @@ void CPodcast::OnDownloadFinished(CEpisode* episode)
         StartQueueHead(this);
 
     if (m_nActive == 0 && !m_pFinished->empty()) {
-        auto* files = new CStringList;
+        auto files = std::make_unique<CStringList>();
         for (CEpisode* finished : *m_pFinished)
             if (!finished->m_bCancel && QFileInfo::exists(finished->m_strLocalPath))
                 files->append(finished->m_strLocalPath);
-        // The host owns the list once the message is posted.
-        if (files->isEmpty() || !PostMessage(AfxGetMainWnd(), WM_HOST_NEW_FILES, 0, reinterpret_cast<LPARAM>(files)))
-            delete files;
+        // The host owns the list once the message arrives; one that never arrives (the main
+        // window closed meanwhile) goes with its message.
+        if (!files->isEmpty())
+            PostMessage(AfxGetMainWnd(), WM_HOST_NEW_FILES, 0, std::move(files));
         m_pFinished->clear();
     }
 }
@@ -158,14 +160,13 @@ void CPodcast::AutoDownload()
     CSingleLock lock(m_lock);
     if (m_pEpisodes->empty())
         return;
-    // The key is spelled so in every stored profile.
-    int mode = AfxGetProfile()->GetProfileInt(QStringLiteral("POD_STATUS"), QStringLiteral("POD_EPISODES_DOWNLAOD"), 1);
-    if (mode == 0) {
+    const int mode = AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD);
+    if (mode == DOWNLOAD_ALL) {
         for (CEpisode* episode : *m_pEpisodes)
             episode->m_nStatus = EPISODE_WAITING;
         InvalidateRect(g_hEpisodeListWnd, nullptr, TRUE);
         StartDownloads(*m_pEpisodes);
-    } else if (mode == 1) {
+    } else if (mode == DOWNLOAD_NEWEST) {
         CEpisode* newest = m_pEpisodes->front();
         for (CEpisode* episode : *m_pEpisodes)
             if (episode->m_timePublished > newest->m_timePublished)
@@ -174,26 +175,6 @@ void CPodcast::AutoDownload()
         PostEpisodeChanged(newest, EPISODE_COLUMN_STATUS);
         StartDownload(newest);
     }
-}
-
-void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
-{
-    std::vector<CThread*> workers;
-    {
-        CSingleLock lock(m_lock);
-        for (CEpisode* episode : episodes) {
-            episode->m_bCancel = 1;
-            if (!episode->m_bWorkerActive && Contains(*m_pWaitQueue, episode)) {
-                m_pWaitQueue->remove(episode);
-                episode->m_nStatus = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
-                PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
-            }
-            // Also a worker past its bookkeeping: it may still be ending.
-            workers.push_back(&episode->m_hThread);
-        }
-    }
-    // Without the lock, so that the ending workers can enter OnDownloadFinished.
-    WaitForThreads(workers);
 }
 
 void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
@@ -227,11 +208,7 @@ void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
         m_pEpisodes->remove(episode);
         m_pFinished->remove(episode);
         m_pWaitQueue->remove(episode);
-        // The playback state must never reach a destroyed record.
-        if (g_pNowPlaying == episode)
-            g_pNowPlaying = nullptr;
-        if (g_pPlayTarget == episode)
-            g_pPlayTarget = nullptr;
+        ForgetPlaybackOf(episode);
         delete episode;
     }
 }

@@ -2,13 +2,14 @@
 
 #include "download/downloadcallback.h"
 #include "download/downloadfolder.h"
-#include "download/episodechanged.h"
-#include "download/localpaths.h"
 #include "framework/core/urldownload.h"
 #include "framework/core/wnd.h"
+#include "store/episodechanged.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +17,10 @@
 
 namespace {
 
-// Everything before the last path separator ("\" as the stored paths of other platforms
-// have it, "/" here).
+// Everything before the last "/", the only folder separator here.
 QString DirectoryOf(const QString& path)
 {
-    qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const qsizetype cut = path.lastIndexOf(u'/');
     return cut < 0 ? QString() : path.left(cut);
 }
 
@@ -61,20 +61,27 @@ void DownloadWorker(CEpisode* episode)
 
     int result = -1;
     int status = EPISODE_FAILED;
+    QString error;
     if (PrepareFolder(DirectoryOf(target))) {
         CDownloadCallback callback(episode);
-        HRESULT hr = URLDownloadToFile(url, target, &callback, policy);
+        CDownloadInfo info;
+        const HRESULT hr = URLDownloadToFile(url, target, &callback, policy, ReadNetworkSettings(), &info);
         if (SUCCEEDED(hr)) {
             if (episode->ProbeMediaFile()) {
                 result = 0;
                 status = EPISODE_DOWNLOADED;
             } else {
                 result = -2;
+                error = QStringLiteral("not a playable file");
             }
         } else if (hr == E_ABORT) {
             result = 0;
             status = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
+        } else {
+            error = info.strError;
         }
+    } else {
+        error = QStringLiteral("cannot create the folder");
     }
 
     // The outcome and the bookkeeping are one step under the lock, so a request that the
@@ -82,6 +89,7 @@ void DownloadWorker(CEpisode* episode)
     CSingleLock lock(podcast->m_lock);
     episode->m_nResult = result;
     episode->m_nStatus = status;
+    episode->m_strError = error;
     PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
     PostEpisodeChanged(episode, EPISODE_COLUMN_DURATION);
     // The file check measured the file: without an announced total the size was 0.

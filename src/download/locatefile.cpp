@@ -1,13 +1,13 @@
 // The check every command that needs an episode's file makes first: when the file is
 // missing, the user chooses to download it again, to point the episode at another file, or
 // to give up.
-#include "download/episodechanged.h"
-#include "download/localpaths.h"
 #include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
 #include "store/episode.h"
+#include "store/episodechanged.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 

@@ -95,13 +95,3 @@ BOOL CEpisode::ProbeMediaFile()
         m_nSize = file.size();
     return 1;
 }
-
-BOOL CEpisode::HasUsableFile() const
-{
-    const QString path = ReadProbeInput(*this).path;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return 0;
-    CGraph graph;
-    graph.SetFile(path);
-    return graph.Load() >= 0 ? 1 : 0;
-}

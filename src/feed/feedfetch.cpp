@@ -4,17 +4,63 @@
 // UI thread, which merges the result into the record. So no reader ever sees a half-merged
 // podcast, and the thread never writes a field the UI reads.
 #include "download/downloadfolder.h"
-#include "feed/feedresult.h"
+#include "framework/core/urlfetch.h"
 #include "framework/core/wnd.h"
+#include "store/feedresult.h"
 #include "store/globals.h"
 #include "store/podcast.h"
+#include "store/settings.h"
 
 #include <QHash>
+#include <QUrl>
 
 namespace {
 
 // The fetch thread routine: runs the fetch of one podcast.
 int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
+
+// Reads the feed at job.strUrl into job. A network address is fetched here (conditionally
+// when job carries validators, with retries and the settings' deadline) and the document
+// handed to the reader; a local one the reader loads itself.
+int ReadFeedAt(CPodcast& podcast, CFeedResult& job)
+{
+    if (IsLocalPathOrFileUrl(job.strUrl))
+        return job.nStatus = podcast.LoadFeed(job);
+    CUrlRequest request;
+    request.settings = ReadNetworkSettings();
+    request.strETag = job.strETag;
+    request.strLastModified = job.strLastModified;
+    // The address is the user's own, as for a local file; redirects still only go to http
+    // and https (ApplyCommonOptions).
+    CUrlFetchResult fetched = FetchUrl(job.strUrl, CUrlPolicy::AllowLocal, request, &podcast.m_bAbortFetch);
+    job.strETag.clear();
+    job.strLastModified.clear();
+    if (fetched.hr != S_OK) {
+        job.strError = fetched.strError;
+        return job.nStatus = FETCH_FAILED;
+    }
+    if (fetched.bNotModified) {
+        job.bNotModified = true;
+        return job.nStatus = FETCH_OK;
+    }
+    job.document = std::move(fetched.data);
+    job.nStatus = podcast.LoadFeed(job);
+    job.document.reset();
+    if (job.nStatus == FETCH_OK) {
+        job.strETag = fetched.strETag;
+        job.strLastModified = fetched.strLastModified;
+        job.strMovedTo = fetched.strPermanentUrl;
+    }
+    return job.nStatus;
+}
+
+// A new address a feed may move to: http or https with a host.
+bool IsFeedAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
 
 } // namespace
 
@@ -38,15 +84,25 @@ void CPodcast::StartFetch()
             return;
     }
     m_bFetching = TRUE;
-    m_strServer = ServerKey(m_strUrl);
-    m_strFolder = PodcastFolder(m_strServer);
+    const QString server = ServerKey(m_strUrl);
+    const QString folder = PodcastFolder(server);
 
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
     job->bFirstFetch = !m_bLoaded;
+    if (m_bLoaded) {
+        // Validators belong to a read whose episodes this podcast holds.
+        job->strETag = m_strETag;
+        job->strLastModified = m_strLastModified;
+        job->strCandidateUrl = m_strNewFeedUrl;
+    }
     m_bAbortFetch = false;
     {
+        // Download workers of this podcast read the server key and the folder under the
+        // lock while they run, also during a re-fetch.
         CSingleLock lock(m_lock);
+        m_strServer = server;
+        m_strFolder = folder;
         if (m_bLoaded) {
             // Copies of the texts share their data: this costs no text copying. Filled
             // from the tail, so that for a repeated address the head-most episode stays.
@@ -69,7 +125,20 @@ int CPodcast::FetchFeed()
     }
     if (!job)
         return 0;
-    LoadFeed(*job);
+    if (!job->strCandidateUrl.isEmpty()) {
+        // The announced address first, read in full; when it does not read, the podcast's
+        // own address as usual.
+        auto moved = std::make_unique<CFeedResult>();
+        moved->strUrl = job->strCandidateUrl;
+        moved->bFirstFetch = job->bFirstFetch;
+        moved->known = job->known;
+        if (ReadFeedAt(*this, *moved) == FETCH_OK) {
+            moved->strMovedTo = moved->strUrl; // one move per fetch: not where it redirects
+            job = std::move(moved);
+        }
+    }
+    if (job->strMovedTo.isEmpty())
+        ReadFeedAt(*this, *job);
     // The podcast is being destroyed: nobody will take the result.
     if (m_bAbortFetch.load())
         return 0;
@@ -100,10 +169,35 @@ BOOL CPodcast::TakeFetchResult()
     return TRUE;
 }
 
+void CPodcast::MoveTo(const QString& address)
+{
+    if (address.isEmpty() || address == m_strUrl || m_arrFormerUrls.contains(address))
+        return;
+    m_arrFormerUrls.append(m_strUrl);
+    m_strMovedFrom = m_strUrl;
+    // The server key and the folder follow at the next fetch start; new episodes of this
+    // read still go to the folder the fetch began with.
+    m_strUrl = address;
+}
+
 void CPodcast::ApplyFetchResult(CFeedResult& result)
 {
     m_nStatus = result.nStatus;
+    m_strError = result.nStatus == FETCH_OK ? QString() : result.strError;
+    m_strMovedFrom.clear();
+    if (result.nStatus == FETCH_OK && result.bNotModified) {
+        // An unchanged feed: nothing of the podcast changes.
+        m_bLoaded = TRUE;
+        return;
+    }
     if (result.nStatus == FETCH_OK) {
+        m_strETag = result.strETag;
+        m_strLastModified = result.strLastModified;
+        MoveTo(result.strMovedTo);
+        const QString& announced = result.strNewFeedUrl;
+        m_strNewFeedUrl = IsFeedAddress(announced) && announced != m_strUrl && !m_arrFormerUrls.contains(announced)
+                              ? announced
+                              : QString();
         // Download workers read the podcast's title and their episode's title, summary and
         // date under m_lock while they tag a finished file.
         CSingleLock lock(m_lock);

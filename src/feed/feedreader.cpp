@@ -2,8 +2,9 @@
 // podcast itself, so it runs on the fetch thread while the UI reads the record; the merge
 // into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
-#include "feed/feedresult.h"
-#include "framework/core/xmldom.h"
+#include "framework/core/urlfetch.h"
+#include "framework/core/xmlreader.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <array>
@@ -45,61 +46,33 @@ void ReadEnclosure(const CXmlNode& enclosure, CEpisode& episode)
     }
 }
 
-// One child of a channel, as ReadChannel reads it.
-void ReadChannelChild(CPodcast& podcast, const CXmlNode& child, CFeedResult& result)
+// One child of a channel, as ReadChannel reads it: the elements it takes in are expanded,
+// the others are left for the walk to pass over.
+void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
 {
+    const CXmlNode child = reader.GetNode();
     if (child.IsNamed("title"))
-        result.title = child.GetText();
+        result.title = reader.Expand().GetText();
     else if (child.IsNamed("pubDate"))
-        result.published = CPodcast::ParseFeedDate(child.GetText());
+        result.published = CPodcast::ParseFeedDate(reader.Expand().GetText());
     else if (child.IsNamed("description") || child.IsNamed("itunes:summary"))
-        result.description = child.GetText(); // whichever comes last wins
+        result.description = reader.Expand().GetText(); // whichever comes last wins
     else if (child.IsNamed("item"))
-        podcast.ReadItem(child, result);
+        podcast.ReadItem(reader.Expand(), result);
+    else if (child.IsNamed("itunes:new-feed-url"))
+        result.strNewFeedUrl = reader.Expand().GetText().trimmed();
 }
 
-// While the document loads, the walk of ReadChannels and ReadChannel runs over the part
-// that is complete: every node it would reach, in document order, is read as it would be
-// and then leaves the tree, up to the first node still being parsed. Once the document has
-// loaded, ReadChannels reads what is left. So a feed is read with the same result, but its
-// tree never holds more than a few items.
-void ReadChannelSoFar(CPodcast& podcast, const CXmlDocument& doc, const CXmlNode& channel, CFeedResult& result)
+// The walk goes on while the fetch is wanted and the document's texts are whole.
+bool WalkOn(const CPodcast& podcast, const CXmlReader& reader)
 {
-    CXmlNode child = channel.GetFirstChild();
-    while (child && doc.IsComplete(child)) {
-        const CXmlNode next = child.GetNextSibling();
-        ReadChannelChild(podcast, child, result);
-        channel.RemoveChild(child);
-        child = next;
-    }
-}
-
-void ReadChannelsSoFar(CPodcast& podcast, const CXmlDocument& doc, const CXmlNode& node, CFeedResult& result)
-{
-    CXmlNode child = node.GetFirstChild();
-    while (child) {
-        const CXmlNode next = child.GetNextSibling();
-        const bool channel = child.IsNamed("channel");
-        if (!doc.IsComplete(child)) {
-            // Only the last child can still be open.
-            if (channel)
-                ReadChannelSoFar(podcast, doc, child, result);
-            else
-                ReadChannelsSoFar(podcast, doc, child, result);
-            return;
-        }
-        if (channel)
-            podcast.ReadChannel(child, result);
-        else
-            podcast.ReadChannels(child, result);
-        node.RemoveChild(child);
-        child = next;
-    }
+    return !podcast.m_bAbortFetch.load(std::memory_order_relaxed) && !reader.IsTextBudgetExceeded();
 }
 
 // A failed load keeps nothing of what was read before the failure.
 void ClearReadData(CFeedResult& result)
 {
+    result.strNewFeedUrl.clear();
     result.title.reset();
     result.description.reset();
     result.published.reset();
@@ -125,51 +98,71 @@ int CPodcast::LoadFeed(CFeedResult& result)
     result.nStatus = FETCH_FAILED;
     // The address is the user's own: a local file is a valid feed. Redirects still only
     // go to http and https (ApplyCommonOptions).
-    CXmlDocument doc;
-    const bool loaded = doc.Load(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch, [&](const CXmlDocument& partial) {
-        ReadChannelsSoFar(*this, partial, partial.GetDocumentElement(), result);
-    });
-    if (!loaded) {
-        ClearReadData(result);
-        result.strError = doc.GetError();
-        return FETCH_FAILED;
+    CXmlReader reader;
+    bool opened;
+    if (result.document) {
+        // A document that the fetch received already is read from memory.
+        opened = reader.OpenXml(*result.document, result.strUrl);
+    } else if (IsPlainLocalPath(result.strUrl)) {
+        opened = reader.OpenFile(result.strUrl, &m_bAbortFetch);
+    } else {
+        CUrlFetchResult fetched = FetchUrl(result.strUrl, CUrlPolicy::AllowLocal, &m_bAbortFetch);
+        if (fetched.hr != S_OK) {
+            result.strError = fetched.strError;
+            return FETCH_FAILED;
+        }
+        opened = reader.OpenXml(fetched.data, result.strUrl);
     }
-    ReadChannels(doc.GetDocumentElement(), result);
-    if (m_bAbortFetch.load()) {
+    if (opened) {
+        bool more = reader.Read();
+        while (more && !reader.IsElement())
+            more = reader.Read();
+        if (more)
+            ReadChannels(reader, result);
+        // What follows the last channel must be well-formed too.
+        if (WalkOn(*this, reader))
+            reader.ReadToEnd();
+    }
+    if (reader.Failed() || !WalkOn(*this, reader)) {
         ClearReadData(result);
-        result.strError = QStringLiteral("aborted");
+        result.strError = m_bAbortFetch.load()          ? QStringLiteral("aborted")
+                          : reader.IsTextBudgetExceeded() ? QStringLiteral("entity references expand beyond this document's limit")
+                                                          : reader.GetError();
         return FETCH_FAILED;
     }
     result.nStatus = FETCH_OK;
     return FETCH_OK;
 }
 
-void CPodcast::ReadChannels(const CXmlNode& node, CFeedResult& result)
+void CPodcast::ReadChannels(CXmlReader& reader, CFeedResult& result)
 {
-    if (!node.HasChildNodes())
+    // Channels are looked for at any depth below the document element, but neither the
+    // document element itself nor the inside of a channel is tested.
+    const int depth = reader.GetDepth();
+    if (reader.IsEmptyElement())
         return;
-    const CXmlNodeList children = node.GetChildNodes();
-    for (long i = 0; i < children.GetLength() && !m_bAbortFetch.load(std::memory_order_relaxed); ++i) {
-        const CXmlNode child = children.GetItem(i);
-        if (child.IsNamed("channel"))
-            ReadChannel(child, result);
+    bool more = reader.Read();
+    while (more && reader.GetDepth() > depth && WalkOn(*this, reader)) {
+        if (reader.IsElement() && reader.GetNode().IsNamed("channel"))
+            more = ReadChannel(reader, result);
         else
-            ReadChannels(child, result);
+            more = reader.Read();
     }
 }
 
-void CPodcast::ReadChannel(const CXmlNode& channel, CFeedResult& result)
+bool CPodcast::ReadChannel(CXmlReader& reader, CFeedResult& result)
 {
-    if (!channel.HasChildNodes())
-        return;
-    const CXmlNodeList children = channel.GetChildNodes();
-    for (long i = 0; i < children.GetLength() && !m_bAbortFetch.load(std::memory_order_relaxed); ++i) {
-        const CXmlNode child = children.GetItem(i);
-        ReadChannelChild(*this, child, result);
-        // An item is read once: its memory serves the records that follow.
-        if (child.IsNamed("item"))
-            channel.RemoveChild(child);
+    const int depth = reader.GetDepth();
+    if (reader.IsEmptyElement())
+        return reader.Read();
+    bool more = reader.Read();
+    while (more && reader.GetDepth() > depth && WalkOn(*this, reader)) {
+        if (reader.IsElement())
+            ReadChannelChild(*this, reader, result);
+        // Past the child and all it holds: an item read is freed as the walk moves on.
+        more = reader.Skip();
     }
+    return more;
 }
 
 void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)

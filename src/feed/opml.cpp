@@ -57,8 +57,9 @@ bool ParseOpml(const QByteArray& data, std::vector<COpmlFeed>& feeds, QString* p
     // Outlines nest as deep as the parser allows; walked with a stack of our own rather
     // than by recursion.
     std::vector<CXmlNode> pending;
-    for (CXmlNode child = root.GetFirstChild(); child; child = child.GetNextSibling())
-        if (child.IsNamed("body"))
+    const CXmlNodeList top = root.GetChildNodes();
+    for (long i = 0; i < top.GetLength(); ++i)
+        if (const CXmlNode child = top.GetItem(i); child.IsNamed("body"))
             pending.push_back(child);
     std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {
@@ -75,8 +76,9 @@ bool ParseOpml(const QByteArray& data, std::vector<COpmlFeed>& feeds, QString* p
         }
         // Children in document order: pushed last to first.
         std::vector<CXmlNode> children;
-        for (CXmlNode child = node.GetFirstChild(); child; child = child.GetNextSibling())
-            if (child.IsNamed("outline"))
+        const CXmlNodeList nodes = node.GetChildNodes();
+        for (long i = 0; i < nodes.GetLength(); ++i)
+            if (const CXmlNode child = nodes.GetItem(i); child.IsNamed("outline"))
                 children.push_back(child);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }

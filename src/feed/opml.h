@@ -2,6 +2,8 @@
 // addresses of a list, choosing which of them to subscribe to, and writing a list.
 #pragma once
 
+#include "framework/core/export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,4 +34,4 @@ struct COpmlChoice {
     int nAlreadySubscribed = 0;
     int nRefused = 0; // addresses that cannot be subscribed to
 };
-COpmlChoice ChooseNewFeeds(const std::vector<COpmlFeed>& feeds, const QStringList& subscribedUrls);
+PODCAST_API COpmlChoice ChooseNewFeeds(const std::vector<COpmlFeed>& feeds, const QStringList& subscribedUrls);

@@ -1,6 +1,8 @@
 // The host product's shared utility functions, as the system calls them.
 #pragma once
 
+#include "framework/core/export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -69,12 +71,12 @@ class CGlobalFunc {
 public:
     // The host's per-user data folder, ending in "/": $MEDIAHOST_HOME when set, else the
     // XDG data folder ~/.local/share/mediahost/.
-    static QString GetAppPath();
+    PODCAST_API static QString GetAppPath();
 
     // Non-zero when the host's user interface runs right to left. The UI side sets it from
     // the application's layout direction (host/gui: SyncRTLReading).
     static int IsRTLReading();
-    static void SetRTLReading(bool rightToLeft);
+    PODCAST_API static void SetRTLReading(bool rightToLeft);
 
     // Text conversions into the callers' fixed buffers. A null source gives an empty text.
     // A text longer than the buffer is cut at the last whole character that fits (never

@@ -5,6 +5,7 @@
 // (panel/panelglobals.h).
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/ui/bitmap.h"
 #include "framework/ui/wnd.h"
 #include "host/gui/skinbutton.h"
@@ -23,7 +24,7 @@ constexpr UINT IDC_EPISODE_LIST = 11501;
 // command prepares playback so); nothing while there is no panel.
 void SetPlayPodcast(CPodcast* pPodcast);
 
-class CPodcastPanel : public CWnd {
+class PODCAST_API CPodcastPanel : public CWnd {
 public:
     CPodcastPanel();
     ~CPodcastPanel() override;

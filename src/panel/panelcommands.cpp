@@ -2,14 +2,14 @@
 // question, the edit commands with their update handlers, and the Space key.
 #include "panel/panel.h"
 
+#include "download/playback.h"
 #include "framework/ui/cmdui.h"
+#include "host/brellinplaywnd.h"
 #include "panel/panelglobals.h"
-#include "panel/playback.h"
 #include "store/episode.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
-#include "host/brellinplaywnd.h"
 #include "views/episodelist.h"
 
 #include <algorithm>

@@ -3,13 +3,15 @@
 // order: podcast list, episode list, font, brush); each is null outside that time.
 #pragma once
 
+#include "framework/core/export.h"
+
 class CPodcastList;
 class CEpisodeList;
 class CFont;
 class CBrush;
 
 // The upper list (control 11500); the archive reader reaches the podcast rows through it.
-extern CPodcastList* g_pPodcastList;
+PODCAST_API extern CPodcastList* g_pPodcastList;
 // The lower list (control 11501).
 extern CEpisodeList* g_pEpisodeList;
 // "Tahoma", 13 pixels high: both lists, their headers and the panel's status text.

@@ -1,5 +1,6 @@
 #include "store/archivejson.h"
 
+#include "store/archiveextension.h"
 #include "store/podcast.h"
 
 #include <QJsonArray>
@@ -7,9 +8,18 @@
 
 namespace {
 
+// The extension's values: a key each, present only when not empty (as they are stored).
+template <typename Record>
+void AddProperties(QJsonObject& json, const Record& record, std::span<const CArchiveProperty<Record>> properties)
+{
+    for (const auto& property : properties)
+        if (!(record.*property.field).isEmpty())
+            json.insert(property.name, record.*property.field);
+}
+
 QJsonObject EpisodeToJson(const CEpisode& episode)
 {
-    return QJsonObject{
+    QJsonObject json{
         {"title", episode.m_strTitle},
         {"description", episode.m_strDescription},
         {"fileName", episode.m_strFileName},
@@ -25,6 +35,8 @@ QJsonObject EpisodeToJson(const CEpisode& episode)
         {"summary", episode.m_strSummary},
         {"published", episode.m_timePublished},
     };
+    AddProperties(json, episode, EpisodeArchiveProperties());
+    return json;
 }
 
 QJsonObject PodcastToJson(const CPodcast& podcast)
@@ -32,7 +44,7 @@ QJsonObject PodcastToJson(const CPodcast& podcast)
     QJsonArray episodes;
     for (const CEpisode* episode : *podcast.m_pEpisodes)
         episodes.append(EpisodeToJson(*episode));
-    return QJsonObject{
+    QJsonObject json{
         {"title", podcast.m_strTitle},
         {"description", podcast.m_strDescription},
         {"url", podcast.m_strUrl},
@@ -42,6 +54,8 @@ QJsonObject PodcastToJson(const CPodcast& podcast)
         {"published", podcast.m_timePublished},
         {"episodes", episodes},
     };
+    AddProperties(json, podcast, PodcastArchiveProperties());
+    return json;
 }
 
 // Reads typed values out of JSON objects, keeping the first error; later reads after an
@@ -110,6 +124,14 @@ private:
     QString m_strError;
 };
 
+template <typename Record>
+void ReadProperties(CJsonReader& reader, const QJsonObject& json, Record& record,
+                    std::span<const CArchiveProperty<Record>> properties)
+{
+    for (const auto& property : properties)
+        record.*property.field = reader.Text(json, property.name.data());
+}
+
 std::unique_ptr<CEpisode> EpisodeFromJson(CJsonReader& reader, const QJsonObject& json, CPodcast* podcast)
 {
     auto episode = std::make_unique<CEpisode>(podcast);
@@ -127,6 +149,7 @@ std::unique_ptr<CEpisode> EpisodeFromJson(CJsonReader& reader, const QJsonObject
     episode->m_nResult = reader.Int32(json, "result");
     episode->m_strSummary = reader.Text(json, "summary");
     episode->m_timePublished = reader.Int64(json, "published");
+    ReadProperties(reader, json, *episode, EpisodeArchiveProperties());
     return episode;
 }
 
@@ -140,6 +163,7 @@ std::unique_ptr<CPodcast> PodcastFromJson(CJsonReader& reader, const QJsonObject
     podcast->m_strFolder = reader.Text(json, "folder");
     podcast->m_nStatus = reader.Int32(json, "status");
     podcast->m_timePublished = reader.Int64(json, "published");
+    ReadProperties(reader, json, *podcast, PodcastArchiveProperties());
     for (const QJsonValue& value : reader.Array(json, "episodes")) {
         auto episode = EpisodeFromJson(reader, reader.Object(value, "episodes[]"), podcast.get());
         podcast->m_pEpisodes->push_back(episode.release());

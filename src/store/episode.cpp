@@ -1,14 +1,19 @@
 #include "store/episode.h"
 
-#include "download/localpaths.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
+
+#include <QFileInfo>
 
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}
 
 CEpisode::~CEpisode()
 {
-    // A worker that has not been joined yet may still claim a path for this record: join it
-    // before the path is released, so the registry never keeps a destroyed record.
+    // A worker still running is told to stop before it is waited for (its transfer aborts at
+    // the next callback), and joined before the path is released, so the registry never
+    // keeps a destroyed record. Owners cancel through their podcast first, which also does
+    // the queue's bookkeeping; this is the last guard.
+    m_bCancel = 1;
     m_hThread.Join();
     GetLocalPaths().Release(this);
 }
@@ -21,4 +26,18 @@ QString CEpisode::MakeSummary(const QString& description)
     summary.remove(u'\r');
     summary.remove(u'\n');
     return summary;
+}
+
+BOOL CEpisode::HasUsableFile() const
+{
+    QString path;
+    if (m_pPodcast) {
+        // A starting worker may move the episode to another path under the podcast's lock.
+        CSingleLock lock(m_pPodcast->m_lock);
+        path = m_strLocalPath;
+    } else {
+        path = m_strLocalPath;
+    }
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.size() > 0 ? 1 : 0;
 }

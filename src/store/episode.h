@@ -29,9 +29,9 @@ public:
     BOOL ProbeMediaFile();
     // Makes sure the local file is there, asking the user when it is missing.
     BOOL LocateFile();
-    // After a cancelled download: the local file is there and opens as media. A cancelled
-    // transfer never touches the file (it writes beside it), so an earlier download's file
-    // is then still good.
+    // After a cancelled download: the local path names a file with content. A cancelled
+    // transfer never touches that file (it writes beside it and renames only a complete,
+    // checked download over it), so a file there is an earlier good one.
     BOOL HasUsableFile() const;
 
     QString m_strTitle;
@@ -46,7 +46,7 @@ public:
     std::atomic<qint64> m_nSize{0};
     std::atomic<int> m_nStatus{0};
     // Changed under m_pPodcast->m_lock: a starting worker moves it off a path that another
-    // known episode has (download/localpaths.h).
+    // known episode has (store/localpaths.h).
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};
@@ -59,6 +59,9 @@ public:
     // Download queue: set while the episode's worker is counted in its podcast's m_nActive
     // (guarded by the podcast's m_lock). A request for such an episode is refused.
     BOOL m_bWorkerActive = 0;
+    // The server key the running worker is counted against (guarded likewise): a fetch may
+    // change the podcast's key meanwhile (a moved feed).
+    QString m_strWorkerServer;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
     QString m_strRawDescription;

@@ -9,3 +9,11 @@ CBrellinPlayWnd* g_pPlayer = nullptr;
 CEpisode* g_pNowPlaying = nullptr;
 CEpisode* g_pPlayTarget = nullptr;
 std::atomic<unsigned> g_nMaxConnections{0};
+
+void ForgetPlaybackOf(const CEpisode* episode)
+{
+    if (g_pNowPlaying == episode)
+        g_pNowPlaying = nullptr;
+    if (g_pPlayTarget == episode)
+        g_pPlayTarget = nullptr;
+}

@@ -2,6 +2,7 @@
 // these up to date; the engine reads them (it never reaches the UI objects themselves).
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <atomic>
@@ -30,6 +31,9 @@ extern std::atomic<BOOL> g_bEpisodeSortAscending;
 extern CBrellinPlayWnd* g_pPlayer;
 extern CEpisode* g_pNowPlaying;
 extern CEpisode* g_pPlayTarget;
+// Called for every episode record before it is destroyed: the playback state must never
+// reach a destroyed record.
+void ForgetPlaybackOf(const CEpisode* episode);
 
 // Download limits: per podcast and per server. 0 until the first CPodcast is constructed.
-extern std::atomic<unsigned> g_nMaxConnections;
+PODCAST_API extern std::atomic<unsigned> g_nMaxConnections;

@@ -1,9 +1,13 @@
 #include "store/podcast.h"
 
-#include "feed/feedresult.h"
+#include "store/episodechanged.h"
+#include "store/feedresult.h"
 #include "store/globals.h"
+#include "store/podcastdefs.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,11 @@ void ReadConnectionLimit()
 
 } // namespace
 
+bool Contains(const CEpisodePtrList& list, const CEpisode* episode)
+{
+    return std::find(list.begin(), list.end(), episode) != list.end();
+}
+
 CPodcast::CPodcast()
     : m_pEpisodes(std::make_unique<CEpisodePtrList>()),
       m_pWaitQueue(std::make_unique<CEpisodePtrList>()),
@@ -35,22 +44,43 @@ CPodcast::CPodcast()
 
 CPodcast::~CPodcast()
 {
-    m_bPumpRunning = 0;
-    m_hPumpThread.Join();
     // A running fetch is stopped cooperatively (its transfer aborts) and joined.
     m_bAbortFetch = true;
     m_hFetchThread.Join();
+    // Running downloads end before their records go: a worker's last step walks this
+    // podcast's lists. Cancelling also empties the wait queue, so no ending worker starts
+    // another one; the pump is stopped after that.
+    CancelDownloads(*m_pEpisodes);
+    m_bPumpRunning = 0;
+    m_hPumpThread.Join();
     if (g_pShownPodcast.load() == this)
         g_pShownPodcast = nullptr;
+    CSingleLock lock(m_lock);
     for (CEpisode* episode : *m_pEpisodes) {
-        // The playback state must never reach a destroyed record.
-        if (g_pNowPlaying == episode)
-            g_pNowPlaying = nullptr;
-        if (g_pPlayTarget == episode)
-            g_pPlayTarget = nullptr;
+        ForgetPlaybackOf(episode);
         delete episode;
     }
     m_pEpisodes->clear();
     m_pWaitQueue->clear();
     m_pFinished->clear();
+}
+
+void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
+{
+    std::vector<CThread*> workers;
+    {
+        CSingleLock lock(m_lock);
+        for (CEpisode* episode : episodes) {
+            episode->m_bCancel = 1;
+            if (!episode->m_bWorkerActive && Contains(*m_pWaitQueue, episode)) {
+                m_pWaitQueue->remove(episode);
+                episode->m_nStatus = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
+                PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+            }
+            // Also a worker past its bookkeeping: it may still be ending.
+            workers.push_back(&episode->m_hThread);
+        }
+    }
+    // Without the lock, so that the ending workers can enter OnDownloadFinished.
+    WaitForThreads(workers);
 }

@@ -8,16 +8,19 @@
 #include "store/episode.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <list>
 #include <memory>
 #include <vector>
 
 class CXmlNode;
+class CXmlReader;
 struct CFeedResult;
 
 // Lists of episode pointers; m_pEpisodes owns its episodes, the other two do not.
 using CEpisodePtrList = std::list<CEpisode*>;
+bool Contains(const CEpisodePtrList& list, const CEpisode* episode);
 
 class CPodcast : public CObject {
 public:
@@ -29,6 +32,9 @@ public:
     const char* GetRuntimeClassName() const override { return "CPodcast"; }
     // Archive form: fields 1-7 and the episodes (see store/archive).
     void Serialize(CArchive& ar) override;
+    // Stops the transfers of episodes: a waiting one leaves the queue, a running one is
+    // told to stop and joined. The archive calls it before it writes, so it is the record's.
+    void CancelDownloads(const CEpisodePtrList& episodes);
 
     // ---- Feed fetch (src/feed) -------------------------------------------------------
     // Starts a fetch of m_strUrl on a thread of its own; the result is announced by
@@ -45,11 +51,18 @@ public:
     // Merges a read result into this record (UI thread): status, channel fields, the
     // episodes by enclosure address, the date fallback, m_bLoaded.
     void ApplyFetchResult(CFeedResult& result);
+    // Makes address the podcast's address (a moved feed), remembering the one it had; an
+    // address it had before in this run is ignored.
+    void MoveTo(const QString& address);
     // Feed reader: fills result from the document at result.strUrl (m_strUrl when empty).
     // Touches no field of this record, so it may run on the fetch thread.
     int LoadFeed(CFeedResult& result);
-    void ReadChannels(const CXmlNode& node, CFeedResult& result);
-    void ReadChannel(const CXmlNode& channel, CFeedResult& result);
+    // The walk of a feed document, front to back: ReadChannels finds the channel elements
+    // below the document element the reader is on; ReadChannel reads the one it is on and
+    // leaves the reader past it (false when the walk cannot go on: the document ended or
+    // failed); ReadItem reads one expanded item.
+    void ReadChannels(CXmlReader& reader, CFeedResult& result);
+    bool ReadChannel(CXmlReader& reader, CFeedResult& result);
     void ReadItem(const CXmlNode& item, CFeedResult& result);
     static int ClassifyMimeType(const QString& type);
     static CTimeValue ParseFeedDate(QString text);
@@ -64,7 +77,6 @@ public:
     void AutoDownload();
     void OnDownloadFinished(CEpisode* episode);
     void PumpQueue();
-    void CancelDownloads(const CEpisodePtrList& episodes);
     void DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles);
     void SortEpisodes();
     int PlayNext(BOOL forward, int mode);
@@ -86,6 +98,15 @@ public:
     // next fetch so an unchanged feed is not transferred again. Empty when the server gave none.
     QString m_strETag;
     QString m_strLastModified;
+    // The feed's announced new address (itunes:new-feed-url), tried first by the next fetch;
+    // it becomes m_strUrl once it reads. Not stored in the archive: the old feed announces
+    // it again.
+    QString m_strNewFeedUrl;
+    // The addresses this podcast moved away from in this run, oldest first: a move back to
+    // one of them (a redirect loop between feeds) is ignored.
+    QStringList m_arrFormerUrls;
+    // The address the last merged fetch moved the podcast from; empty when it did not move.
+    QString m_strMovedFrom;
     std::unique_ptr<CEpisodePtrList> m_pEpisodes;
     std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
     std::unique_ptr<CEpisodePtrList> m_pFinished;

@@ -1,14 +1,14 @@
 #include "store/podcastarchive.h"
 
-#include "download/downloadfolder.h"
 #include "framework/core/archive.h"
+#include "store/archiveextension.h"
 #include "store/podcast.h"
 #include "store/settings.h"
 
 #include <QFile>
 #include <QSaveFile>
-
-QString PodcastArchivePath() { return GetDownloadRoot() + QLatin1StringView(PODCAST_ARCHIVE_FILE); }
+#include <cstring>
+#include <vector>
 
 BOOL IPodcastArchiveOwner::KeepHistory() { return ::KeepHistory(); }
 
@@ -27,11 +27,13 @@ void ReadArchive(CArchive& ar, IPodcastArchiveOwner& owner)
     owner.SetArchiveVersion(version);
 
     const quint32 podcasts = ar.ReadCount32();
+    std::vector<CPodcast*> loaded; // owned by the owner once appended
     for (quint32 i = 0; i < podcasts; ++i) {
         // Owned here until read whole: the podcast being read when an error comes is dropped.
         auto podcast = std::make_unique<CPodcast>();
         podcast->Serialize(ar);
         podcast->m_bLoaded = TRUE;
+        loaded.push_back(podcast.get());
         owner.AppendLoadedPodcast(std::move(podcast));
     }
 
@@ -43,14 +45,15 @@ void ReadArchive(CArchive& ar, IPodcastArchiveOwner& owner)
         // A later entry with an equal key replaces the earlier one.
         history[key] = ar.ReadObject<CHistoryItem>();
     }
+    ReadArchiveExtension(ar, loaded);
 }
 
 void WriteArchive(CArchive& ar, IPodcastArchiveOwner& owner, const std::vector<CPodcast*>& podcasts,
-                  size_t& written)
+                  BOOL keepHistory, size_t& written)
 {
     ar.SetFileVersion(PODCAST_ARCHIVE_VERSION);
     ar << static_cast<qint32>(PODCAST_ARCHIVE_VERSION);
-    if (!owner.KeepHistory()) {
+    if (!keepHistory) {
         // The retention period ran out: no podcast is stored, the history is.
         ar << static_cast<quint32>(0);
     } else {
@@ -72,6 +75,73 @@ void WriteArchive(CArchive& ar, IPodcastArchiveOwner& owner, const std::vector<C
         ar << key;
         ar.WriteObject(*item);
     }
+    if (written == podcasts.size())
+        WriteArchiveExtension(ar, podcasts);
+}
+
+// Takes what a save would write and compares it with the archive on disk, writing nothing.
+class CCompareWithFile : public QIODevice {
+public:
+    explicit CCompareWithFile(const QString& path) : m_file(path) {}
+
+    bool Open() { return m_file.open(QIODevice::ReadOnly) && open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    // Everything written so far equals the file, and the file has nothing more.
+    bool IsSame() const { return m_bSame && m_file.atEnd(); }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (m_bSame) {
+            m_scratch.resize(static_cast<size_t>(len));
+            m_bSame = m_file.read(m_scratch.data(), len) == len && std::memcmp(m_scratch.data(), data, m_scratch.size()) == 0;
+        }
+        return len;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+    std::vector<char> m_scratch;
+    bool m_bSame = true;
+};
+
+// True when path already holds exactly what a save would write. Comparing costs a pass over
+// the records and a read of the file, far less than writing and flushing a large archive
+// that did not change (the common case at exit).
+bool ArchiveIsUnchanged(const QString& path, IPodcastArchiveOwner& owner, const std::vector<CPodcast*>& podcasts,
+                        BOOL keepHistory, size_t& written)
+{
+    CCompareWithFile file(path);
+    if (!file.Open())
+        return false;
+    try {
+        CArchive ar(file, CArchive::store);
+        WriteArchive(ar, owner, podcasts, keepHistory, written);
+        ar.Close();
+    } catch (const CException&) {
+        return false;
+    }
+    return file.IsSame();
+}
+
+// A new file beside the old one, renamed over it only after a complete, flushed write: an
+// error in the middle (a full disk) leaves the previous archive as it was.
+CArchiveResult WriteArchiveFile(const QString& path, IPodcastArchiveOwner& owner,
+                                const std::vector<CPodcast*>& podcasts, BOOL keepHistory, size_t& written)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Failure(ARCHIVE_NOT_OPENED, path, file.errorString());
+    try {
+        CArchive ar(file, CArchive::store);
+        WriteArchive(ar, owner, podcasts, keepHistory, written);
+        ar.Close();
+        if (!file.commit())
+            return Failure(ARCHIVE_FAILED, path, file.errorString());
+    } catch (const CException& e) {
+        return Failure(ARCHIVE_FAILED, path, QString::fromStdString(e.what()));
+    }
+    return {};
 }
 
 } // namespace
@@ -97,24 +167,13 @@ CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& own
 CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& owner)
 {
     const std::vector<CPodcast*> podcasts = owner.GetArchivePodcasts();
+    // Asked once: the rule starts a new period when it answers FALSE.
+    const BOOL keepHistory = owner.KeepHistory();
     size_t written = 0; // podcasts whose records, and so their download stop, went through
     CArchiveResult result;
-
-    // A new file beside the old one, renamed over it only after a complete, flushed write:
-    // an error in the middle (a full disk) leaves the previous archive as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result = Failure(ARCHIVE_NOT_OPENED, path, file.errorString());
-    } else {
-        try {
-            CArchive ar(file, CArchive::store);
-            WriteArchive(ar, owner, podcasts, written);
-            ar.Close();
-            if (!file.commit())
-                result = Failure(ARCHIVE_FAILED, path, file.errorString());
-        } catch (const CException& e) {
-            result = Failure(ARCHIVE_FAILED, path, QString::fromStdString(e.what()));
-        }
+    if (!ArchiveIsUnchanged(path, owner, podcasts, keepHistory, written)) {
+        written = 0;
+        result = WriteArchiveFile(path, owner, podcasts, keepHistory, written);
     }
 
     // The owner destroys the podcasts after the save, and a podcast must not go with its

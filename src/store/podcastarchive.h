@@ -12,9 +12,8 @@
 
 class CPodcast;
 
+// The archive's name; it lives in the download root (download/downloadfolder.h).
 inline constexpr const char* PODCAST_ARCHIVE_FILE = "podcast.dat";
-// The archive's place: "podcast.dat" in the download root.
-QString PodcastArchivePath();
 // The version this system writes; 1 lacks the episode summaries.
 constexpr int PODCAST_ARCHIVE_VERSION = 2;
 

@@ -1,8 +1,8 @@
 // Archive form of the records: the field order and encodings of "podcast.dat".
-#include "download/localpaths.h"
 #include "framework/core/archive.h"
 #include "store/episode.h"
 #include "store/historyitem.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 
 #include <memory>

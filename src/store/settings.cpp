@@ -25,6 +25,29 @@ CTimeValue ReadStoredDate(QLatin1StringView entry)
 
 } // namespace
 
+// The transfers' own defaults are the documented ones.
+static_assert(kDefaultFeedTimeoutSeconds == DEFAULT_FEED_TIMEOUT);
+static_assert(kDefaultLowSpeedLimit == DEFAULT_LOW_SPEED_LIMIT);
+static_assert(kDefaultLowSpeedTime == DEFAULT_LOW_SPEED_TIME);
+static_assert(kDefaultRetryDelayMs == DEFAULT_RETRY_DELAY);
+
+CNetworkSettings ReadNetworkSettings()
+{
+    IAppProfile* profile = AfxGetProfile();
+    CNetworkSettings settings;
+    settings.strUserAgent = profile->GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT, QString()).trimmed();
+    settings.strProxy = profile->GetProfileString(SECTION_NETWORK, ENTRY_PROXY, QString()).trimmed();
+    auto positive = [profile](QLatin1StringView entry, long fallback) {
+        const int value = profile->GetProfileInt(SECTION_NETWORK, entry, 0);
+        return value > 0 ? static_cast<long>(value) : fallback;
+    };
+    settings.nFeedTimeoutSeconds = positive(ENTRY_FEED_TIMEOUT, DEFAULT_FEED_TIMEOUT);
+    settings.nLowSpeedLimit = positive(ENTRY_LOW_SPEED_LIMIT, DEFAULT_LOW_SPEED_LIMIT);
+    settings.nLowSpeedTime = positive(ENTRY_LOW_SPEED_TIME, DEFAULT_LOW_SPEED_TIME);
+    settings.nRetryDelayMs = positive(ENTRY_RETRY_DELAY, DEFAULT_RETRY_DELAY);
+    return settings;
+}
+
 QString HistoryItemEntry(int index) { return ENTRY_HISTORY_ITEM + QString::number(index); }
 
 CTimeValue ReadProfileDate(const QString& text)

@@ -3,6 +3,7 @@
 // through AfxGetProfile().
 #pragma once
 
+#include "framework/core/curlhandle.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
 
@@ -70,6 +71,15 @@ inline constexpr QLatin1StringView ENTRY_LOW_SPEED_LIMIT{"LowSpeedLimit"};
 constexpr int DEFAULT_LOW_SPEED_LIMIT = 1024;
 inline constexpr QLatin1StringView ENTRY_LOW_SPEED_TIME{"LowSpeedTime"};
 constexpr int DEFAULT_LOW_SPEED_TIME = 60;
+// Integer entry: the wait in milliseconds before a failed transfer is tried again (the third
+// try waits twice as long); a server's Retry-After takes its place.
+inline constexpr QLatin1StringView ENTRY_RETRY_DELAY{"RetryDelay"};
+constexpr int DEFAULT_RETRY_DELAY = 1000;
+
+// The "Network" section as the transfers use it; an entry that is empty, absent or (for the
+// numbers) not above 0 keeps its default. Read at the start of each fetch and download, so
+// a changed setting applies from the next one on.
+CNetworkSettings ReadNetworkSettings();
 
 // Stored dates are local calendar dates in this form.
 inline constexpr const char* PROFILE_DATE_FORMAT = "%Y-%m-%d";

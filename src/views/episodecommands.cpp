@@ -221,6 +221,8 @@ void CEpisodeList::OnContextMenu(CWnd*, CPoint pos)
             } else {
                 int nCanSend = 1;
                 std::array<int, 16> scratch{};
+                // The host may clear the flag; an answer of 1 overrules that and keeps the
+                // command enabled, any other answer leaves the flag as the host left it.
                 if (SendToHost(WM_HOST_CAN_SEND, static_cast<WPARAM>(AddressOf(nCanSend)), AddressOf(scratch)) == 1)
                     nCanSend = 1;
                 flags.bToPhone = nCanSend != 0;

@@ -3,6 +3,7 @@
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
+#include "download/downloadfolder.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/wnd.h"
@@ -125,6 +126,8 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // Fetch threads post their results here from now on.
     g_hPodcastListWnd = GetSafeHwnd();
     LoadPodcastArchive(PodcastArchivePath(), *this);
+    // Partial downloads left by a process that died: those no known episode can resume go.
+    RemoveStalePartialDownloads(GetPodcasts());
     return 0;
 }
 
@@ -215,8 +218,10 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
             if (!shown || shown == pPodcast)
                 g_pEpisodeList->ShowPodcast(pPodcast);
         }
-        if (bFirstFetch) {
+        if (bFirstFetch)
             pPodcast->AutoDownload();
+        // A moved feed is remembered under its new address too.
+        if (bFirstFetch || !pPodcast->m_strMovedFrom.isEmpty()) {
             auto item = std::make_unique<CHistoryItem>();
             item->m_strUrl = pPodcast->m_strUrl;
             item->m_strTitle = pPodcast->m_strTitle;
@@ -414,10 +419,8 @@ void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
     // The episode list never keeps rows of a podcast that goes.
     if (EpisodeListReady() && g_pShownPodcast.load() == pPodcast)
         g_pEpisodeList->ShowPodcast(nullptr);
-    if (g_pNowPlaying && g_pNowPlaying->m_pPodcast == pPodcast)
-        g_pNowPlaying = nullptr;
-    if (g_pPlayTarget && g_pPlayTarget->m_pPodcast == pPodcast)
-        g_pPlayTarget = nullptr;
+    for (const CEpisode* episode : *pPodcast->m_pEpisodes)
+        ForgetPlaybackOf(episode);
     if (CWnd* parent = GetParent()) {
         NMLISTVIEW nm;
         nm.hdr.hwndFrom = GetSafeHwnd();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/listctrlex.h"
+#include "framework/core/export.h"
 #include "framework/ui/bitmap.h"
 #include "store/historyitem.h"
 #include "store/podcastarchive.h"
@@ -39,7 +40,7 @@ public:
     // the only selected and focused one and is scrolled into view.
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
-    void UpdateAll();
+    PODCAST_API void UpdateAll();
 
     // Shows a podcast's fetch outcome in its row (appending a row for a podcast that has
     // none), refreshes the episode list when it shows this podcast or none, and after a
@@ -50,7 +51,7 @@ public:
     // The row whose item data is the podcast; -1 when none (the podcast may be gone).
     int FindPodcastRow(const CPodcast* pPodcast) const;
     CPodcast* GetPodcast(int nRow) const;
-    std::vector<CPodcast*> GetPodcasts() const;
+    PODCAST_API std::vector<CPodcast*> GetPodcasts() const;
 
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);

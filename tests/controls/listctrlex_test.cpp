@@ -3,7 +3,9 @@
 // tooltip.
 #include "controls/listctrlex.h"
 
+#include "framework/ui/gdiobject.h"
 #include "store/podcastdefs.h"
+#include "ui/paintrecorder.h"
 #include "ui/testhost.h"
 #include "ui/uitest.h"
 
@@ -92,10 +94,10 @@ protected:
 
 TEST(ListCtrlExColumns, ParsesColumnStrings)
 {
-    using C = CColumnSpec;
+    using C = CListColumn;
     const struct {
         const char* text;
-        std::vector<CColumnSpec> columns;
+        std::vector<CListColumn> columns;
     } cases[] = {
         {"Title,200,L;Size,60,R", {C{"Title", 200, LVCFMT_LEFT}, C{"Size", 60, LVCFMT_RIGHT}}},
         // A trailing ";" gives one more, empty column.
@@ -165,6 +167,39 @@ TEST_F(ListCtrlExTest, CreationBindsHeaderFixesRowHeightAndTellsTheHost)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].wParam, reinterpret_cast<WPARAM>(&m_list));
     EXPECT_EQ(notices[0].lParam, 1);
+}
+
+TEST_F(ListCtrlExTest, TheHeaderHasItsOwnFont)
+{
+    ASSERT_TRUE(m_list.m_header.GetSafeHwnd());
+    EXPECT_EQ(m_list.m_header.GetFont(), &m_list.m_fontHeader);
+    const QFont& font = m_list.m_fontHeader.GetQFont();
+    EXPECT_EQ(font.pointSizeF(), 11.0);
+    EXPECT_EQ(font.family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(m_list.m_header.GetWidget()->font(), font);
+    EXPECT_NE(font, GetListFont()->GetQFont());
+}
+
+TEST_F(ListCtrlExTest, GainingAndLosingTheFocusRepaintsTheListAndItsHeaderAtOnce)
+{
+    CRect rcClient;
+    m_list.GetClientRect(&rcClient);
+    const int top = m_list.GetHeaderHeight();
+    const QRect rows(0, top, rcClient.Width(), rcClient.Height() - top);
+    CPaintRecorder list(ListWidget());
+    CPaintRecorder header(m_list.m_header.GetWidget());
+    for (const bool focus : {true, false}) {
+        list.Clear();
+        header.Clear();
+        // No events are processed in between: the repaint happens within the focus change.
+        if (focus)
+            m_list.SetFocus();
+        else
+            ListWidget()->clearFocus();
+        ASSERT_EQ(CWnd::GetFocus() == &m_list, focus);
+        EXPECT_TRUE(list.Covers(rows)) << "focus " << focus;
+        EXPECT_GT(header.Paints(), 0) << "focus " << focus;
+    }
 }
 
 TEST_F(ListCtrlExTest, RowStateChangesReachTheHookAndTheParent)

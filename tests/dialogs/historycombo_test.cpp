@@ -184,6 +184,13 @@ TEST_F(HistoryComboTest, LoadRestoresTheCurrentTextByTheKeyRules)
     EXPECT_EQ(plain->LoadEntries(kSection, kPrefix, FALSE), QString());
     EXPECT_EQ(plain->GetWindowText(), QString());
     EXPECT_EQ(plain->GetCount(), 1);
+    // A full list ends at the limit instead: the value read last is the tenth entry.
+    for (int i = 0; i < 12; ++i)
+        Profile().WriteProfileString(kSection, kPrefix + QString::number(i), QStringLiteral("http://%1.example/").arg(i));
+    auto full = MakeCombo();
+    EXPECT_EQ(full->LoadEntries(kSection, kPrefix, FALSE), "http://9.example/");
+    EXPECT_EQ(full->GetCount(), 10);
+    EXPECT_EQ(full->GetWindowText(), QString());
 }
 
 TEST_F(HistoryComboTest, WithoutASectionNothingIsLoadedOrSaved)

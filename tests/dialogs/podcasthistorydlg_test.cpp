@@ -15,14 +15,14 @@
 
 namespace {
 
-struct CRowSpec {
+struct CHistoryRow {
     const char* url;
     const char* title;
     const char* description;
     CTimeValue added;
 };
 
-const CRowSpec kRows[] = {
+const CHistoryRow kRows[] = {
     {"http://a.example/feed", "Alpha", "About alpha", 1700000000},   // 2023-11-14
     {"http://b.example/feed", "Beta", "About beta", 1710000000},     // 2024-03-09
     {"http://c.example/feed", "Gamma", "About gamma", 1720000000},   // 2024-07-03
@@ -33,7 +33,7 @@ class PodcastHistoryDlgTest : public DialogTest {
 protected:
     PodcastHistoryDlgTest()
     {
-        for (const CRowSpec& def : kRows)
+        for (const CHistoryRow& def : kRows)
             m_history[QString::fromLatin1(def.url)] = Item(def.url, def.title, def.description, def.added);
     }
     static std::unique_ptr<CHistoryItem> Item(const char* url, const char* title, const char* description,
@@ -107,7 +107,7 @@ TEST_F(PodcastHistoryDlgTest, StartsWithOneUntickedRowPerEntryAndAnEmptyText)
         EXPECT_TRUE(list.GetExtendedStyle() & LVS_EX_FULLROWSELECT);
         ASSERT_EQ(list.GetHeaderCtrl()->GetItemCount(), 2);
         ASSERT_EQ(list.GetItemCount(), 4);
-        for (const CRowSpec& def : kRows) {
+        for (const CHistoryRow& def : kRows) {
             const int row = RowOf(list, QString::fromLatin1(def.title));
             ASSERT_GE(row, 0) << def.title;
             EXPECT_EQ(list.GetItemText(row, 1), FormatLocalTime(def.added, "%Y-%m-%d"));

@@ -1,6 +1,10 @@
 #include "download/downloadfolder.h"
 #include "framework/core/profile.h"
+#include "store/archivecontents.h"
 #include "store/episode.h"
+#include "store/localpaths.h"
+#include "store/podcast.h"
+#include "store/podcastarchive.h"
 #include "store/settings.h"
 
 #include <QDir>
@@ -9,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +30,7 @@ void Touch(const QString& path)
 
 } // namespace
 
-TEST(CreateDirectoryPath, CreatesMissingParentsAndAcceptsBothSeparators)
+TEST(CreateDirectoryPath, CreatesMissingParentsAndOnlySlashSeparates)
 {
     QTemporaryDir dir;
     const QString base = dir.path();
@@ -34,7 +40,7 @@ TEST(CreateDirectoryPath, CreatesMissingParentsAndAcceptsBothSeparators)
     } cases[] = {
         {base + "/a/b/c", base + "/a/b/c"},
         {base + "/trailing/slash/", base + "/trailing/slash"},
-        {base + "/back\\slash\\dirs", base + "/back/slash/dirs"},
+        {base + "/back\\slash\\dirs", base + "/back\\slash\\dirs"}, // one name: a backslash separates nothing
         {base + "/a/b", base + "/a/b"}, // exists already: fine
         {base, base},
     };
@@ -42,6 +48,7 @@ TEST(CreateDirectoryPath, CreatesMissingParentsAndAcceptsBothSeparators)
         EXPECT_EQ(CreateDirectoryPath(c.path), TRUE) << c.path.toStdString();
         EXPECT_TRUE(IsDir(c.created)) << c.created.toStdString();
     }
+    EXPECT_FALSE(IsDir(base + "/back"));
     EXPECT_EQ(CreateDirectoryPath(QString()), FALSE);
 }
 
@@ -114,6 +121,21 @@ TEST(GetEpisodeRoot, TheProfilesDownloadFolderWhenUsableElseTheDownloadRoot)
     qputenv("MEDIAHOST_HOME", saved);
 }
 
+TEST(PodcastArchivePath, TheArchiveLivesInTheDownloadRoot)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    EXPECT_EQ(PodcastArchivePath(), home.path() + QStringLiteral("/Podcast/podcast.dat"));
+    CArchiveContents contents;
+    EXPECT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(LoadPodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    if (saved.isNull())
+        qunsetenv("MEDIAHOST_HOME");
+    else
+        qputenv("MEDIAHOST_HOME", saved);
+}
+
 TEST(EpisodeNames, FileNameExtensionAndSafeName)
 {
     struct Case {
@@ -131,6 +153,8 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
         {"http://h/..", "..", "", false},
         {"http://h/...", "...", "", true},
         {"http://h/.hidden", ".hidden", "hidden", true},
+        {"http://h/..\\..\\EVIL\\x.mp3", "..\\..\\EVIL\\x.mp3", "mp3", false},
+        {"http://h/tab\tand\x1b[2Jesc.mp3", "tab\tand\x1b[2Jesc.mp3", "mp3", false},
     };
     for (const Case& c : cases) {
         const QString url = QString::fromUtf8(c.url);
@@ -139,6 +163,23 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
         EXPECT_EQ(EpisodeExtension(name), c.extension) << c.url;
         EXPECT_EQ(SafeFileName(name, url) == name, c.safeAsIs) << c.url;
     }
+}
+
+TEST(EpisodeNames, BackslashesAndControlCharactersBecomeUnderscores)
+{
+    struct Case {
+        QString name;
+        QString safe;
+    } cases[] = {
+        {"..\\..\\..\\EVIL\\sub\\x.mp3", ".._.._.._EVIL_sub_x.mp3"},
+        {"a\tb\nc\rd.mp3", "a_b_c_d.mp3"},
+        {QString("nul") + QChar(0) + "x.mp3", "nul_x.mp3"},
+        {QString("del") + QChar(0x7F) + QChar(0x85) + QChar(0x9B) + ".mp3", "del___.mp3"},
+        {"\\", "_"},
+        {"caf\u00e9 \u2013 \U0001F3A7.mp3", "caf\u00e9 \u2013 \U0001F3A7.mp3"}, // printable text stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileName(c.name, "http://h/" + c.name), c.safe) << c.name.toStdString();
 }
 
 TEST(EpisodeNames, LongAndUnsafeNamesBecomeShortDistinctNames)
@@ -183,4 +224,51 @@ TEST(EpisodeNames, LocalPathIsFolderPlusSafeName)
     episode.m_strFileName.clear();
     AssignLocalPath(episode, "/root/http___h/");
     EXPECT_TRUE(episode.m_strLocalPath.isEmpty()); // nothing to download, no file
+}
+
+TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWrites)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/http___host/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CPodcast podcast;
+    podcast.m_strFolder = folder;
+    auto addEpisode = [&](const QString& path) {
+        auto* e = new CEpisode(&podcast);
+        e->m_strLocalPath = path;
+        GetLocalPaths().Register(e, path);
+        podcast.m_pEpisodes->push_back(e);
+    };
+    addEpisode(folder + "resume.mp3");
+    addEpisode(folder + ".own.part");                 // an enclosure that is named so
+    addEpisode(dir.path() + "/elsewhere/picked.mp3"); // a file the user pointed at
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/elsewhere"));
+
+    struct Case {
+        QString path;
+        bool kept;
+    } cases[] = {
+        {folder + ".resume.mp3.part", true},
+        {folder + ".resume.mp3.part.state", true},
+        {folder + ".gone.mp3.part", false},
+        {folder + ".gone.mp3.part.state", false},
+        {folder + ".old.mp3.1f2e3d4c5b6a.part", false}, // the naming of earlier versions
+        {folder + ".own.part", true},
+        {folder + ".busy.mp3.part", true}, // a download writes it right now
+        {folder + "resume.mp3", true},
+        {folder + ".notes", true},
+        {dir.path() + "/elsewhere/.stale.mp3.part", false},
+        {dir.path() + "/.outside.mp3.part", true}, // no podcast's folder
+    };
+    for (const Case& c : cases)
+        Touch(c.path);
+    // Held as a running download holds it.
+    const int busy = ::open(QFile::encodeName(folder + ".busy.mp3.part").constData(), O_RDWR);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    RemoveStalePartialDownloads({&podcast});
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(c.path), c.kept) << c.path.toStdString();
+    ::close(busy);
 }

@@ -2,10 +2,13 @@
 // server, the wait queue's order, cancelling, the hand-over of new files, automatic
 // downloads, failures, deleting and sorting. Gates in the server decide when a transfer
 // goes on, so no test depends on timing.
-#include "download/localpaths.h"
 #include "download/serverconnections.h"
+#include "feed/fetchnow.h"
+#include "store/feedresult.h"
 #include "framework/core/profile.h"
+#include "host/musictaginfo.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
@@ -13,6 +16,7 @@
 #include "eventloop.h"
 #include "fakeplayer.h"
 #include "loopbackserver.h"
+#include "mediafixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -215,6 +219,92 @@ TEST_F(DownloadQueueTest, PodcastsOnOneServerShareItsLimitThroughThePump)
         (files.contains(a1->m_strLocalPath) || files.contains(a2->m_strLocalPath) ? fromP1 : fromP2) << files;
     EXPECT_EQ(Sorted(fromP1), PathsOf({a1, a2}));
     EXPECT_EQ(Sorted(fromP2), PathsOf({b1, b2}));
+}
+
+TEST_F(DownloadQueueTest, ABlockedQueueStartsItsEpisodesInTheOrderTheyWereQueued)
+{
+    g_nMaxConnections = 1;
+    CPodcast* holder = AddPodcast();
+    CPodcast* p = AddPodcast();
+    CEpisode* slot = AddEpisode(holder, "/slot.wav", m_wav, Gated());
+    Episodes e;
+    for (int i = 0; i < 3; ++i)
+        e.push_back(AddEpisode(p, "/fifo" + std::to_string(i) + ".wav", m_wav, Gated()));
+    const auto& slotGate = m_gates[0];
+    auto arrived = [&](int i) { return m_gates[1 + i]->Arrived(); };
+    auto arrivals = [&] { return arrived(0) + arrived(1) + arrived(2); };
+
+    // The other podcast holds the server's only slot: all three wait for the pump.
+    Request(holder, {slot});
+    ASSERT_TRUE(PumpUntil([&] { return slotGate->Arrived() == 1; }));
+    Request(p, e);
+    EXPECT_TRUE(p->m_bPumpRunning);
+    // The pump tries the head at once and every 500 ms; a refused head keeps its place. Give
+    // it its first tries, then look at the queue.
+    PumpUntil([&] { return Queue(p) != e; }, 700);
+    EXPECT_EQ(Queue(p), e);
+
+    // When the slot frees, the server sees the episodes one by one, in their queued order.
+    slotGate->Open();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(PumpUntil([&] { return arrivals() == i + 1; }));
+        ASSERT_EQ(arrived(i), 1);
+        m_gates[1 + i]->Open();
+        ASSERT_TRUE(WaitFor(e[i], EPISODE_DOWNLOADED));
+    }
+    ASSERT_TRUE(WaitIdle(p));
+}
+
+// Under ThreadSanitizer: a re-read that retitles the podcast and its episode is merged on
+// the UI thread while the episode's download ends and its worker tags the file with those
+// texts. Both sides go through the podcast's lock.
+TEST_F(DownloadQueueTest, AReReadMergedWhileTheDownloadTagsItsFileTakesThePodcastsLock)
+{
+    CPodcast* p = AddPodcast();
+    p->m_bLoaded = TRUE;
+    p->m_strTitle = QStringLiteral("Old show");
+    const QString tone = m_dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(WriteAudioFixture(tone, FixtureFormat::Mp3));
+    const QByteArray mp3 = ReadFile(tone);
+    ASSERT_GT(mp3.size(), 8 * 1024);
+    // The body stops near its end until the gate opens, then the last chunks come slowly: the
+    // worker reads the texts for the tags only after the merge below has begun.
+    CLoopbackServer::Options options = Gated(mp3.size() - 3 * 2048);
+    options.chunkSize = 2048;
+    options.delayPerChunkMs = 50;
+    CEpisode* e = AddEpisode(p, "/tagged.mp3", mp3, options);
+    e->m_strTitle = QStringLiteral("Old title");
+
+    const QString feed = m_dir.filePath(QStringLiteral("retitled.xml"));
+    ASSERT_TRUE(WriteFile(feed, "<rss><channel><title>New show</title><item><title>New title</title>"
+                                "<pubDate>Fri, 10 May 2024 08:00:00 +0000</pubDate>"
+                                "<description>New text</description><enclosure url='"
+                                    + e->m_strUrl.toUtf8() + "' type='audio/mpeg'/></item></channel></rss>"));
+    CFeedResult result;
+    result.strUrl = feed;
+    ASSERT_EQ(p->LoadFeed(result), FETCH_OK);
+
+    Request(p, {e});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    m_gates[0]->Open();
+    p->ApplyFetchResult(result);
+    // Waits on the status alone: taking the lock here would order the two sides for the
+    // sanitizer and hide a merge that does not take it.
+    ASSERT_TRUE(PumpUntil([&] { return e->m_nStatus == EPISODE_DOWNLOADED; }));
+    ASSERT_TRUE(WaitIdle(p));
+
+    EXPECT_EQ(e->m_strTitle, "New title");
+    EXPECT_EQ(p->m_strTitle, "New show");
+    // The tags hold one side's texts whole, whichever came first.
+    CMusicTagInfo tags;
+    tags.SetFileName(e->m_strLocalPath);
+    MUSIC_TAG_INFO info;
+    ASSERT_TRUE(tags.GetBrellinMP3FileInfo(&info, 1));
+    const QString title = info[MUSIC_TAG_INFO::TAG_TITLE];
+    EXPECT_TRUE(title == "New title" || title == "Old title") << title.toStdString();
+    const QString album = info[MUSIC_TAG_INFO::TAG_ALBUM];
+    EXPECT_TRUE(album == "New show" || album == "Old show") << album.toStdString();
 }
 
 TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturning)
@@ -639,4 +729,83 @@ TEST_F(DownloadQueueTest, SortEpisodesOrdersByTheEpisodeListsColumn)
     }
     g_nEpisodeSortColumn = savedColumn;
     g_bEpisodeSortAscending = savedAscending;
+}
+
+// The episode list's Update command starts a fetch without looking at running downloads:
+// the fetch recomputes the server key and the folder that the workers read meanwhile. Run
+// under ThreadSanitizer this shows any unlocked access. Many short downloads and many
+// fetches, so that workers read while a fetch writes.
+TEST_F(DownloadQueueTest, ARefetchWhileDownloadsRunSharesTheServerKeyAndFolderSafely)
+{
+    const QByteArray savedHome = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.filePath("home")));
+    g_nMaxConnections = 4;
+    CPodcast* p = AddPodcast();
+    auto feed = m_server.Serve("/refetch.xml", ReadFile(QStringLiteral(PODCAST_FIXTURES "/feeds/sample.xml")));
+    p->m_strUrl = m_server.url("/refetch.xml");
+    p->m_bLoaded = TRUE;
+    // Not media: each download is one short request that ends in a failed file check.
+    Episodes e;
+    for (int i = 0; i < 24; ++i)
+        e.push_back(AddEpisode(p, "/r" + std::to_string(i) + ".wav", QByteArray("x")));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        Request(p, e);
+        for (int fetch = 0; fetch < 4; ++fetch)
+            EXPECT_EQ(FetchNow(*p), FETCH_OK);
+        ASSERT_TRUE(WaitIdle(p));
+    }
+    for (CEpisode* episode : e)
+        EXPECT_EQ(episode->m_nResult, -2);
+    EXPECT_EQ(p->m_strServer, ServerKey());
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    qputenv("MEDIAHOST_HOME", savedHome);
+}
+
+// A podcast destroyed while a download runs (no caller cancelled first) stops that download
+// before its records go: the worker never walks freed records, nothing of the transfer is
+// left behind, and the server's count is free again.
+TEST_F(DownloadQueueTest, DestroyingAPodcastStopsItsRunningDownloadsFirst)
+{
+    CPodcast* p = AddPodcast();
+    CEpisode* running = AddEpisode(p, "/held.wav", m_wav, Gated(1000));
+    CEpisode* waiting = AddEpisode(p, "/next.wav", m_wav);
+    g_nMaxConnections = 1;
+    Request(p, {running, waiting});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    const QString folder = p->m_strFolder;
+
+    std::unique_ptr<CPodcast> doomed = std::move(m_podcasts.back());
+    m_podcasts.pop_back();
+    std::atomic<bool> destroyed{false};
+    CThread destroy;
+    destroy.Start([&] {
+        doomed.reset();
+        destroyed = true;
+    });
+    // The gate stays shut: only a cancelled transfer lets the destructor return.
+    EXPECT_TRUE(PumpUntil([&] { return destroyed.load(); }));
+    m_gates[0]->Open();
+    destroy.Join();
+    EXPECT_EQ(m_server.RequestCount("/next.wav"), 0);
+    EXPECT_EQ(g_serverConnections.Count(ServerKey()), 0u);
+    EXPECT_EQ(FolderEntries(folder), QStringList());
+}
+
+TEST_F(DownloadQueueTest, AFailedDownloadKeepsAShortReasonAndASuccessClearsIt)
+{
+    CPodcast* p = AddPodcast();
+    auto missing = m_server.ServeStatus("/gone.wav", 404);
+    CEpisode* gone = AddEpisode(p, "/unused.wav", m_wav, {}, m_server.url("/gone.wav"));
+    CEpisode* notMedia = AddEpisode(p, "/text.wav", QByteArray("plain text"));
+    Request(p, {gone, notMedia});
+    ASSERT_TRUE(WaitFor(gone, EPISODE_FAILED));
+    ASSERT_TRUE(WaitFor(notMedia, EPISODE_FAILED));
+    EXPECT_EQ(gone->m_strError.Get(), "HTTP 404 Not Found");
+    EXPECT_EQ(notMedia->m_strError.Get(), "not a playable file");
+
+    auto back = m_server.Serve("/gone.wav", m_wav);
+    Request(p, {gone});
+    ASSERT_TRUE(WaitFor(gone, EPISODE_DOWNLOADED));
+    EXPECT_TRUE(gone->m_strError.Get().isEmpty());
 }

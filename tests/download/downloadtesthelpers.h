@@ -1,8 +1,9 @@
 // Shared pieces of the download tests: a PCM WAV body (real media that the graph opens),
-// file helpers, and windows that record what the engine posts to the host and the episode
-// list.
+// file helpers, a scripted user, and windows that record what the engine posts to the host
+// and the episode list.
 #pragma once
 
+#include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
 #include "store/podcastdefs.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
+#include <utility>
 #include <vector>
 
 // A mono 16-bit PCM WAV file of the given length: a quiet saw tone.
@@ -64,6 +66,25 @@ inline QStringList FolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// Answers every question as the test says and records what was asked.
+class CScriptedPrompt : public IUserPrompt {
+public:
+    int MessageBox(const QString& text, UINT type) override
+    {
+        m_boxes.push_back({text, type});
+        return m_nAnswer;
+    }
+    QString GetOpenFileName(const QString& filter) override
+    {
+        m_filters.push_back(filter);
+        return m_strChosen;
+    }
+    int m_nAnswer = IDCANCEL;
+    QString m_strChosen;
+    std::vector<std::pair<QString, UINT>> m_boxes;
+    QStringList m_filters;
+};
 
 // The host main window as the engine sees it: records WM_HOST_NEW_FILES (taking ownership
 // of the lists) and the WM_COMMAND ids it is sent.

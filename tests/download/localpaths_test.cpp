@@ -2,13 +2,13 @@
 // the registry's naming rules, real feeds and downloads over the loopback server, re-reads,
 // and archives that hold paths from before names were made unique.
 #include "download/downloadfolder.h"
-#include "download/localpaths.h"
-#include "feed/feedresult.h"
 #include "feed/fetchnow.h"
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
 #include "store/archivecontents.h"
+#include "store/feedresult.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastarchive.h"
 #include "store/podcastdefs.h"
@@ -450,7 +450,7 @@ TEST(LocalPathFeeds, RealFeedsWithRepeatedFileNamesGiveEveryEpisodeItsOwnPath)
     const QString folder = QStringLiteral("/feeds/http___shared.example/");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString source = QStringLiteral(PODCAST_FEEDS "/") + c.file;
+        const QString source = QStringLiteral(PODCAST_FIXTURES "/feeds/") + c.file;
         // Two podcasts of the feed in one folder, as two subscriptions on one server.
         CPodcast first;
         CPodcast second;

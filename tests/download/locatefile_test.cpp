@@ -14,24 +14,6 @@
 
 namespace {
 
-class CScriptedPrompt : public IUserPrompt {
-public:
-    int MessageBox(const QString& text, UINT type) override
-    {
-        m_boxes.push_back({text, type});
-        return m_nAnswer;
-    }
-    QString GetOpenFileName(const QString& filter) override
-    {
-        m_filters.push_back(filter);
-        return m_strChosen;
-    }
-    int m_nAnswer = IDCANCEL;
-    QString m_strChosen;
-    std::vector<std::pair<QString, UINT>> m_boxes;
-    QStringList m_filters;
-};
-
 class LocateFileTest : public ::testing::Test {
 protected:
     void SetUp() override

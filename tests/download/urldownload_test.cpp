@@ -57,6 +57,15 @@ QByteArray Body(int size)
     return b;
 }
 
+// Retries that do not make a test wait.
+CNetworkSettings QuickRetries(int tries = kMaxTransferTries)
+{
+    CNetworkSettings settings;
+    settings.nRetryDelayMs = 10;
+    settings.nMaxTries = tries;
+    return settings;
+}
+
 class UrlDownloadTest : public ::testing::Test {
 protected:
     QString Target(const QString& name = QStringLiteral("episode.mp3")) const { return m_dir.path() + u'/' + name; }
@@ -159,7 +168,7 @@ TEST_F(UrlDownloadTest, FailuresKeepTheEarlierFileAndLeaveNoPartialFile)
         SCOPED_TRACE(c.url.toStdString());
         ASSERT_TRUE(WriteFile(target, "earlier good file"));
         CRecordingCallback cb;
-        EXPECT_EQ(URLDownloadToFile(c.url, target, &cb, CUrlPolicy::NetworkOnly), c.expected);
+        EXPECT_EQ(URLDownloadToFile(c.url, target, &cb, CUrlPolicy::NetworkOnly, QuickRetries()), c.expected);
         EXPECT_EQ(ReadFile(target), QByteArray("earlier good file"));
         EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
         EXPECT_EQ(cb.Count(BINDSTATUS_ENDDOWNLOADDATA), 0);
@@ -277,4 +286,155 @@ TEST_F(UrlDownloadTest, WriteErrorsAreFailuresAndKeepTheEarlierFile)
     EXPECT_EQ(hr, STG_E_WRITEFAULT);
     EXPECT_EQ(ReadFile(Target()), QByteArray("earlier good file"));
     EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+}
+
+namespace {
+
+
+// A body that the server can resume: with a validator, and ranges answered.
+CLoopbackServer::Options Resumable(const std::string& etag = "\"e1\"")
+{
+    CLoopbackServer::Options options;
+    options.ranges = true;
+    options.chunkSize = 16 * 1024;
+    options.headers = {{"ETag", etag}};
+    return options;
+}
+
+} // namespace
+
+TEST_F(UrlDownloadTest, ASlowTransferFailsByTheLowSpeedRule)
+{
+    CLoopbackServer::Options trickle;
+    trickle.chunkSize = 3;
+    trickle.delayPerChunkMs = 300;
+    auto slow = m_server.Serve("/slow.mp3", Body(100000), trickle);
+    CNetworkSettings settings = QuickRetries(1);
+    settings.nLowSpeedLimit = 1024;
+    settings.nLowSpeedTime = 1;
+    CDownloadInfo info;
+    EXPECT_EQ(URLDownloadToFile(m_server.url("/slow.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, settings, &info),
+              INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(info.strError, "timed out");
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+}
+
+TEST_F(UrlDownloadTest, TheFileIsStoredAsTheServerHoldsItWithoutDecoding)
+{
+    // A compressed body that unpacks to far more: stored as sent, never unpacked.
+    const QByteArray packed = qCompress(QByteArray(8 << 20, 'a'), 9).mid(4);
+    CLoopbackServer::Options encoded;
+    encoded.headers = {{"Content-Encoding", "deflate"}};
+    auto file = m_server.Serve("/packed.mp3", packed, encoded);
+    ASSERT_EQ(URLDownloadToFile(m_server.url("/packed.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly), S_OK);
+    EXPECT_EQ(ReadFile(Target()), packed);
+    EXPECT_EQ(m_server.RequestHeader("/packed.mp3", 0, "Accept-Encoding"), "");
+    EXPECT_EQ(m_server.RequestHeader("/packed.mp3", 0, "User-Agent"), "mediahost/" MEDIAHOST_TEST_VERSION);
+}
+
+TEST_F(UrlDownloadTest, ADroppedConnectionIsResumedWhereItBroke)
+{
+    const QByteArray body = Body(400000);
+    CLoopbackServer::Options options = Resumable();
+    options.dropAfterBytes = 200000;
+    options.dropResponses = 1;
+    auto file = m_server.Serve("/ep.mp3", body, options);
+    CRecordingCallback cb;
+    CDownloadInfo info;
+    ASSERT_EQ(URLDownloadToFile(m_server.url("/ep.mp3"), Target(), &cb, CUrlPolicy::NetworkOnly, QuickRetries(), &info), S_OK);
+    EXPECT_EQ(ReadFile(Target()), body);
+    EXPECT_TRUE(info.bResumed);
+    EXPECT_EQ(info.nTries, 2);
+    EXPECT_EQ(m_server.RequestHeader("/ep.mp3", 0, "Range"), "");
+    EXPECT_EQ(m_server.RequestHeader("/ep.mp3", 1, "Range"), "bytes=200000-");
+    EXPECT_EQ(m_server.RequestHeader("/ep.mp3", 1, "If-Range"), "\"e1\"");
+    EXPECT_EQ(m_server.BytesSent("/ep.mp3"), body.size()); // nothing came twice
+    EXPECT_EQ(info.nReceived, body.size());
+    // The resumed try reports the whole file's size and its true progress.
+    EXPECT_EQ(cb.m_reports.back().progress, body.size());
+    EXPECT_EQ(cb.m_reports.back().total, body.size());
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+}
+
+TEST_F(UrlDownloadTest, APartialFileLeftByAnEndedProcessIsResumedByTheNextDownload)
+{
+    const QByteArray body = Body(300000);
+    CLoopbackServer::Options options = Resumable();
+    options.dropAfterBytes = 100000;
+    options.dropResponses = 1;
+    auto file = m_server.Serve("/ep.mp3", body, options);
+    CDownloadInfo info;
+    // One try only: it fails, and what arrived stays for later.
+    EXPECT_EQ(URLDownloadToFile(m_server.url("/ep.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(1), &info),
+              INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(info.strError, "connection lost");
+    EXPECT_EQ(QFileInfo(PartialDownloadPath(Target())).size(), 100000);
+    EXPECT_TRUE(QFileInfo::exists(PartialDownloadStatePath(Target())));
+    EXPECT_FALSE(QFileInfo::exists(Target()));
+
+    ASSERT_EQ(URLDownloadToFile(m_server.url("/ep.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(1), &info),
+              S_OK);
+    EXPECT_TRUE(info.bResumed);
+    EXPECT_EQ(ReadFile(Target()), body);
+    EXPECT_EQ(m_server.BytesSent("/ep.mp3"), body.size());
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+}
+
+TEST_F(UrlDownloadTest, AChangedOrRefusedRangeStartsTheFileOver)
+{
+    const QByteArray old = Body(100000);
+    const QByteArray fresh = Body(150000).toBase64().left(150000);
+    struct Case {
+        const char* name;
+        QByteArray partial;    // what an earlier download left
+        QByteArray stateUrlOf; // its state names this path, or nothing
+        CLoopbackServer::Options options;
+    } cases[] = {
+        // The server's file changed: If-Range does not match, 200 sends it all.
+        {"changed", old.left(60000), "/f.mp3", Resumable("\"e2\"")},
+        // More bytes than the file has: 416, then the whole file.
+        {"too long", Body(200000), "/f.mp3", Resumable("\"e1\"")},
+        // A partial file of another address is not continued.
+        {"other address", old.left(60000), "/other.mp3", Resumable("\"e1\"")},
+        // Without its state there is no validator to ask with.
+        {"no state", old.left(60000), "", Resumable("\"e1\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = m_server.Serve("/f.mp3", fresh, c.options);
+        QFile::remove(Target());
+        ASSERT_TRUE(WriteFile(PartialDownloadPath(Target()), c.partial));
+        QFile::remove(PartialDownloadStatePath(Target()));
+        if (!c.stateUrlOf.isEmpty()) {
+            const QByteArray state = m_server.url(c.stateUrlOf.toStdString()).toUtf8() + "\n\"e1\"\n";
+            ASSERT_TRUE(WriteFile(PartialDownloadStatePath(Target()), state));
+        }
+        ASSERT_EQ(URLDownloadToFile(m_server.url("/f.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries()), S_OK);
+        EXPECT_EQ(ReadFile(Target()), fresh);
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+    }
+}
+
+TEST_F(UrlDownloadTest, CancellingAndFinalFailuresRemoveThePartialFile)
+{
+    const QByteArray body = Body(300000);
+    CLoopbackServer::Options gated = Resumable();
+    gated.gate = CLoopbackServer::MakeGate();
+    gated.gateAtBytes = 50000;
+    auto held = m_server.Serve("/held.mp3", body, gated);
+
+    // Cancelled midway (by the callback, as the user's Cancel does).
+    CRecordingCallback cancel(BINDSTATUS_DOWNLOADINGDATA);
+    EXPECT_EQ(URLDownloadToFile(m_server.url("/held.mp3"), Target(), &cancel, CUrlPolicy::NetworkOnly, QuickRetries()), E_ABORT);
+    gated.gate->Open();
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+
+    // A partial file of a gone file (404) is not kept for a resume that cannot come.
+    ASSERT_TRUE(WriteFile(PartialDownloadPath(Target()), body.left(1000)));
+    auto gone = m_server.ServeStatus("/gone.mp3", 404);
+    CDownloadInfo info;
+    EXPECT_EQ(URLDownloadToFile(m_server.url("/gone.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(), &info),
+              INET_E_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(info.strError, "HTTP 404 Not Found");
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
 }

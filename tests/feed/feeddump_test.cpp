@@ -67,8 +67,8 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     const CDump dump = RunFeeddump({kFixtures + "sample.xml"}, m_home.path());
     ASSERT_EQ(dump.exitCode, 0);
     const QJsonObject& j = dump.json;
-    EXPECT_EQ(Keys(j), QStringList({"description", "episodes", "folder", "newest", "published", "server", "status",
-                                    "title"}));
+    EXPECT_EQ(Keys(j), QStringList({"description", "episodes", "error", "etag", "folder", "lastModified", "newest",
+                                    "published", "server", "status", "title", "url"}));
     EXPECT_EQ(j["status"].toInt(), 0);
     EXPECT_EQ(j["title"].toString(), "Sample Radio & Friends");
     EXPECT_EQ(j["published"].toInteger(), 1714946400); // 6 May 2024, midnight in Berlin
@@ -78,8 +78,8 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     const QJsonArray episodes = j["episodes"].toArray();
     ASSERT_EQ(episodes.size(), 4);
     const QJsonObject first = episodes[0].toObject();
-    EXPECT_EQ(Keys(first), QStringList({"description", "duration", "extension", "fileName", "kind", "localPath",
-                                        "published", "size", "status", "summary", "title", "url"}));
+    EXPECT_EQ(Keys(first), QStringList({"description", "duration", "error", "extension", "fileName", "kind",
+                                        "localPath", "published", "size", "status", "summary", "title", "url"}));
     EXPECT_EQ(first["title"].toString(), "Episode 3: Fish & chips");
     EXPECT_EQ(first["description"].toString(),
               QString::fromUtf8("\r\n\r\nFish & chips \u2026  \r\n  - One\r\n  - TwoBye\r\nnow"));
@@ -126,7 +126,7 @@ TEST_F(Feeddump, ReadsOverHttpAndReportsAFailedFetchAsStatusTwo)
     EXPECT_TRUE(failed.json["episodes"].toArray().isEmpty());
     EXPECT_EQ(failed.json["title"].toString(), "");
 
-    const CDump malformed = RunFeeddump({QStringLiteral(PODCAST_FEEDS "/malformed-truncated-reuters.xml")}, m_home.path());
+    const CDump malformed = RunFeeddump({kFixtures + "malformed-truncated-reuters.xml"}, m_home.path());
     ASSERT_EQ(malformed.exitCode, 0);
     EXPECT_EQ(malformed.json["status"].toInt(), 2);
 }
@@ -148,4 +148,51 @@ TEST_F(Feeddump, WrongArgumentsAreAUsageError)
     EXPECT_NE(RunFeeddump({}, m_home.path()).exitCode, 0);
     EXPECT_NE(RunFeeddump({"--reread"}, m_home.path()).exitCode, 0);
     EXPECT_NE(RunFeeddump({"a", "b"}, m_home.path()).exitCode, 0);
+}
+
+TEST_F(Feeddump, DownloadsAnEpisodeAndASecondRunResumesAnInterruptedOne)
+{
+    CLoopbackServer server;
+    // Real media, so that the downloaded file passes its check.
+    QByteArray wav = "RIFF";
+    {
+        // A PCM WAV of silence: 8 kHz mono 16-bit, 3 s.
+        const quint32 data = 8000 * 2 * 3;
+        auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+        u32(36 + data);
+        wav.append("WAVEfmt ");
+        u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+        wav.append("data");
+        u32(data);
+        wav.append(QByteArray(data, '\0'));
+    }
+    CLoopbackServer::Options resumable;
+    resumable.ranges = true;
+    resumable.headers = {{"ETag", "\"w1\""}};
+    resumable.chunkSize = 4096;
+    resumable.dropAfterBytes = 10000;
+    resumable.dropResponses = 3; // every try of the first run breaks off
+    auto episode = server.Serve("/ep.wav", wav, resumable);
+    const QByteArray feed = "<rss><channel><title>D</title><item><title>E</title><enclosure url=\"" +
+                            server.url("/ep.wav").toUtf8() + "\" type=\"audio/mpeg\"/></item></channel></rss>";
+    auto feedEndpoint = server.Serve("/feed.xml", feed);
+
+    const CDump first = RunFeeddump({"--download", "0", server.url("/feed.xml")}, m_home.path());
+    ASSERT_EQ(first.exitCode, 0);
+    QJsonObject e = first.json["episodes"].toArray()[0].toObject();
+    EXPECT_EQ(e["status"].toInt(), 4);
+    EXPECT_EQ(e["error"].toString(), "connection lost");
+
+    const CDump second = RunFeeddump({"--download", "0", server.url("/feed.xml")}, m_home.path());
+    ASSERT_EQ(second.exitCode, 0);
+    e = second.json["episodes"].toArray()[0].toObject();
+    EXPECT_EQ(e["status"].toInt(), 3);
+    EXPECT_EQ(e["error"].toString(), "");
+    EXPECT_EQ(e["size"].toInteger(), wav.size());
+    QFile downloaded(e["localPath"].toString());
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), wav);
+    EXPECT_EQ(server.RequestHeader("/ep.wav", 3, "Range"), "bytes=30000-");
+    EXPECT_EQ(server.BytesSent("/ep.wav"), wav.size()); // nothing was sent twice
 }

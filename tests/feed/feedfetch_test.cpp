@@ -1,8 +1,10 @@
 #include "download/downloadfolder.h"
+#include "framework/core/profile.h"
 #include "framework/core/wnd.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 
 #include "eventloop.h"
 #include "loopbackserver.h"
@@ -32,8 +34,15 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         qputenv("MEDIAHOST_HOME", QFile::encodeName(m_home.path()));
         g_hPodcastListWnd = m_list.GetSafeHwnd();
+        // Failed tries are tried again without the usual second of waiting.
+        AfxSetProfile(&m_profile);
+        m_profile.WriteProfileInt(SECTION_NETWORK, ENTRY_RETRY_DELAY, 10);
     }
-    void TearDown() override { g_hPodcastListWnd = 0; }
+    void TearDown() override
+    {
+        g_hPodcastListWnd = 0;
+        AfxSetProfile(nullptr);
+    }
 
     struct Message {
         CPodcast* podcast;
@@ -59,6 +68,7 @@ protected:
     }
 
     QTemporaryDir m_home;
+    CIniProfile m_profile{m_home.filePath("profile.ini")};
     std::vector<CPodcast*> m_owned; // the rows of this list
     bool m_bTake = true;
     std::vector<Message> m_messages;
@@ -192,7 +202,13 @@ TEST_F(FeedFetch, AStartWhileTheFetchRunsOrItsResultWaitsIsRefused)
     m_bTake = false;
     ASSERT_TRUE(PumpUntil([&] { return MessagesFor(&podcast) == 1; }));
     EXPECT_TRUE(podcast.m_bFetching);
+    // The thread that handed its result over ends by itself; then nothing runs.
+    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
     podcast.StartFetch(); // its result has not been taken yet
+    // A wrongly started fetch would be running now; once every fetch thread has ended, the
+    // server has seen all it will see.
+    EXPECT_FALSE(podcast.m_hFetchThread.IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
     PumpEvents();
     EXPECT_EQ(m_server.RequestCount("/slow.xml"), 1);
     EXPECT_EQ(MessagesFor(&podcast), 1u);
@@ -299,4 +315,209 @@ TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)
     podcast.reset();                // the podcast goes before its message is handled
     PumpEvents();
     ASSERT_EQ(MessagesFor(address), 1u); // delivered, and not taken: the list does not own it
+}
+
+TEST_F(FeedFetch, AnAddressTwiceInThePodcastUpdatesOnlyTheFirstEpisodeWithIt)
+{
+    // A first read keeps every audio item, so two episodes may share an enclosure address.
+    const QByteArray twice =
+        "<rss><channel><title>Twice</title>"
+        "<item><title>First</title><description>&lt;p&gt;one&lt;/p&gt;</description>"
+        "<enclosure url='http://media.example/same.mp3' type='audio/mpeg'/></item>"
+        "<item><title>Second</title><description>&lt;p&gt;two&lt;/p&gt;</description>"
+        "<enclosure url='http://media.example/same.mp3' type='audio/mpeg'/></item>"
+        "</channel></rss>";
+    // Later the feed has that address once, retitled, with the first episode's description.
+    const QByteArray retitled =
+        "<rss><channel><title>Twice</title>"
+        "<item><title>Retitled</title><description>&lt;p&gt;one&lt;/p&gt;</description>"
+        "<enclosure url='http://media.example/same.mp3' type='audio/mpeg'/></item>"
+        "</channel></rss>";
+    auto feed = m_server.Serve("/twice.xml", twice);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/twice.xml");
+    ASSERT_EQ(Fetch(podcast), 1);
+    std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+    ASSERT_EQ(e.size(), 2u);
+    const QString firstDescription = e[0]->m_strDescription;
+    const QString secondDescription = e[1]->m_strDescription;
+    ASSERT_NE(firstDescription, secondDescription);
+
+    auto changed = m_server.Serve("/twice.xml", retitled);
+    ASSERT_EQ(Fetch(podcast), 0);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 2u);
+    EXPECT_EQ(e[0]->m_strTitle, "Retitled");
+    EXPECT_EQ(e[1]->m_strTitle, "Second");
+    EXPECT_EQ(e[1]->m_strDescription, secondDescription);
+    // The unchanged description was recognised as the first episode's own: its text is
+    // shared, not cleaned into a new one.
+    EXPECT_EQ(e[0]->m_strDescription, firstDescription);
+    EXPECT_EQ(e[0]->m_strDescription.constData(), firstDescription.constData());
+}
+
+namespace {
+
+QByteArray SmallFeed(const QString& title, const QString& newFeedUrl = {})
+{
+    QString feed = QStringLiteral("<rss xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel><title>%1</title>").arg(title);
+    if (!newFeedUrl.isEmpty())
+        feed += QStringLiteral("<itunes:new-feed-url> %1 </itunes:new-feed-url>").arg(newFeedUrl);
+    feed += QStringLiteral("<item><title>One</title><enclosure url=\"http://h/one.mp3\" type=\"audio/mpeg\"/></item>"
+                           "</channel></rss>");
+    return feed.toUtf8();
+}
+
+} // namespace
+
+TEST_F(FeedFetch, AnUnchangedFeedIsAnswered304AndChangesNothing)
+{
+    CLoopbackServer::Options validated;
+    validated.conditional = true;
+    validated.headers = {{"ETag", "\"rev7\""}, {"Last-Modified", "Tue, 01 Oct 2024 10:00:00 GMT"}};
+    auto feed = m_server.Serve("/feed.xml", FixtureFeed(), validated);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/feed.xml");
+    ASSERT_EQ(Fetch(podcast), 1);
+    EXPECT_EQ(podcast.m_strETag, "\"rev7\"");
+    EXPECT_EQ(podcast.m_strLastModified, "Tue, 01 Oct 2024 10:00:00 GMT");
+    EXPECT_EQ(m_server.RequestHeader("/feed.xml", 0, "If-None-Match"), "");
+
+    // Marks that a merge would overwrite.
+    podcast.m_strTitle = "kept";
+    podcast.m_pEpisodes->front()->m_strTitle = "kept too";
+    const size_t episodes = podcast.m_pEpisodes->size();
+    EXPECT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+    EXPECT_TRUE(podcast.m_strError.isEmpty());
+    EXPECT_EQ(m_server.RequestHeader("/feed.xml", 1, "If-None-Match"), "\"rev7\"");
+    EXPECT_EQ(m_server.RequestHeader("/feed.xml", 1, "If-Modified-Since"), "Tue, 01 Oct 2024 10:00:00 GMT");
+    EXPECT_EQ(podcast.m_strTitle, "kept");
+    EXPECT_EQ(podcast.m_pEpisodes->front()->m_strTitle, "kept too");
+    EXPECT_EQ(podcast.m_pEpisodes->size(), episodes);
+    EXPECT_EQ(podcast.m_strETag, "\"rev7\"");
+}
+
+TEST_F(FeedFetch, AFailedFetchKeepsAShortReasonAndASuccessClearsIt)
+{
+    CLoopbackServer::Options trickle;
+    trickle.chunkSize = 3;
+    trickle.delayPerChunkMs = 300;
+    auto good = m_server.Serve("/good.xml", FixtureFeed());
+    auto missing = m_server.ServeStatus("/missing.xml", 404);
+    auto down = m_server.ServeStatus("/down.xml", 503);
+    auto slow = m_server.Serve("/slow.xml", FixtureFeed(), trickle);
+    int deadPort;
+    {
+        CLoopbackServer dead;
+        deadPort = dead.port();
+    }
+    m_profile.WriteProfileInt(SECTION_NETWORK, ENTRY_FEED_TIMEOUT, 1);
+    struct Case {
+        QString url;
+        const char* error;
+    } cases[] = {
+        {m_server.url("/missing.xml"), "HTTP 404 Not Found"},
+        {m_server.url("/down.xml"), "HTTP 503 Service Unavailable"},
+        {QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(deadPort), "connection refused"},
+        {m_server.url("/slow.xml"), "timed out"},
+    };
+    for (const Case& c : cases) {
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = c.url;
+        Fetch(podcast);
+        EXPECT_EQ(podcast.m_nStatus, FETCH_FAILED) << c.error;
+        EXPECT_EQ(podcast.m_strError, c.error);
+        podcast.m_strUrl = m_server.url("/good.xml");
+        Fetch(podcast);
+        EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+        EXPECT_TRUE(podcast.m_strError.isEmpty());
+        m_owned.clear();
+    }
+    EXPECT_EQ(m_server.RequestCount("/down.xml"), 3); // tried three times in all
+}
+
+TEST_F(FeedFetch, APermanentRedirectMovesThePodcastATemporaryOneDoesNot)
+{
+    auto feed = m_server.Serve("/new.xml", SmallFeed("Moved"));
+    auto permanent = m_server.ServeRedirect("/301.xml", "/new.xml", 301);
+    auto permanent308 = m_server.ServeRedirect("/308.xml", "/new.xml", 308);
+    auto temporary = m_server.ServeRedirect("/302.xml", "/new.xml", 302);
+    auto temporary307 = m_server.ServeRedirect("/307.xml", "/new.xml", 307);
+    struct Case {
+        const char* path;
+        bool moves;
+    } cases[] = {{"/301.xml", true}, {"/308.xml", true}, {"/302.xml", false}, {"/307.xml", false}};
+    for (const Case& c : cases) {
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        const QString old = m_server.url(c.path);
+        podcast.m_strUrl = old;
+        Fetch(podcast);
+        EXPECT_EQ(podcast.m_nStatus, FETCH_OK) << c.path;
+        EXPECT_EQ(podcast.m_strTitle, "Moved");
+        EXPECT_EQ(podcast.m_strUrl, c.moves ? m_server.url("/new.xml") : old) << c.path;
+        EXPECT_EQ(podcast.m_strMovedFrom, c.moves ? old : QString()) << c.path;
+        // The next fetch goes to the address it has now and moves no more.
+        Fetch(podcast);
+        EXPECT_TRUE(podcast.m_strMovedFrom.isEmpty());
+        m_owned.clear();
+    }
+}
+
+TEST_F(FeedFetch, AnAnnouncedNewAddressIsReadNextTimeAndBecomesTheAddress)
+{
+    const QString a = m_server.url("/a.xml");
+    const QString b = m_server.url("/b.xml");
+    auto oldFeed = m_server.Serve("/a.xml", SmallFeed("Old home", b));
+    // The new feed points back at the old one: a loop that is not followed.
+    auto newFeed = m_server.Serve("/b.xml", SmallFeed("New home", a));
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = a;
+    Fetch(podcast);
+    EXPECT_EQ(podcast.m_strTitle, "Old home");
+    EXPECT_EQ(podcast.m_strUrl, a);
+    EXPECT_EQ(podcast.m_strNewFeedUrl, b);
+
+    Fetch(podcast);
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+    EXPECT_EQ(podcast.m_strTitle, "New home");
+    EXPECT_EQ(podcast.m_strUrl, b);
+    EXPECT_EQ(podcast.m_strMovedFrom, a);
+    EXPECT_TRUE(podcast.m_strNewFeedUrl.isEmpty()); // back to a: ignored
+
+    Fetch(podcast);
+    EXPECT_EQ(podcast.m_strUrl, b);
+    EXPECT_EQ(m_server.RequestCount("/a.xml"), 1);
+}
+
+TEST_F(FeedFetch, AnAnnouncedAddressThatDoesNotReadLeavesThePodcastWhereItIs)
+{
+    const QString a = m_server.url("/a.xml");
+    struct Case {
+        QString announced;
+        bool tried;
+    } cases[] = {
+        {m_server.url("/missing.xml"), true},
+        {QStringLiteral("file:///etc/passwd"), false},   // not an address a feed may move to
+        {QStringLiteral("ftp://127.0.0.1/feed.xml"), false},
+        {QStringLiteral("not an address"), false},
+        {a, false},                                     // the address it has
+    };
+    for (const Case& c : cases) {
+        auto feed = m_server.Serve("/a.xml", SmallFeed("Stays", c.announced));
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = a;
+        Fetch(podcast);
+        EXPECT_EQ(podcast.m_strNewFeedUrl, c.tried ? c.announced : QString()) << c.announced.toStdString();
+        Fetch(podcast);
+        EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+        EXPECT_EQ(podcast.m_strUrl, a) << c.announced.toStdString();
+        EXPECT_EQ(podcast.m_strTitle, "Stays");
+        m_owned.clear();
+    }
 }

@@ -1,5 +1,7 @@
-#include "feed/feedresult.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
+
+#include "loopbackserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,22 @@ namespace {
 
 const QString kFixtures = QStringLiteral(PODCAST_FIXTURES "/feeds/");
 const QString kFolder = QStringLiteral("/downloads/media.example.com/");
+
+// The real-world feeds of the fixtures: the files SOURCES.tsv lists.
+QStringList RealFeeds()
+{
+    QFile sources(kFixtures + "SOURCES.tsv");
+    if (!sources.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList files;
+    sources.readLine(); // the header
+    while (!sources.atEnd()) {
+        const QString file = QString::fromUtf8(sources.readLine()).section(u'\t', 0, 0).trimmed();
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
 
 CTimeValue BerlinMidnight(int y, int m, int d)
 {
@@ -242,7 +260,7 @@ TEST_F(FeedReader, ChannelRules)
 
 TEST_F(FeedReader, ElementNamesAreMatchedWithThePrefixAsWritten)
 {
-    const QString feeds = QStringLiteral(PODCAST_FEEDS "/");
+    const QString& feeds = kFixtures;
     CPodcast itunes;
     CFeedResult a;
     a.strUrl = feeds + "libsyn-internetbox.xml";
@@ -336,10 +354,89 @@ TEST_F(FeedReader, UnsafeFileNamesGetASafeLocalPathInsideTheFolder)
     EXPECT_TRUE(e[2]->m_strLocalPath.endsWith(".mp3"));
 }
 
+TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
+{
+    struct Case {
+        const char* file;
+        size_t episodes;
+        const char* firstTitle;
+        const char* lastTitle;
+    } cases[] = {
+        {"hostile/parser-cache-small.xml", 0, "", ""},
+        {"hostile/parser-cache-large.xml", 40, "T99", "T3999"},
+    };
+    CLoopbackServer server;
+    for (const Case& c : cases) {
+        QFile f(kFixtures + c.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const std::string path = std::string("/") + c.file;
+        auto endpoint = server.Serve(path, f.readAll());
+        for (const QString& source : {kFixtures + c.file, server.url(path)}) {
+            SCOPED_TRACE(source.toStdString());
+            CPodcast podcast;
+            CFeedResult result;
+            result.strUrl = source;
+            EXPECT_EQ(podcast.LoadFeed(result), FETCH_OK) << result.strError.toStdString();
+            podcast.ApplyFetchResult(result);
+            ASSERT_EQ(podcast.m_pEpisodes->size(), c.episodes);
+            if (c.episodes == 0)
+                continue;
+            EXPECT_EQ(podcast.m_pEpisodes->front()->m_strTitle, c.firstTitle);
+            EXPECT_EQ(podcast.m_pEpisodes->back()->m_strTitle, c.lastTitle);
+        }
+    }
+}
+
+TEST_F(FeedReader, EntityAmplificationFailsTheReadAndChangesNothing)
+{
+    // One 100 KB entity, referenced 150 times per item in a title or in an enclosure
+    // address: 2 MB of document asking for 300 MB of text.
+    QByteArray refs;
+    for (int i = 0; i < 150; ++i)
+        refs += "&e;";
+    struct Case {
+        const char* name;
+        QByteArray item;
+    } cases[] = {
+        {"element text", "<item><title>" + refs + "</title><enclosure url='http://h.example/a.mp3' type='audio/mpeg'/></item>"},
+        {"attribute value", "<item><title>t</title><enclosure url='http://h.example/" + refs + "' type='audio/mpeg'/></item>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPodcast podcast;
+        podcast.m_strFolder = kFolder;
+        CFeedResult first;
+        first.strUrl = kFixtures + "sample.xml";
+        ASSERT_EQ(podcast.LoadFeed(first), FETCH_OK);
+        podcast.ApplyFetchResult(first);
+        const std::vector<CEpisode*> before(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+
+        QByteArray xml = "<!DOCTYPE rss [<!ENTITY e '" + QByteArray(100000, 'x') + "'>]><rss><channel><title>Bomb</title>";
+        for (int i = 0; i < 20; ++i)
+            xml += c.item;
+        xml += "</channel></rss>";
+        const QString path = m_dir.filePath("bomb.xml");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml);
+        f.close();
+
+        CFeedResult result;
+        result.strUrl = path;
+        EXPECT_EQ(podcast.LoadFeed(result), FETCH_FAILED);
+        EXPECT_TRUE(result.strError.contains("limit")) << result.strError.toStdString();
+        EXPECT_TRUE(result.items.empty());
+        podcast.ApplyFetchResult(result);
+        EXPECT_EQ(podcast.m_nStatus, FETCH_FAILED);
+        EXPECT_EQ(podcast.m_strTitle, "Sample Radio & Friends");
+        EXPECT_EQ(std::vector<CEpisode*>(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end()), before);
+    }
+}
+
 TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
 {
-    const QDir feeds(QStringLiteral(PODCAST_FEEDS));
-    const QStringList files = feeds.entryList({"*.xml"}, QDir::Files, QDir::Name);
+    const QDir feeds(kFixtures);
+    const QStringList files = RealFeeds();
     ASSERT_GE(files.size(), 40);
     for (const QString& file : files) {
         const bool malformed = file.startsWith("malformed-");
@@ -368,7 +465,7 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
 
 TEST_F(FeedReader, RealFeedSpecifics)
 {
-    const QString feeds = QStringLiteral(PODCAST_FEEDS "/");
+    const QString& feeds = kFixtures;
     struct Case {
         const char* file;
         size_t episodes;

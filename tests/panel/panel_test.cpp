@@ -7,6 +7,7 @@
 #include "framework/core/timeutil.h"
 #include "framework/ui/overlaywnd.h"
 #include "loopbackserver.h"
+#include "ui/paintrecorder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -240,6 +241,43 @@ TEST_F(PanelTest, StatusTextShowsOnlyWithSelectedEpisodes)
         Grab(panel).save(qEnvironmentVariable("PANEL_TEST_SAVE"));
     Episodes().SetItemState(-1, 0, LVIS_SELECTED);
     EXPECT_EQ(inkInStatus(), 0);
+}
+
+TEST_F(PanelTest, ASelectionChangeRepaintsTheStatusText)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 3}});
+    CPodcastPanel& panel = CreatePanel();
+    Episodes().ShowPodcast(Podcasts().GetPodcast(0));
+    // The rectangle's last row lies on the episode list, a child the panel does not paint.
+    const QRect status(panel.m_rcStatus.left, panel.m_rcStatus.top, panel.m_rcStatus.Width(),
+                       panel.m_nBarTop + panel.m_nBarHeight - panel.m_rcStatus.top);
+    CPaintRecorder painted(panel.GetWidget());
+    for (const int row : {0, 2, -1}) {
+        painted.Clear();
+        Episodes().SetItemState(row, row < 0 ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+        painted.Flush();
+        EXPECT_TRUE(painted.Covers(status)) << "row " << row;
+    }
+    // A change that leaves the selection as it is repaints nothing of the panel.
+    painted.Clear();
+    Episodes().SetItemState(-1, 0, LVIS_SELECTED);
+    painted.Flush();
+    EXPECT_TRUE(painted.Region().isEmpty());
+}
+
+TEST_F(PanelTest, OnAPanelUnder200PixelsTheUpperMarginWins)
+{
+    // 100 pixels from the top and from the bottom cannot both hold: the lower bound is
+    // applied first, then the upper one, so every drag ends 100 pixels above the bottom.
+    CPodcastPanel& panel = CreatePanel(CRect{0, 0, nHostWidth, 150});
+    for (const int release : {10, 75, 120, 149}) {
+        panel.ResizeList(30);
+        MouseMove(panel, 33, false);
+        MousePress(panel, 33);
+        MouseMove(panel, release, true);
+        MouseRelease(panel, release);
+        EXPECT_EQ(panel.m_nSplitterTop, 150 - 100 - 3) << release;
+    }
 }
 
 TEST_F(PanelTest, GetAndCancelFollowTheSelectedEpisodes)

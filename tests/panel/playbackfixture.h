@@ -1,10 +1,8 @@
 // A real panel showing one podcast of four episodes, with the recording fake player as the
-// host's player. SetStates gives the episodes their states, in the podcast's episode order:
-//   'D' downloaded audio with its file      'V' downloaded video with its file
-//   'O' downloaded, neither audio nor video 'M' downloaded audio whose file is missing
-//   'N' not downloaded                      'W' waiting    'X' downloading at 40 percent
+// host's player. SetStates gives the episodes their states (episodestates.h).
 #pragma once
 
+#include "episodestates.h"
 #include "fakeplayer.h"
 #include "ui/panelfixture.h"
 
@@ -38,44 +36,9 @@ protected:
 
     QString FilesFolder() const { return m_env.Home() + QStringLiteral("/files"); }
 
-    CEpisode* Episode(int i) const { return *std::next(m_pPodcast->m_pEpisodes->begin(), i); }
-    int IndexOf(const CEpisode* e) const
-    {
-        int i = 0;
-        for (const CEpisode* x : *m_pPodcast->m_pEpisodes) {
-            if (x == e)
-                return i;
-            ++i;
-        }
-        return -1;
-    }
-
-    void SetStates(const std::string& states)
-    {
-        ASSERT_EQ(states.size(), static_cast<std::size_t>(nEpisodes));
-        for (int i = 0; i < nEpisodes; ++i) {
-            CEpisode* e = Episode(i);
-            const char c = states[static_cast<std::size_t>(i)];
-            e->m_strLocalPath = QStringLiteral("%1/episode%2.%3").arg(FilesFolder()).arg(i).arg(c == 'V' ? "mp4" : "mp3");
-            QFile::remove(e->m_strLocalPath);
-            e->m_nKind = c == 'V' ? MEDIA_VIDEO : c == 'O' ? MEDIA_DOCUMENT : MEDIA_AUDIO;
-            e->m_nPercent = 0;
-            switch (c) {
-            case 'N': e->m_nStatus = EPISODE_NONE; break;
-            case 'W': e->m_nStatus = EPISODE_WAITING; break;
-            case 'X':
-                e->m_nStatus = EPISODE_DOWNLOADING;
-                e->m_nPercent = 40;
-                break;
-            default: e->m_nStatus = EPISODE_DOWNLOADED; break;
-            }
-            if (c == 'D' || c == 'V' || c == 'O') {
-                QFile file(e->m_strLocalPath);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write("media");
-            }
-        }
-    }
+    CEpisode* Episode(int i) const { return EpisodeAt(*m_pPodcast, i); }
+    int IndexOf(const CEpisode* e) const { return IndexOfEpisode(*m_pPodcast, e); }
+    void SetStates(const std::string& states) { SetEpisodeStates(*m_pPodcast, FilesFolder(), states); }
 
     // Selects exactly the episodes of these indexes (podcast order).
     void Select(const std::vector<int>& indexes)
@@ -91,13 +54,7 @@ protected:
     // The calls that hand episode i to the player from its start.
     std::vector<std::string> PlayCalls(int i, int type = 4, bool wasPlaying = false) const
     {
-        std::vector<std::string> calls{"IsPlaying"};
-        if (wasPlaying)
-            calls.push_back("MediaStop");
-        calls.push_back("SetMediaFile " + Episode(i)->m_strLocalPath.toStdString() + " " + std::to_string(type));
-        calls.push_back("SetCurrentPos 0");
-        calls.push_back("MediaPlay");
-        return calls;
+        return PlayCallsOf(Episode(i), type, wasPlaying);
     }
 
     CFakePlayWnd m_player;

@@ -5,9 +5,9 @@
 
 #include "framework/core/urldownload.h"
 #include "framework/core/urlfetch.h"
-#include "host/graph.h"
 #include "host/globalfunc.h"
-#include "feed/feedresult.h"
+#include "host/graph.h"
+#include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <QDir>

@@ -157,9 +157,10 @@ TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
     Open();
     for (QAction* top : m_pMainWnd->GetMainWindow()->menuBar()->actions()) {
         EXPECT_TRUE(top->text().contains(u'&')) << top->text().toStdString();
-        for (QAction* item : top->menu()->actions())
+        for (QAction* item : top->menu()->actions()) {
             if (!item->isSeparator())
                 EXPECT_TRUE(item->text().contains(u'&')) << item->text().toStdString();
+        }
     }
     EXPECT_TRUE(Action("actionPlay")->text().endsWith(QStringLiteral("\tSpace")));
     for (const char* name : {"actionPause", "actionStop", "actionPrev", "actionNext"})

@@ -54,7 +54,7 @@ CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool 
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
-        return {-1, QStringLiteral("mediahost did not finish")};
+        return {-1, QStringLiteral("mediahost did not finish"), {}};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};

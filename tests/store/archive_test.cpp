@@ -89,19 +89,20 @@ TEST(ArchiveFormat, IntegersAndCountsAreLittleEndian)
 
 TEST(ArchiveFormat, ValuesAcrossTheBufferBoundaryRoundTrip)
 {
-    // Odd sizes so that integers and strings straddle the 4096-byte buffer refills.
-    const QString longText = Repeat(u'\xE9', 5000);
+    // Odd sizes so that integers and strings straddle the buffer refills, several times.
+    const int values = static_cast<int>(3 * CArchive::kBufferSize / 9);
+    const QString longText = Repeat(u'\xE9', static_cast<int>(CArchive::kBufferSize) + 5000);
     const QByteArray bytes = Store([&](CArchive& ar) {
-        for (int i = 0; i < 1500; ++i)
+        for (int i = 0; i < values; ++i)
             ar << static_cast<quint8>(i) << static_cast<qint64>(i) * 1000003;
         ar << longText << static_cast<qint32>(77);
     });
-    ASSERT_EQ(bytes.size(), 1500 * 9 + 6 + 10000 + 4);
+    ASSERT_EQ(bytes.size(), values * 9 + 10 + 2 * longText.size() + 4);
     bool equal = true;
     QString text;
     qint32 last = 0;
     EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
-                  for (int i = 0; i < 1500; ++i) {
+                  for (int i = 0; i < values; ++i) {
                       quint8 b = 0;
                       qint64 v = 0;
                       ar >> b >> v;
@@ -192,7 +193,7 @@ TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
         QByteArray bytes;
         CArchiveException::Cause cause;
     };
-    const std::vector<TagCase> cases = {
+    std::vector<TagCase> cases = {
         {"null reference", Hex("00 00") + HistoryFields("a"), CArchiveException::badClass},
         {"back-reference to the first object", description + HistoryFields("a") + Hex("02 00"),
          CArchiveException::badClass},
@@ -210,6 +211,20 @@ TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
         {"absurd class name length", Hex("FF FF 00 00 FF FF") + QByteArray(100, 'C'),
          CArchiveException::badClass},
     };
+    // A class tag one past the last map entry: the map holds the null entry, the class and
+    // one entry per object read, so after n objects its size is n + 2. Cases in both tag
+    // forms and at several map sizes, some of them where the map is exactly full.
+    for (int objects = 1; objects <= 6; ++objects) {
+        QByteArray bytes = description + HistoryFields("a");
+        for (int i = 1; i < objects; ++i)
+            bytes += Hex("01 80") + HistoryFields("b");
+        const auto size = static_cast<char>(objects + 2);
+        cases.push_back({"class tag naming the map size", bytes + QByteArray(1, size) + Hex("80") + HistoryFields("c"),
+                         CArchiveException::badIndex});
+        cases.push_back({"long class tag naming the map size",
+                         bytes + Hex("FF 7F") + QByteArray(1, size) + Hex("00 00 80") + HistoryFields("c"),
+                         CArchiveException::badIndex});
+    }
     for (const auto& c : cases) {
         try {
             Load(c.bytes, [&](CArchive& ar) {

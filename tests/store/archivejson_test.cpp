@@ -58,6 +58,19 @@ TEST(ArchiveJson, JsonRoundTripWritesTheSameArchive)
     const QString out = dir.filePath(QStringLiteral("out.dat"));
     ASSERT_EQ(SavePodcastArchive(out, rebuilt).nStatus, ARCHIVE_OK);
     EXPECT_EQ(ReadFile(out), ReadFile(kSample));
+
+    // With a guid and validators, which only appear when set.
+    loaded.m_arrPodcasts[0]->m_strETag = QStringLiteral("W/\"1\"");
+    loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_strGuid = QStringLiteral("urn:1");
+    const QJsonObject extended = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(loaded)).toJson()).object();
+    const QJsonObject podcast = extended["podcasts"].toArray().at(0).toObject();
+    EXPECT_EQ(podcast["etag"].toString(), QStringLiteral("W/\"1\""));
+    EXPECT_FALSE(podcast.contains(QStringLiteral("lastModified")));
+    EXPECT_EQ(podcast["episodes"].toArray().at(0).toObject()["guid"].toString(), QStringLiteral("urn:1"));
+    CArchiveContents rebuiltExtended;
+    ASSERT_TRUE(ArchiveFromJson(extended, rebuiltExtended, error)) << error.toStdString();
+    EXPECT_EQ(rebuiltExtended.m_arrPodcasts[0]->m_pEpisodes->front()->m_strGuid, QStringLiteral("urn:1"));
+    EXPECT_EQ(rebuiltExtended.m_arrPodcasts[0]->m_strETag, QStringLiteral("W/\"1\""));
 }
 
 TEST(ArchiveJson, WrongTypesAndRangesAreRefusedMissingKeysDefault)

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(PodcastRecord, DestroyingAPodcastClearsThePlaybackStateOfItsEpisodes)
+TEST(PodcastRecord, DestroyingAPodcastClearsTheShownPodcastAndThePlaybackStateOfItsEpisodes)
 {
     auto podcast = std::make_unique<CPodcast>();
     auto* playing = new CEpisode(podcast.get());
@@ -11,15 +11,21 @@ TEST(PodcastRecord, DestroyingAPodcastClearsThePlaybackStateOfItsEpisodes)
     podcast->m_pEpisodes->push_back(playing);
     podcast->m_pEpisodes->push_back(target);
     CEpisode other(nullptr);
+    g_pShownPodcast = podcast.get();
     g_pNowPlaying = playing;
     g_pPlayTarget = target;
     podcast.reset();
+    EXPECT_EQ(g_pShownPodcast.load(), nullptr);
     EXPECT_EQ(g_pNowPlaying, nullptr);
     EXPECT_EQ(g_pPlayTarget, nullptr);
 
-    // Another podcast's episode stays where it is.
+    // Another podcast and another podcast's episode stay where they are.
+    CPodcast shown;
+    g_pShownPodcast = &shown;
     g_pNowPlaying = &other;
     CPodcast().m_pEpisodes->clear();
+    EXPECT_EQ(g_pShownPodcast.load(), &shown);
     EXPECT_EQ(g_pNowPlaying, &other);
+    g_pShownPodcast = nullptr;
     g_pNowPlaying = nullptr;
 }

@@ -19,7 +19,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -370,20 +372,6 @@ TEST_F(PodcastArchiveTest, ALaterHistoryEntryWithAnEqualKeyReplacesTheEarlier)
     EXPECT_EQ(contents.m_mapHistory.begin()->second->m_strTitle, QStringLiteral("new"));
 }
 
-TEST_F(PodcastArchiveTest, TheArchiveLivesInTheDownloadRoot)
-{
-    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
-    qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.path()));
-    EXPECT_EQ(PodcastArchivePath(), m_dir.path() + QStringLiteral("/Podcast/podcast.dat"));
-    CArchiveContents contents;
-    EXPECT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
-    EXPECT_EQ(LoadPodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
-    if (saved.isNull())
-        qunsetenv("MEDIAHOST_HOME");
-    else
-        qputenv("MEDIAHOST_HOME", saved);
-}
-
 TEST_F(PodcastArchiveTest, AMissingOrUnreadableFileLoadsNothing)
 {
     CArchiveContents contents;
@@ -421,6 +409,86 @@ TEST_F(PodcastArchiveTest, EveryFieldValueSurvivesARoundTrip)
     contents.m_nArchiveVersion = 2;
     EXPECT_EQ(Json(loaded), Json(contents));
     EXPECT_EQ(Save(loaded), bytes);
+}
+
+// Guids and feed validators go into a section after the history: the bytes before it are
+// those of the same records without them, so a reader of the version 2 layout reads the same
+// archive. The section holds only values that are set, and survives a round trip.
+TEST_F(PodcastArchiveTest, GuidsAndValidatorsFollowTheHistoryWhereOlderReadersNeverLook)
+{
+    CArchiveContents plain;
+    plain.m_arrPodcasts.push_back(MakePodcast(0, 2));
+    plain.m_arrPodcasts.push_back(MakePodcast(1, 1));
+    AddHistory(plain, QStringLiteral("http://a/feed"));
+    const QByteArray plainBytes = Save(plain);
+
+    CArchiveContents extended;
+    extended.m_arrPodcasts.push_back(MakePodcast(0, 2));
+    extended.m_arrPodcasts.push_back(MakePodcast(1, 1));
+    AddHistory(extended, QStringLiteral("http://a/feed"));
+    extended.m_arrPodcasts[0]->m_strETag = QStringLiteral("\"abc\"");
+    extended.m_arrPodcasts[0]->m_pEpisodes->back()->m_strGuid = QStringLiteral("guid-1");
+    extended.m_arrPodcasts[1]->m_strLastModified = QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT");
+    const QByteArray bytes = Save(extended);
+
+    CBytes section;
+    section.Raw("PODX").U32(1).U32(2);
+    section.U32(1).Str("etag").Str("\"abc\"").U32(2).U32(0).U32(1).Str("guid").Str("guid-1");
+    section.U32(1).Str("lastModified").Str("Tue, 01 Dec 2026 10:00:00 GMT").U32(1).U32(0);
+    EXPECT_EQ(bytes.toHex(' '), (plainBytes + section.m_data).toHex(' '));
+
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(Path(), loaded).nStatus, ARCHIVE_OK);
+    extended.m_nArchiveVersion = 2;
+    EXPECT_EQ(Json(loaded), Json(extended));
+    EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->back()->m_strGuid, QStringLiteral("guid-1"));
+    EXPECT_EQ(Save(loaded), bytes);
+}
+
+// The section is an addition: one that does not fit the podcasts before it, or that names
+// values this reader does not know, changes nothing else; one cut short is a damaged archive
+// that keeps what was read.
+TEST_F(PodcastArchiveTest, AnExtensionThatDoesNotFitIsIgnoredAndUnknownNamesAreSkipped)
+{
+    CBytes base;
+    base.U32(2).U32(1);
+    AppendPodcast(base, 0, 1, 2);
+    base.U16(0);
+    struct Case {
+        const char* name;
+        QByteArray section;
+        int status;
+        const char* guid;
+    };
+    const auto section = [](auto build) {
+        CBytes b;
+        build(b);
+        return b.m_data;
+    };
+    const Case cases[] = {
+        {"fits", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(1).U32(0).U32(1).U32(1).Str("guid").Str("g"); }),
+         ARCHIVE_OK, "g"},
+        {"unknown name", section([](CBytes& b) {
+             b.Raw("PODX").U32(1).U32(1).U32(0).U32(1).U32(2).Str("later").Str("x").Str("guid").Str("g");
+         }),
+         ARCHIVE_OK, "g"},
+        {"podcast count", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(2).U32(0).U32(0).U32(0).U32(0); }),
+         ARCHIVE_OK, ""},
+        {"episode count", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(1).U32(0).U32(2).U32(0).U32(0); }),
+         ARCHIVE_OK, ""},
+        {"other magic", section([](CBytes& b) { b.Raw("XXXX").U32(1).U32(1); }), ARCHIVE_OK, ""},
+        {"later version", section([](CBytes& b) { b.Raw("PODX").U32(2).U32(1); }), ARCHIVE_OK, ""},
+        {"cut short", section([](CBytes& b) { b.Raw("PODX").U32(1).U32(1).U32(0).U32(1).U32(1).Str("guid"); }),
+         ARCHIVE_FAILED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CArchiveContents loaded;
+        EXPECT_EQ(LoadBytes(base.m_data + c.section, loaded).nStatus, c.status);
+        ASSERT_EQ(loaded.m_arrPodcasts.size(), 1u);
+        ASSERT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->size(), 1u);
+        EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_strGuid, QString::fromLatin1(c.guid));
+    }
 }
 
 // Downloads stop before a podcast's episodes are written, so no episode is stored waiting
@@ -499,6 +567,55 @@ TEST_F(PodcastArchiveTest, ARunningTransferIsStoppedBeforeItsEpisodeIsWritten)
     options.gate->Open();
     PumpEvents();
     g_nMaxConnections = savedLimit;
+}
+
+// A save that would write what the file already holds leaves the file alone (a large archive
+// is not rewritten and flushed at every exit); any difference, the retention rule's included,
+// writes it.
+TEST_F(PodcastArchiveTest, AnUnchangedArchiveIsNotRewritten)
+{
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(Path()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    CArchiveContents contents;
+    contents.m_arrPodcasts.push_back(MakePodcast(0, 3));
+    AddHistory(contents, QStringLiteral("http://a/feed"));
+    const QByteArray first = Save(contents);
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+
+    EXPECT_EQ(Save(contents), first);
+    EXPECT_EQ(inode(), written) << "an unchanged archive was written again";
+
+    struct Change {
+        const char* name;
+        std::function<void(CArchiveContents&)> apply;
+    };
+    const Change changes[] = {
+        {"episode status", [](CArchiveContents& c) { c.m_arrPodcasts[0]->m_pEpisodes->back()->m_nStatus = EPISODE_NONE; }},
+        {"guid", [](CArchiveContents& c) { c.m_arrPodcasts[0]->m_pEpisodes->front()->m_strGuid = QStringLiteral("g"); }},
+        {"history", [](CArchiveContents& c) { AddHistory(c, QStringLiteral("http://b/feed")); }},
+        {"retention ran out", [](CArchiveContents& c) { c.m_bKeepHistory = FALSE; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto before = inode();
+        change.apply(contents);
+        const QByteArray bytes = Save(contents);
+        EXPECT_NE(inode(), before);
+        EXPECT_NE(bytes, first);
+        // What was written is what a save into a new file writes.
+        EXPECT_EQ(SavePodcastArchive(Path(QStringLiteral("fresh.dat")), contents).nStatus, ARCHIVE_OK);
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("fresh.dat"))), bytes);
+        QFile::remove(Path(QStringLiteral("fresh.dat")));
+    }
+
+    // A file longer than what would be written is replaced too.
+    contents.m_bKeepHistory = TRUE;
+    const QByteArray current = Save(contents);
+    ASSERT_TRUE(WriteFile(Path(), current + "tail"));
+    EXPECT_EQ(Save(contents), current);
 }
 
 TEST_F(PodcastArchiveTest, ExpiredRetentionWritesNoPodcastsButTheHistory)

@@ -120,7 +120,13 @@ struct RetentionCase {
     const char* stored;
     BOOL keep;
     const char* storedAfter;
+    CTimeValue now = Now();
 };
+
+// The start of a retention period stored as 2023-03-15: exactly 365 days before
+// 2024-03-14 00:00 (the leap day lies between).
+constexpr CTimeValue kDay = 86400;
+CTimeValue YearStart() { return LocalMidnight(2023, 3, 15); }
 
 TEST_F(SettingsTest, KeepHistoryFollowsTheRetention)
 {
@@ -131,7 +137,12 @@ TEST_F(SettingsTest, KeepHistoryFollowsTheRetention)
         {"thirty days, 29 days ago", 1, "2024-02-15", TRUE, "2024-02-15"},
         {"thirty days, 31 days ago", 1, "2024-02-13", FALSE, "2024-03-15"},
         {"a year, 364 days ago", 2, "2023-03-17", TRUE, "2023-03-17"},
-        {"a year, 366 days ago", 2, "2023-03-14", FALSE, "2024-03-15"},
+        {"a year, 367 days ago", 2, "2023-03-14", FALSE, "2024-03-15"},
+        // The boundary in whole seconds: a period of 365 days ends strictly after them.
+        {"a year, 364 days on", 2, "2023-03-15", TRUE, "2023-03-15", YearStart() + 364 * kDay},
+        {"a year, exactly 365 days on", 2, "2023-03-15", TRUE, "2023-03-15", YearStart() + 365 * kDay},
+        {"a year, a second more", 2, "2023-03-15", FALSE, "2024-03-14", YearStart() + 365 * kDay + 1},
+        {"a year, 366 days on", 2, "2023-03-15", FALSE, "2024-03-15", YearStart() + 366 * kDay},
         {"default never drops", std::nullopt, "2000-01-01", TRUE, "2000-01-01"},
         {"setting 3 never drops", 3, "1999-05-05", TRUE, "1999-05-05"},
         {"setting 3, no date yet", 3, nullptr, TRUE, "2024-03-15"},
@@ -143,7 +154,7 @@ TEST_F(SettingsTest, KeepHistoryFollowsTheRetention)
         m_pProfile->DeleteProfileEntry(SECTION_POD_STATUS, ENTRY_EPISODES_HISTORY_TIME);
         Set(ENTRY_EPISODES_HISTORY, c.retention);
         SetDate(ENTRY_EPISODES_HISTORY_TIME, c.stored);
-        EXPECT_EQ(KeepHistory(Now()), c.keep) << c.name;
+        EXPECT_EQ(KeepHistory(c.now), c.keep) << c.name;
         EXPECT_EQ(Date(ENTRY_EPISODES_HISTORY_TIME), QString::fromLatin1(c.storedAfter)) << c.name;
     }
 }

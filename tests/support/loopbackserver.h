@@ -1,5 +1,6 @@
-// An in-process HTTP server on 127.0.0.1 for network tests. Endpoints are scoped: the
-// object returned by a Serve* call removes its endpoint when it goes out of scope.
+// An in-process HTTP (or HTTPS) server on 127.0.0.1 for network tests. Endpoints are
+// scoped: the object returned by a Serve* call removes its endpoint when it goes out of
+// scope. Every request's headers are kept, so a test can look at what a client sent.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CLoopbackServer {
 public:
@@ -43,6 +46,23 @@ public:
         std::string contentType = "application/octet-stream";
         GatePtr gate;             // when set, the body stops at gateAtBytes until it opens
         qint64 gateAtBytes = 0;
+        int dropResponses = -1;   // with dropAfterBytes: only this many responses drop (-1: all)
+        std::vector<std::pair<std::string, std::string>> headers; // extra response headers
+        // Answer "Range: bytes=N-" with 206 and the rest, unless an If-Range names another
+        // validator than the ETag or Last-Modified among headers (then 200 and all of it);
+        // N at or past the end gives 416.
+        bool ranges = false;
+        // Answer 304 when If-None-Match or If-Modified-Since names the ETag or Last-Modified
+        // among headers.
+        bool conditional = false;
+    };
+
+    // One answer of a sequence (ServeSequence): a status with headers, or with status 200
+    // a body sent as options say.
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        Options options;
     };
 
     class Endpoint {
@@ -60,23 +80,34 @@ public:
     using EndpointPtr = std::unique_ptr<Endpoint>;
 
     CLoopbackServer();
+    // An HTTPS server with the certificate chain and key in these PEM files.
+    CLoopbackServer(const QString& certificateFile, const QString& keyFile);
     ~CLoopbackServer();
 
     int port() const { return m_port; }
-    // http://127.0.0.1:PORT + path
+    // http://127.0.0.1:PORT + path (https:// for an HTTPS server)
     QString url(const std::string& path) const;
 
     EndpointPtr Serve(const std::string& path, QByteArray body, Options options);
     EndpointPtr Serve(const std::string& path, QByteArray body) { return Serve(path, std::move(body), Options{}); }
     EndpointPtr ServeStatus(const std::string& path, int status);
     EndpointPtr ServeRedirect(const std::string& path, const std::string& location, int status = 302);
+    // The n-th request gets answers[n]; every request after the last gets the last one.
+    EndpointPtr ServeSequence(const std::string& path, std::vector<Answer> answers);
 
     // Number of requests the server has answered for a path (any endpoint at it).
     int RequestCount(const std::string& path) const;
+    // A header of the n-th request for path (0 = the first); empty when it had none. A
+    // request in absolute form (through a proxy) counts for its path.
+    std::string RequestHeader(const std::string& path, int n, const std::string& name) const;
+    // Body bytes sent for path over all responses (what the clients received at most).
+    qint64 BytesSent(const std::string& path) const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
+    bool m_bTls = false;
+    void Start();
     void Remove(const std::string& path);
 };

@@ -21,7 +21,7 @@ constexpr UINT nSendToEntryPos = 8;
 
 struct CMenuCase {
     const char* name;
-    std::vector<CEpisodeSpec> episodes;
+    std::vector<CEpisodeState> episodes;
     std::vector<int> selected;
     QStringList targets;      // the host's answer to WM_HOST_GET_TARGETS
     int nCanSendFlag = 1;     // what the host leaves in the WM_HOST_CAN_SEND flag (answer 0)
@@ -33,11 +33,11 @@ struct CMenuCase {
     QStringList sendToTexts;
 };
 
-constexpr CEpisodeSpec kAudio{EPISODE_DOWNLOADED, MEDIA_AUDIO, true};
-constexpr CEpisodeSpec kVideo{EPISODE_DOWNLOADED, MEDIA_VIDEO, true};
-constexpr CEpisodeSpec kNew{EPISODE_NONE, MEDIA_AUDIO, false};
-constexpr CEpisodeSpec kFull{EPISODE_DOWNLOADING, MEDIA_AUDIO, false, 100};
-constexpr CEpisodeSpec kHalf{EPISODE_DOWNLOADING, MEDIA_AUDIO, false, 50};
+constexpr CEpisodeState kAudio{EPISODE_DOWNLOADED, MEDIA_AUDIO, true};
+constexpr CEpisodeState kVideo{EPISODE_DOWNLOADED, MEDIA_VIDEO, true};
+constexpr CEpisodeState kNew{EPISODE_NONE, MEDIA_AUDIO, false};
+constexpr CEpisodeState kFull{EPISODE_DOWNLOADING, MEDIA_AUDIO, false, 100};
+constexpr CEpisodeState kHalf{EPISODE_DOWNLOADING, MEDIA_AUDIO, false, 50};
 
 const std::vector<CMenuCase>& MenuCases()
 {
@@ -202,13 +202,13 @@ TEST_F(EpisodeCommandsTest, SendToHandsTheLocatedFilesToTheChosenTarget)
 {
     struct Case {
         const char* name;
-        std::vector<CEpisodeSpec> episodes;
+        std::vector<CEpisodeState> episodes;
         UINT nCommand;
         bool bSent;
         bool bMixed;
         int nPaths;
     };
-    const CEpisodeSpec missingAudio{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
+    const CEpisodeState missingAudio{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
     const std::vector<Case> cases = {
         {"audio to the second target", {kAudio, kAudio}, ID_EPISODE_SEND_FIRST + 2, true, false, 2},
         {"video among them", {kAudio, kVideo}, ID_EPISODE_SEND_FIRST + 1, true, true, 2},
@@ -296,7 +296,7 @@ TEST_F(EpisodeCommandsTest, RemoveAsksOnceOnlyWhenFilesAreThere)
 {
     struct Case {
         const char* name;
-        std::vector<CEpisodeSpec> episodes;
+        std::vector<CEpisodeState> episodes;
         int nAnswer;      // 0: no question expected
         int nRowsLeft;
         bool bFilesLeft;
@@ -372,7 +372,7 @@ TEST_F(EpisodeCommandsTest, EditStopsPlaybackAndOpensTheEditorOfTheKind)
     ASSERT_TRUE(WriteVideoFixture(film, 1.0, 160, 120, false));
     struct Case {
         const char* name;
-        std::vector<CEpisodeSpec> episodes;
+        std::vector<CEpisodeState> episodes;
         bool bRealFilm;
         const char* title; // the editor window expected; nullptr: none
         bool bThumbnail;
@@ -434,7 +434,7 @@ TEST_F(EpisodeCommandsTest, DoubleClickPlaysDownloadsOrDoesNothing)
 
     struct Case {
         const char* name;
-        CEpisodeSpec episode;
+        CEpisodeState episode;
         bool bPlay;
         bool bDownload;
     };
@@ -556,7 +556,7 @@ TEST_F(EpisodeCommandsTest, InformationShowsTheDialogOfTheFilesKind)
 
 TEST_F(EpisodeCommandsTest, ConvertRunsOnTheSelectedFilesAndOffersTheOutputs)
 {
-    const CEpisodeSpec sound{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
+    const CEpisodeState sound{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
     auto episodes = Show({sound, sound}, {0, 1});
     for (int i = 0; i < 2; ++i) {
         episodes[static_cast<size_t>(i)]->m_strLocalPath = m_dir.filePath(QStringLiteral("take%1.wav").arg(i));

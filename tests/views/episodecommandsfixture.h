@@ -49,7 +49,7 @@ private:
     HWND m_hPrevious;
 };
 
-struct CEpisodeSpec {
+struct CEpisodeState {
     int nStatus = EPISODE_NONE;
     int nKind = MEDIA_AUDIO;
     bool bFile = false; // a file exists at the episode's local path
@@ -95,11 +95,11 @@ protected:
 
     // Adds episodes in list order (all published at different times, newest first), shows
     // the podcast and selects the rows given.
-    std::vector<CEpisode*> Show(const std::vector<CEpisodeSpec>& specs, const std::vector<int>& selected)
+    std::vector<CEpisode*> Show(const std::vector<CEpisodeState>& states, const std::vector<int>& selected)
     {
         std::vector<CEpisode*> episodes;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const CEpisodeSpec& def = specs[i];
+        for (size_t i = 0; i < states.size(); ++i) {
+            const CEpisodeState& def = states[i];
             auto* e = new CEpisode(m_pPodcast.get());
             e->m_strTitle = QStringLiteral("Episode %1").arg(i + 1);
             e->m_strDescription = QStringLiteral("About episode %1").arg(i + 1);

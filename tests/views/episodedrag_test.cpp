@@ -76,8 +76,8 @@ TEST_F(EpisodeDragTest, ReleaseHandsTheFilesOverByTheHostsLastAnswer)
         {"a named target", {1, QStringLiteral("Phone & Card")}, WM_HOST_SEND_FILES},
         {"a target code", {7, {}}, WM_HOST_SEND_FILES_TO},
     };
-    const CEpisodeSpec audio{EPISODE_DOWNLOADED, MEDIA_AUDIO, true};
-    const CEpisodeSpec missing{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
+    const CEpisodeState audio{EPISODE_DOWNLOADED, MEDIA_AUDIO, true};
+    const CEpisodeState missing{EPISODE_DOWNLOADED, MEDIA_AUDIO, false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
@@ -198,7 +198,7 @@ TEST_F(EpisodeDragTest, ASelectionWithAnEpisodeThatIsNotThereStartsNoDrag)
 
 TEST_F(EpisodeDragTest, ThePictureListsTheDraggedTitlesInATitleColumnWideBox)
 {
-    std::vector<CEpisodeSpec> specs(12, CEpisodeSpec{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
+    std::vector<CEpisodeState> states(12, CEpisodeState{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
     CRect rcTitle;
     ASSERT_TRUE(m_list.GetHeaderCtrl()->GetItemRect(CEpisodeList::COLUMN_TITLE, &rcTitle));
     CRect rcRow;
@@ -209,7 +209,7 @@ TEST_F(EpisodeDragTest, ThePictureListsTheDraggedTitlesInATitleColumnWideBox)
     for (const Case& c : {Case{{0, 1, 2}, 3}, Case{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10}}) {
         SCOPED_TRACE(c.nLines);
         Reset();
-        Show(specs, c.rows);
+        Show(states, c.rows);
         ASSERT_TRUE(m_list.GetItemRect(0, &rcRow, LVIR_BOUNDS));
         const QPoint start = RowPoint(0);
         StartDrag(0);
@@ -235,4 +235,41 @@ TEST_F(EpisodeDragTest, ThePictureListsTheDraggedTitlesInATitleColumnWideBox)
         EXPECT_EQ(rc.top, screen.y() - image.height() / 2);
         Release(start);
     }
+}
+
+TEST_F(EpisodeDragTest, TwelveDraggedShowNineTitlesAndTheMoreTextOnTheTenthLine)
+{
+    // Thirteen episodes: the twelve dragged ones, and one titled with the "more" text, whose
+    // picture shows what the tenth line must look like.
+    std::vector<CEpisodeState> states(13, CEpisodeState{EPISODE_DOWNLOADED, MEDIA_AUDIO, true});
+    const auto episodes = Show(states, {});
+    episodes[12]->m_strTitle = LoadResourceString(11676);
+    ASSERT_FALSE(episodes[12]->m_strTitle.isEmpty());
+    ASSERT_TRUE(m_list.RefreshEpisodeCell(episodes[12], CEpisodeList::COLUMN_TITLE));
+
+    // The picture of a drag of these rows.
+    const auto dragOf = [&](const std::vector<int>& rows) {
+        Select(rows);
+        StartDrag(rows.front());
+        const QImage image = m_list.m_dragImage.GetImage().convertToFormat(QImage::Format_RGB32);
+        Release(RowPoint(rows.front()));
+        return image;
+    };
+    const QImage twelve = dragOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    const int h = twelve.height() / 10;
+    ASSERT_EQ(twelve.height(), h * 10);
+    // Line k of the big picture against a one-line picture, inside the outline.
+    const auto sameLine = [&](int line, const QImage& single) {
+        if (single.size() != QSize(twelve.width(), h))
+            return false;
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < twelve.width() - 1; ++x)
+                if (twelve.pixel(x, line * h + y) != single.pixel(x, y))
+                    return false;
+        return true;
+    };
+    for (int line = 0; line < 9; ++line)
+        EXPECT_TRUE(sameLine(line, dragOf({line}))) << "line " << line << " shows the title of row " << line;
+    EXPECT_TRUE(sameLine(9, dragOf({12}))) << "the tenth line shows the more text";
+    EXPECT_FALSE(sameLine(9, dragOf({9}))) << "not the tenth title";
 }

@@ -12,6 +12,7 @@
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "ui/paintrecorder.h"
 #include "ui/testhost.h"
 #include "ui/uitest.h"
 #include "views/episodepainter.h"
@@ -342,6 +343,39 @@ TEST_F(EpisodeListTest, EpisodeChangedForAnEpisodeNotShownChangesNoCell)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(EpisodeListTest, ChangeMessagesAndVerticalScrollingRepaintTheWholeList)
+{
+    AddFour();
+    m_list.ShowPodcast(&m_podcast);
+    CPodcast other;
+    CEpisode* stranger = Add(other, {"Elsewhere", 1, EPISODE_DOWNLOADED});
+    CRect rcClient;
+    m_list.GetClientRect(&rcClient);
+    // Everything below the header, which is a window of its own.
+    const int top = m_list.GetHeaderHeight();
+    const QRect rows(0, top, rcClient.Width(), rcClient.Height() - top);
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {"a shown episode's status", WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(m_d), 0},
+        {"a shown episode's size", WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(m_d), 5},
+        {"an episode that is not shown", WM_PODCAST_EPISODE_CHANGED, reinterpret_cast<WPARAM>(stranger), 0},
+        // Four rows fit: a scroll request moves nothing, and still repaints.
+        {"the end of a scroll", WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0},
+        {"a line up at the top", WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0},
+    };
+    CPaintRecorder painted(m_list.GetWidget());
+    for (const auto& c : cases) {
+        painted.Clear();
+        m_list.SendMessage(c.message, c.wParam, c.lParam);
+        painted.Flush();
+        EXPECT_TRUE(painted.Covers(rows)) << c.name;
+    }
+}
+
 TEST_F(EpisodeListTest, HeaderClicksSortFirstAscendingThenFlipIgnoringColumnOne)
 {
     AddFour();
@@ -590,6 +624,34 @@ TEST_F(EpisodeListTest, NowPlayingMarkBesideTheTitle)
     m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
     SetListFocus(true);
     EXPECT_TRUE(ShowsFrame(Render(), m_list.m_bmpNowPlaying, 2, x, y));
+}
+
+TEST_F(EpisodeListTest, TitlesKeepTheMarksPlaceWhenNothingPlays)
+{
+    // Two rows with the same title; the first plays.
+    CEpisode* playing = Add(m_podcast, {"Hello", 1700000000, EPISODE_DOWNLOADED});
+    Add(m_podcast, {"Hello", 1699900000, EPISODE_DOWNLOADED});
+    m_list.ShowPodcast(&m_podcast);
+    ASSERT_EQ(RowOf(playing), 0);
+    g_pNowPlaying = playing;
+    const QImage image = Render();
+    // The first column of the title cell with ink, from x on.
+    const auto firstInk = [&](int row, int from) {
+        const CRect cell = Cell(row, 2);
+        for (int x = from; x < cell.right; ++x)
+            for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    };
+    const CRect cell = Cell(1, 2);
+    // 5 pixels, the mark's 16, then the text's own 5.
+    const int textLeft = cell.left + 5 + 16 + 5;
+    const int plain = firstInk(1, cell.left);
+    EXPECT_GE(plain, textLeft);
+    EXPECT_LT(plain, textLeft + 4);
+    // The playing row's title, right of its mark, starts at the same place.
+    EXPECT_EQ(firstInk(0, cell.left + 5 + 16), plain);
 }
 
 TEST_F(EpisodeListTest, PaintingNeverCoversTheHeader)

@@ -5,11 +5,11 @@
 
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcasthistorydlg.h"
-#include "feed/feedresult.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/ui/dc.h"
 #include "loopbackserver.h"
+#include "store/feedresult.h"
 
 #include <QFile>
 #include <QImage>
@@ -545,6 +545,41 @@ TEST_F(PodcastListPaintTest, RowFillsFollowIndexSelectionAndFocus)
     image = Paint();
     EXPECT_EQ(image.pixelColor(x, RowTop(2) + 8), QColor(192, 192, 192));
     EXPECT_EQ(image.pixelColor(x, RowTop(2) + 16), QColor(224, 224, 224));
+}
+
+TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInTheWindowColour)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("HHHH HHHH"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("HHHH HHHH"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    SelectRows({1}, 1);
+    CRect title;
+    g_pPodcastList->GetHeaderCtrl()->GetItemRect(1, &title);
+    const auto colour = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    const QColor window = colour(GetSysColor(COLOR_WINDOW));
+    const QColor text = colour(GetSysColor(COLOR_WINDOWTEXT));
+    // Pixels of the title cell in a colour, allowing for the blending of glyph edges.
+    const auto count = [&](const QImage& image, int row, const QColor& wanted) {
+        int n = 0;
+        for (int y = RowTop(row) + 1; y < RowTop(row) + 16; ++y)
+            for (int x = title.left + 5; x < title.right; ++x) {
+                const QColor p = image.pixelColor(x, y);
+                n += std::abs(p.red() - wanted.red()) + std::abs(p.green() - wanted.green())
+                         + std::abs(p.blue() - wanted.blue()) < 30;
+            }
+        return n;
+    };
+    for (const bool focus : {true, false}) {
+        if (focus)
+            Podcasts().SetFocus();
+        else
+            Episodes().SetFocus();
+        const QImage image = Paint();
+        EXPECT_GT(count(image, 1, window), 10) << "focus " << focus;
+        EXPECT_EQ(count(image, 1, text), 0) << "focus " << focus;
+        // The row that is not selected has window-text ink.
+        EXPECT_GT(count(image, 0, text), 10) << "focus " << focus;
+    }
 }
 
 TEST_F(PodcastListPaintTest, IconShowsFetchingOverFailedInTheRowsFrame)

@@ -55,7 +55,8 @@ CClassRegistration::CClassRegistration(const CRuntimeClass& runtimeClass)
     Registry().push_back(&runtimeClass);
 }
 
-CArchive::CArchive(QIODevice& file, Mode mode) : m_pFile(&file), m_mode(mode)
+CArchive::CArchive(QIODevice& file, Mode mode)
+    : m_pFile(&file), m_mode(mode), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
 {
     if (mode == load)
         m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
@@ -79,7 +80,7 @@ qint64 CArchive::GetBytesLeft() const { return (m_nBufferEnd - m_nBufferPos) + m
 
 void CArchive::FlushBuffer()
 {
-    const char* data = m_buffer.data();
+    const char* data = m_buffer.get();
     qsizetype left = m_nBufferPos;
     while (left > 0) {
         qint64 written = m_pFile->write(data, left);
@@ -99,7 +100,7 @@ void CArchive::Write(const void* data, qsizetype size)
         if (m_nBufferPos == kBufferSize)
             FlushBuffer();
         qsizetype n = std::min(size, kBufferSize - m_nBufferPos);
-        std::memcpy(m_buffer.data() + m_nBufferPos, bytes, static_cast<size_t>(n));
+        std::memcpy(m_buffer.get() + m_nBufferPos, bytes, static_cast<size_t>(n));
         m_nBufferPos += n;
         bytes += n;
         size -= n;
@@ -110,11 +111,11 @@ void CArchive::FillBuffer()
 {
     // Keep the unread tail, then top the buffer up from the file.
     qsizetype tail = m_nBufferEnd - m_nBufferPos;
-    std::memmove(m_buffer.data(), m_buffer.data() + m_nBufferPos, static_cast<size_t>(tail));
+    std::memmove(m_buffer.get(), m_buffer.get() + m_nBufferPos, static_cast<size_t>(tail));
     m_nBufferPos = 0;
     m_nBufferEnd = tail;
     while (m_nBufferEnd < kBufferSize && m_nFileLeft > 0) {
-        qint64 got = m_pFile->read(m_buffer.data() + m_nBufferEnd, kBufferSize - m_nBufferEnd);
+        qint64 got = m_pFile->read(m_buffer.get() + m_nBufferEnd, kBufferSize - m_nBufferEnd);
         if (got < 0)
             throw CFileException("read failed: " + m_pFile->errorString().toStdString());
         if (got == 0) { // the file is shorter than it was when the archive began
@@ -146,7 +147,7 @@ void CArchive::Read(void* data, qsizetype size)
                 ThrowArchive(CArchiveException::endOfFile, "unexpected end of file");
         }
         qsizetype n = std::min(size, m_nBufferEnd - m_nBufferPos);
-        std::memcpy(bytes, m_buffer.data() + m_nBufferPos, static_cast<size_t>(n));
+        std::memcpy(bytes, m_buffer.get() + m_nBufferPos, static_cast<size_t>(n));
         m_nBufferPos += n;
         bytes += n;
         size -= n;
@@ -168,7 +169,7 @@ T CArchive::ReadLittleEndian()
 {
     // Fast path straight from the buffer; Read() handles values split across refills.
     if (m_nBufferEnd - m_nBufferPos >= static_cast<qsizetype>(sizeof(T))) {
-        T value = qFromLittleEndian<T>(m_buffer.data() + m_nBufferPos);
+        T value = qFromLittleEndian<T>(m_buffer.get() + m_nBufferPos);
         m_nBufferPos += sizeof(T);
         return value;
     }

@@ -66,7 +66,8 @@ public:
 class CArchive {
 public:
     enum Mode { load, store };
-    static constexpr qsizetype kBufferSize = 4096;
+    // Large enough that a big archive takes few system calls (a 300 MB file: some 1,200).
+    static constexpr qsizetype kBufferSize = 256 * 1024;
     // Longest class name accepted in a class description.
     static constexpr quint16 kMaxClassName = 64;
 
@@ -143,7 +144,7 @@ private:
     Mode m_mode;
     bool m_bClosed = false;
     int m_nFileVersion = 0;
-    std::array<char, kBufferSize> m_buffer{};
+    std::unique_ptr<char[]> m_buffer;
     qsizetype m_nBufferPos = 0; // next byte to read or write
     qsizetype m_nBufferEnd = 0; // end of the valid bytes (loading)
     qint64 m_nFileLeft = 0;     // bytes not yet taken from the file (loading)

@@ -3,6 +3,8 @@
 // test) installs the store.
 #pragma once
 
+#include "framework/core/export.h"
+
 #include <QString>
 #include <memory>
 
@@ -18,13 +20,13 @@ public:
 };
 
 // The profile of the current application; never null (an in-memory profile until one is set).
-IAppProfile* AfxGetProfile();
+PODCAST_API IAppProfile* AfxGetProfile();
 // Installs a profile; the caller keeps ownership and must outlive its use. nullptr restores
 // the in-memory profile.
-void AfxSetProfile(IAppProfile* profile);
+PODCAST_API void AfxSetProfile(IAppProfile* profile);
 
 // A profile kept in an INI file (QSettings).
-class CIniProfile : public IAppProfile {
+class PODCAST_API CIniProfile : public IAppProfile {
 public:
     explicit CIniProfile(const QString& fileName);
     ~CIniProfile() override;

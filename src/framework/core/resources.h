@@ -9,13 +9,14 @@
 // Named resources use the name in place of the id (cursors/IDC_PODCAST_POINTER_COPY.png).
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <QString>
 #include <QStringList>
 
 // Adds a module at the end of the chain (or at the front) unless it is already there.
-void AfxAddResourceModule(const QString& folder, bool first = false);
+PODCAST_API void AfxAddResourceModule(const QString& folder, bool first = false);
 void AfxRemoveResourceModule(const QString& folder);
 QStringList AfxGetResourceModules();
 

@@ -1,9 +1,16 @@
 // Downloading a URL into a file, with a status callback that sees the transfer begin,
 // progress and end and can abort it.
 //
-// The transfer writes to a temporary file in the target's folder and renames it over the
-// target only once every byte is written: a failed or aborted download never destroys an
-// earlier file at the target and never leaves a partial one there.
+// The transfer writes to a hidden partial file beside the target (PartialDownloadPath) and
+// renames it over the target only once every byte is written: a failed or aborted download
+// never destroys an earlier file at the target and never leaves a partial one there.
+//
+// Resuming: a try that fails after data arrived, for a reason worth another try, keeps the
+// partial file together with the address and the validator (strong ETag, else Last-Modified)
+// of the response it came from, in a second hidden file beside it. The next download of the
+// same address into the same target asks for the rest ("Range: bytes=N-" with "If-Range"):
+// 206 appends, 200 starts over, 416 starts over at once. A file that a process kills midway
+// is resumed the same way. An aborted download, and one that fails for good, remove both.
 #pragma once
 
 #include "framework/core/curlhandle.h"
@@ -36,7 +43,29 @@ public:
     virtual HRESULT OnProgress(qint64 progress, qint64 total, ULONG statusCode) = 0;
 };
 
+// What a download did besides its result.
+struct CDownloadInfo {
+    QString strError;      // the short reason of a failure ("HTTP 404 Not Found", "disk full")
+    long nHttpStatus = 0;  // of the last response
+    int nTries = 0;
+    qint64 nReceived = 0;  // body bytes that arrived, over all tries
+    bool bResumed = false; // a try went on from an earlier partial file
+};
+
 // Blocks until url has been downloaded to fileName (replacing an existing file) or the
-// transfer failed. HTTP status 400 and above is a failure. callback may be null.
+// transfer failed. HTTP status 400 and above is a failure. A failure that IsRetryable
+// (urltransfer.h) is tried again, at most settings.nMaxTries times in all; the wait between
+// tries asks the callback (BINDSTATUS_CONNECTING) every 10 ms, so an abort ends it at once.
+// callback and info may be null.
 HRESULT URLDownloadToFile(const QString& url, const QString& fileName, IBindStatusCallback* callback,
-                          CUrlPolicy policy);
+                          CUrlPolicy policy, const CNetworkSettings& settings = {}, CDownloadInfo* info = nullptr);
+
+// The hidden files beside target that an unfinished download of it keeps: the partial body,
+// and the address and validator it came with.
+QString PartialDownloadPath(const QString& target);
+QString PartialDownloadStatePath(const QString& target);
+// True for a file name that a download's partial files have (".NAME.part" and
+// ".NAME.part.state", also ".NAME.HEX.part" of earlier versions).
+bool IsPartialDownloadName(const QString& fileName);
+// True while a download (of this or another process) writes the partial file at path.
+bool IsPartialDownloadInUse(const QString& path);

@@ -1,5 +1,7 @@
 #include "framework/core/urlfetch.h"
 
+#include "framework/core/urltransfer.h"
+
 namespace {
 
 struct CFetchState {
@@ -36,17 +38,23 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-} // namespace
+// Adds a request header "Name: value" unless value is empty.
+curl_slist* AddHeader(curl_slist* list, const char* name, const QString& value)
+{
+    if (value.isEmpty())
+        return list;
+    const QByteArray line = QByteArray(name) + ": " + value.toUtf8();
+    return curl_slist_append(list, line.constData());
+}
 
-CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort,
-                         qint64 maxBytes)
+// One try. retryAfterMs receives the server's Retry-After (-1: none); retry whether the
+// failure is worth another try.
+CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRequest& request,
+                          const std::atomic<bool>* abort, qint64 maxBytes, qint64* retryAfterMs, bool* retry)
 {
     CUrlFetchResult result;
-    const QByteArray url = ToCurlUrl(pathOrUrl);
-    if (url.isEmpty()) {
-        result.strError = QStringLiteral("empty address");
-        return result;
-    }
+    *retryAfterMs = -1;
+    *retry = false;
     CCurlHandle curl;
     if (!curl) {
         result.strError = QStringLiteral("cannot create a transfer");
@@ -55,20 +63,26 @@ CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const std:
     CFetchState state;
     state.abort = abort;
     state.maxBytes = maxBytes;
+    CResponseHeaders headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* requestHeaders = AddHeader(nullptr, "If-None-Match", request.strETag);
+    requestHeaders = AddHeader(requestHeaders, "If-Modified-Since", request.strLastModified);
 
     CURL* h = curl.get();
-    ApplyCommonOptions(h, policy);
+    ApplyCommonOptions(h, policy, request.settings, CTransferKind::Feed);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    CaptureHeaders(h, &headers);
 
     const CURLcode code = curl_easy_perform(h);
+    curl_slist_free_all(requestHeaders);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.nHttpStatus);
 
     if (state.Aborted()) {
@@ -81,15 +95,49 @@ CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const std:
         return result;
     }
     if (code != CURLE_OK) {
-        result.strError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        result.strError = TransferErrorText(code, result.nHttpStatus, errorBuffer);
+        *retry = IsRetryable(code, result.nHttpStatus);
+        *retryAfterMs = headers.nRetryAfterMs;
         return result;
     }
     // FAILONERROR covers most error statuses; this also catches the ones it lets through.
     if (result.nHttpStatus >= 400) {
-        result.strError = QStringLiteral("HTTP status %1").arg(result.nHttpStatus);
+        result.strError = HttpStatusText(result.nHttpStatus);
         return result;
     }
     result.hr = S_OK;
-    result.data = std::move(state.data);
+    result.bNotModified = result.nHttpStatus == 304;
+    result.strETag = QString::fromUtf8(headers.etag);
+    result.strLastModified = QString::fromUtf8(headers.lastModified);
+    result.strPermanentUrl = QString::fromUtf8(headers.PermanentAddress());
+    if (!result.bNotModified)
+        result.data = std::move(state.data);
     return result;
+}
+
+} // namespace
+
+CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const CUrlRequest& request,
+                         const std::atomic<bool>* abort, qint64 maxBytes)
+{
+    const QByteArray url = ToCurlUrl(pathOrUrl);
+    if (url.isEmpty()) {
+        CUrlFetchResult result;
+        result.strError = QStringLiteral("empty address");
+        return result;
+    }
+    auto stopped = [abort] { return abort && abort->load(std::memory_order_relaxed); };
+    for (int tries = 1;; ++tries) {
+        qint64 retryAfterMs = -1;
+        bool retry = false;
+        CUrlFetchResult result = FetchOnce(url, policy, request, abort, maxBytes, &retryAfterMs, &retry);
+        result.nTries = tries;
+        if (!retry || tries >= request.settings.nMaxTries)
+            return result;
+        if (!WaitUnlessStopped(RetryDelayMs(tries, retryAfterMs, request.settings.nRetryDelayMs), stopped)) {
+            result.hr = E_ABORT;
+            result.strError = QStringLiteral("aborted");
+            return result;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // Fetching a document into memory over libcurl: http, https, ftp, file:// URLs and plain
-// paths. One blocking call; the caller's abort flag stops the transfer.
+// paths. One blocking call; the caller's abort flag stops the transfer and any wait between
+// tries.
 #pragma once
 
 #include "framework/core/curlhandle.h"
@@ -9,19 +10,42 @@
 #include <QString>
 #include <atomic>
 
-// A body larger than this is refused: a server that streams without end must not exhaust
-// memory, and the XML parser takes sizes as int.
+// A body larger than this (after decoding) is refused: a server that streams without end
+// must not exhaust memory, and the XML parser takes sizes as int.
 constexpr qint64 kMaxFetchBytes = 512LL * 1024 * 1024;
 
+struct CUrlRequest {
+    CNetworkSettings settings;
+    // The validators of an earlier read of the same document, sent as If-None-Match and
+    // If-Modified-Since: a server whose document has not changed answers 304 without it.
+    QString strETag;
+    QString strLastModified;
+};
+
 struct CUrlFetchResult {
-    HRESULT hr = E_FAIL; // S_OK, E_ABORT (the abort flag was set) or E_FAIL
-    long nHttpStatus = 0; // 0 for file transfers
+    HRESULT hr = E_FAIL; // S_OK (also for 304), E_ABORT (the abort flag was set) or E_FAIL
+    long nHttpStatus = 0; // of the last response; 0 for file transfers
     QByteArray data;     // the body; empty unless hr is S_OK
-    QString strError;    // what went wrong, for diagnostics
+    QString strError;    // the short reason of a failure ("HTTP 404 Not Found", "timed out")
+    // The server answered 304: the document is the one the validators belong to.
+    bool bNotModified = false;
+    // The validators of this response (empty when the server gave none).
+    QString strETag;
+    QString strLastModified;
+    // Where permanent redirects (301, 308) at the start of the transfer led: the document's
+    // new address. Empty when the first answer was no permanent redirect.
+    QString strPermanentUrl;
+    int nTries = 0;
 };
 
 // Fetches pathOrUrl (ToCurlUrl turns a plain path into a file:// URL). An HTTP status of 400
-// or more is a failure. abort may be null; while it is set the transfer stops at the next
-// progress or data callback and the result is E_ABORT.
-CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy,
+// or more is a failure. A failure that IsRetryable (urltransfer.h) is tried again, at most
+// settings.nMaxTries times in all. abort may be null; while it is set the transfer stops at the
+// next progress or data callback and the result is E_ABORT.
+CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const CUrlRequest& request,
                          const std::atomic<bool>* abort = nullptr, qint64 maxBytes = kMaxFetchBytes);
+inline CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr,
+                                qint64 maxBytes = kMaxFetchBytes)
+{
+    return FetchUrl(pathOrUrl, policy, CUrlRequest{}, abort, maxBytes);
+}

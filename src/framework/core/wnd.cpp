@@ -30,6 +30,13 @@ class CMessageEvent : public QEvent {
 public:
     CMessageEvent(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         : QEvent(kMessageEventType), m_hWnd(hWnd), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+    ~CMessageEvent() override
+    {
+        if (m_pDeleteObject)
+            m_pDeleteObject(m_lParam);
+    }
+    CMessageEvent(const CMessageEvent&) = delete;
+    CMessageEvent& operator=(const CMessageEvent&) = delete;
     HWND m_hWnd;
     UINT m_message;
     WPARAM m_wParam;
@@ -37,6 +44,9 @@ public:
     // The rectangle of an invalidation travels with its event, so it is freed whether the
     // message is delivered or dropped with a window that went away.
     std::unique_ptr<CRect> m_pRect;
+    // Set while the event owns the object in m_lParam (PostObjectMessage): the receiver
+    // takes it over on delivery, so only an undelivered message deletes it.
+    void (*m_pDeleteObject)(LPARAM) = nullptr;
 };
 
 // Receives the queued events of one window on the window's thread. Deleting the port
@@ -50,8 +60,10 @@ public:
             return QObject::event(e);
         auto* me = static_cast<CMessageEvent*>(e);
         TSAN_ACQUIRE(me);
-        if (me->m_hWnd == m_hWnd)
+        if (me->m_hWnd == m_hWnd) {
+            me->m_pDeleteObject = nullptr;
             m_target->WindowProc(me->m_message, me->m_wParam, me->m_lParam);
+        }
         return true;
     }
     HWND m_hWnd;
@@ -125,6 +137,13 @@ BOOL PostMessageEvent(std::unique_ptr<CMessageEvent> event)
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return PostMessageEvent(std::make_unique<CMessageEvent>(hWnd, message, wParam, lParam));
+}
+
+BOOL PostObjectMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM object, void (*deleteObject)(LPARAM))
+{
+    auto event = std::make_unique<CMessageEvent>(hWnd, message, wParam, object);
+    event->m_pDeleteObject = deleteObject;
+    return PostMessageEvent(std::move(event));
 }
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -8,10 +8,12 @@
 // has run it.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class IMessageTarget {
 public:
@@ -31,14 +33,24 @@ void UnregisterWindow(HWND hWnd);
 bool IsWindow(HWND hWnd);
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a message whose lParam is a heap object for the receiver, which takes it over when
+// the message arrives. A message that never arrives (no such window, or the window went
+// away before it came) deletes its object.
+BOOL PostObjectMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM object, void (*deleteObject)(LPARAM));
+template <class T>
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, std::unique_ptr<T> object)
+{
+    return PostObjectMessage(hWnd, message, wParam, reinterpret_cast<LPARAM>(object.release()),
+                             [](LPARAM p) { delete reinterpret_cast<T*>(p); });
+}
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Marks a rectangle (nullptr: the whole client area) for repainting; callable from any thread.
 BOOL InvalidateRect(HWND hWnd, const CRect* rect, BOOL erase);
 
 // The host application's main window, which receives the host messages.
-void AfxSetMainWnd(HWND hWnd);
-HWND AfxGetMainWnd();
+PODCAST_API void AfxSetMainWnd(HWND hWnd);
+PODCAST_API HWND AfxGetMainWnd();
 
 // Runs fn on the UI (main) thread and waits for it; runs it directly when already there.
 void RunOnUiThread(const std::function<void()>& fn);

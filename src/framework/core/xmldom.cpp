@@ -3,11 +3,10 @@
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlutil.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/entities.h>
-#include <libxml/xmlerror.h>
 
 #include <QFile>
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -20,14 +19,6 @@ constexpr size_t kMaxNodeText = 10000000;
 // Entity nesting is limited by the parser already; this only keeps the walk finite on a
 // tree built some other way.
 constexpr int kMaxEntityDepth = 40;
-
-// NOBLANKS lets the parser skip the white-space-only text it can tell is not content (a
-// run of blanks before a tag, outside mixed content). Those are a subset of the nodes this
-// DOM hides anyway, so the tree it shows is the same, with much less memory.
-constexpr int kParseOptions = XML_PARSE_NONET     // never fetch anything
-                              | XML_PARSE_COMPACT // small text nodes inline: less memory
-                              | XML_PARSE_NOBLANKS
-                              | XML_PARSE_NOERROR | XML_PARSE_NOWARNING; // errors are returned, not printed
 
 bool IsBlankText(const xmlNode* node)
 {
@@ -43,41 +34,75 @@ void ForEachChild(const xmlNode* node, Fn&& fn)
             fn(child);
 }
 
-void CollectText(const xmlNode* node, std::string& out, int depth);
+// Builds the text of a node and its descendants. Text that comes from entity references
+// draws from the document's budget; all of it is held to the per-node bound.
+class CTextCollector {
+public:
+    explicit CTextCollector(const xmlNode* node) : m_pBudget(TextBudgetOf(node)) {}
 
-void CollectChildrenText(const xmlNode* first, std::string& out, int depth)
-{
-    for (const xmlNode* child = first; child && out.size() < kMaxNodeText; child = child->next)
-        CollectText(child, out, depth);
-}
+    void Collect(const xmlNode* node, int entityDepth)
+    {
+        switch (node->type) {
+        case XML_TEXT_NODE:
+            if (!IsBlankText(node))
+                Append(XmlView(node->content), entityDepth);
+            break;
+        case XML_CDATA_SECTION_NODE:
+            Append(XmlView(node->content), entityDepth);
+            break;
+        case XML_ELEMENT_NODE:
+        case XML_DOCUMENT_NODE:
+            CollectChildren(node->children, entityDepth);
+            break;
+        case XML_ENTITY_REF_NODE: {
+            // A reference keeps its entity as its child; the entity holds the parsed content.
+            const xmlNode* target = node->children;
+            if (target && target->type == XML_ENTITY_DECL && entityDepth < kMaxEntityDepth)
+                CollectChildren(reinterpret_cast<const xmlEntity*>(target)->children, entityDepth + 1);
+            break;
+        }
+        default: // comments, processing instructions
+            break;
+        }
+    }
 
-void CollectText(const xmlNode* node, std::string& out, int depth)
-{
-    switch (node->type) {
-    case XML_TEXT_NODE:
-        if (!IsBlankText(node))
-            out.append(XmlView(node->content));
-        break;
-    case XML_CDATA_SECTION_NODE:
-        out.append(XmlView(node->content));
-        break;
-    case XML_ELEMENT_NODE:
-    case XML_DOCUMENT_NODE:
-        CollectChildrenText(node->children, out, depth);
-        break;
-    case XML_ENTITY_REF_NODE: {
-        // A reference keeps its entity as its child; the entity holds the parsed content.
-        const xmlNode* target = node->children;
-        if (target && target->type == XML_ENTITY_DECL && depth < kMaxEntityDepth)
-            CollectChildrenText(reinterpret_cast<const xmlEntity*>(target)->children, out, depth + 1);
-        break;
+    // The value of an attribute: its text children as they stand, references resolved.
+    void CollectAttribute(const xmlAttr* attr)
+    {
+        for (const xmlNode* child = attr->children; child && !Full(); child = child->next) {
+            if (child->type == XML_TEXT_NODE)
+                Append(XmlView(child->content), 0);
+            else
+                Collect(child, 0);
+        }
     }
-    default: // comments, processing instructions
-        break;
+
+    const std::string& Text() const { return m_text; }
+
+private:
+    bool Full() const { return m_text.size() >= kMaxNodeText || (m_pBudget && m_pBudget->exceeded); }
+
+    void CollectChildren(const xmlNode* first, int entityDepth)
+    {
+        for (const xmlNode* child = first; child && !Full(); child = child->next)
+            Collect(child, entityDepth);
     }
-    if (out.size() > kMaxNodeText)
-        out.resize(kMaxNodeText);
-}
+
+    void Append(std::string_view text, int entityDepth)
+    {
+        if (entityDepth > 0 && m_pBudget) {
+            if (text.size() > m_pBudget->remaining) {
+                text = text.substr(0, m_pBudget->remaining);
+                m_pBudget->exceeded = true;
+            }
+            m_pBudget->remaining -= text.size();
+        }
+        m_text.append(text.substr(0, kMaxNodeText - std::min(m_text.size(), kMaxNodeText)));
+    }
+
+    CXmlTextBudget* m_pBudget;
+    std::string m_text;
+};
 
 bool IsNamedQualified(const xmlNs* ns, const xmlChar* name, std::string_view qualifiedName)
 {
@@ -97,81 +122,6 @@ QString QualifiedName(const xmlNs* ns, const xmlChar* name)
     return XmlToQString(name);
 }
 
-// Reads a local file for the parser, checking the abort flag before each block.
-struct CFileSource {
-    QFile file;
-    const std::atomic<bool>* abort = nullptr;
-    bool aborted = false;
-};
-
-int ReadFileBlock(void* context, char* buffer, int len)
-{
-    auto* source = static_cast<CFileSource*>(context);
-    if (source->abort && source->abort->load(std::memory_order_relaxed)) {
-        source->aborted = true;
-        return -1;
-    }
-    return static_cast<int>(source->file.read(buffer, len));
-}
-
-QString ParserError(xmlParserCtxt* ctxt, const QString& fallback)
-{
-    const xmlError* error = xmlCtxtGetLastError(ctxt);
-    if (!error || !error->message)
-        return fallback;
-    return QStringLiteral("line %1: %2").arg(error->line).arg(XmlToQString(error->message).trimmed());
-}
-
-// What the element-end hook needs; the parser context carries it in _private.
-struct CElementEndHook {
-    const xmlParserCtxt* ctxt;
-    const CXmlDocument* doc;
-    const CXmlElementEnded* elementEnded;
-};
-
-void EndElementThenReport(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
-{
-    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-    xmlNode* ended = ctxt->node;
-    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-    auto* hook = static_cast<const CElementEndHook*>(ctxt->_private);
-    // White-space-only text before the element is not part of this DOM; freeing it now
-    // keeps a reader that removes what it has read from walking past ever more of it.
-    if (ended && ended->type == XML_ELEMENT_NODE) {
-        while (ended->prev && IsBlankText(ended->prev)) {
-            xmlNode* blank = ended->prev;
-            xmlUnlinkNode(blank);
-            xmlFreeNode(blank);
-        }
-    }
-    // Entity content is parsed by a nested context that shares the handlers: only the
-    // document's own elements are reported, and only while the document is well-formed.
-    if (hook && ctxt == hook->ctxt && ctxt->wellFormed && !ctxt->disableSAX)
-        (*hook->elementEnded)(*hook->doc);
-}
-
-// Installs the hook for the duration of one load.
-class CHookScope {
-public:
-    CHookScope(xmlParserCtxt* ctxt, const CXmlDocument* doc, const CXmlElementEnded& elementEnded,
-               const xmlParserCtxt*& loading)
-        : m_hook{ctxt, doc, &elementEnded}, m_loading(loading)
-    {
-        if (!elementEnded)
-            return;
-        ctxt->sax->endElementNs = EndElementThenReport;
-        ctxt->_private = &m_hook;
-        m_loading = ctxt;
-    }
-    ~CHookScope() { m_loading = nullptr; }
-    CHookScope(const CHookScope&) = delete;
-    CHookScope& operator=(const CHookScope&) = delete;
-
-private:
-    CElementEndHook m_hook;
-    const xmlParserCtxt*& m_loading;
-};
-
 } // namespace
 
 // ---- CXmlNode ------------------------------------------------------------------------
@@ -184,26 +134,6 @@ bool CXmlNode::HasChildNodes() const
         if (!IsBlankText(child))
             return true;
     return false;
-}
-
-CXmlNode CXmlNode::GetFirstChild() const
-{
-    if (!m_node || m_node->type == XML_ENTITY_REF_NODE)
-        return CXmlNode();
-    xmlNode* child = m_node->children;
-    while (child && IsBlankText(child))
-        child = child->next;
-    return CXmlNode(child);
-}
-
-CXmlNode CXmlNode::GetNextSibling() const
-{
-    if (!m_node)
-        return CXmlNode();
-    xmlNode* next = m_node->next;
-    while (next && IsBlankText(next))
-        next = next->next;
-    return CXmlNode(next);
 }
 
 CXmlNodeList CXmlNode::GetChildNodes() const
@@ -250,9 +180,9 @@ QString CXmlNode::GetText() const
         return XmlToTrimmedQString(XmlView(only->content));
     if (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE)
         return XmlToTrimmedQString(XmlView(m_node->content));
-    std::string text;
-    CollectText(m_node, text, 0);
-    return XmlToTrimmedQString(text);
+    CTextCollector text(m_node);
+    text.Collect(m_node, 0);
+    return XmlToTrimmedQString(text.Text());
 }
 
 CXmlAttributeList CXmlNode::GetAttributes() const
@@ -262,14 +192,6 @@ CXmlAttributeList CXmlNode::GetAttributes() const
         for (xmlAttr* attr = m_node->properties; attr; attr = attr->next)
             attrs.push_back(attr);
     return CXmlAttributeList(std::move(attrs));
-}
-
-void CXmlNode::RemoveChild(const CXmlNode& child) const
-{
-    if (!m_node || !child.m_node || child.m_node->parent != m_node)
-        return;
-    xmlUnlinkNode(child.m_node);
-    xmlFreeNode(child.m_node);
 }
 
 CXmlNode CXmlNodeList::GetItem(long index) const
@@ -295,14 +217,9 @@ QString CXmlAttribute::GetValue() const
     const xmlNode* only = m_attr->children;
     if (only && !only->next && only->type == XML_TEXT_NODE)
         return XmlToQString(XmlView(only->content));
-    std::string text;
-    for (const xmlNode* child = m_attr->children; child; child = child->next) {
-        if (child->type == XML_TEXT_NODE)
-            text.append(XmlView(child->content));
-        else
-            CollectText(child, text, 0);
-    }
-    return XmlToQString(text);
+    CTextCollector text(m_attr->parent);
+    text.CollectAttribute(m_attr);
+    return XmlToQString(text.Text());
 }
 
 CXmlAttribute CXmlAttributeList::GetItem(long index) const
@@ -321,8 +238,7 @@ CXmlDocument::~CXmlDocument() = default;
 CXmlDocument::CXmlDocument(CXmlDocument&& other) noexcept = default;
 CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other) noexcept = default;
 
-bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort,
-                        const CXmlElementEnded& elementEnded)
+bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort)
 {
     m_doc.reset();
     m_strError.clear();
@@ -331,40 +247,36 @@ bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::
         return false;
     }
     // A plain path is read straight into the parser; everything else travels over libcurl.
-    if (IsLocalPathOrFileUrl(pathOrUrl) && !pathOrUrl.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        CFileSource source;
-        source.file.setFileName(pathOrUrl);
-        source.abort = abort;
-        if (!source.file.open(QIODevice::ReadOnly)) {
-            m_strError = source.file.errorString();
+    if (!IsPlainLocalPath(pathOrUrl)) {
+        CUrlFetchResult fetched = FetchUrl(pathOrUrl, policy, abort);
+        if (fetched.hr != S_OK) {
+            m_strError = fetched.strError;
             return false;
         }
-        CXmlParserCtxtPtr ctxt(xmlNewParserCtxt());
-        if (!ctxt) {
-            m_strError = QStringLiteral("out of memory");
-            return false;
-        }
-        const QByteArray name = QFile::encodeName(pathOrUrl);
-        {
-            CHookScope hook(ctxt.get(), this, elementEnded, m_pLoading);
-            m_doc.reset(xmlCtxtReadIO(ctxt.get(), ReadFileBlock, nullptr, &source, name.constData(), nullptr,
-                                      kParseOptions));
-        }
-        if (m_doc && !ctxt->wellFormed)
-            m_doc.reset();
-        if (!m_doc)
-            m_strError = source.aborted ? QStringLiteral("aborted") : ParserError(ctxt.get(), QStringLiteral("not well-formed"));
-        return m_doc != nullptr;
+        return LoadXml(fetched.data, pathOrUrl);
     }
-    CUrlFetchResult fetched = FetchUrl(pathOrUrl, policy, abort);
-    if (fetched.hr != S_OK) {
-        m_strError = fetched.strError;
+    CXmlFileSource source;
+    source.file.setFileName(pathOrUrl);
+    source.abort = abort;
+    if (!source.file.open(QIODevice::ReadOnly)) {
+        m_strError = source.file.errorString();
         return false;
     }
-    return LoadXml(fetched.data, pathOrUrl, elementEnded);
+    CXmlParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt) {
+        m_strError = QStringLiteral("out of memory");
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(pathOrUrl);
+    xmlDoc* doc = xmlCtxtReadIO(ctxt.get(), ReadXmlFileBlock, nullptr, &source, name.constData(), nullptr,
+                                kXmlParseOptions);
+    if (!Adopt(doc, ctxt->wellFormed, source.file.size()))
+        m_strError = source.aborted ? QStringLiteral("aborted")
+                                    : XmlErrorText(xmlCtxtGetLastError(ctxt.get()), QStringLiteral("not well-formed"));
+    return IsLoaded();
 }
 
-bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl, const CXmlElementEnded& elementEnded)
+bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
 {
     m_doc.reset();
     m_strError.clear();
@@ -378,35 +290,28 @@ bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl, const
         return false;
     }
     const QByteArray base = baseUrl.toUtf8();
-    {
-        CHookScope hook(ctxt.get(), this, elementEnded, m_pLoading);
-        m_doc.reset(xmlCtxtReadMemory(ctxt.get(), data.constData(), static_cast<int>(data.size()),
-                                      base.isEmpty() ? nullptr : base.constData(), nullptr, kParseOptions));
-    }
-    if (m_doc && !ctxt->wellFormed)
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), data.constData(), static_cast<int>(data.size()),
+                                    base.isEmpty() ? nullptr : base.constData(), nullptr, kXmlParseOptions);
+    if (!Adopt(doc, ctxt->wellFormed, data.size()))
+        m_strError = XmlErrorText(xmlCtxtGetLastError(ctxt.get()), QStringLiteral("not well-formed"));
+    return IsLoaded();
+}
+
+bool CXmlDocument::Adopt(_xmlDoc* doc, bool wellFormed, qint64 size)
+{
+    m_doc.reset(doc);
+    if (m_doc && !wellFormed)
         m_doc.reset();
     if (!m_doc)
-        m_strError = ParserError(ctxt.get(), QStringLiteral("not well-formed"));
-    return m_doc != nullptr;
+        return false;
+    m_pBudget = std::make_unique<CXmlTextBudget>(CXmlTextBudget::ForDocumentSize(size));
+    AttachTextBudget(m_doc.get(), m_pBudget.get());
+    return true;
 }
 
 CXmlNode CXmlDocument::GetDocumentElement() const
 {
-    if (m_pLoading)
-        return CXmlNode(m_pLoading->myDoc ? xmlDocGetRootElement(m_pLoading->myDoc) : nullptr);
     return CXmlNode(m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr);
 }
 
-bool CXmlDocument::IsComplete(const CXmlNode& node) const
-{
-    const xmlNode* n = node.get();
-    if (!m_pLoading || !n)
-        return true;
-    // Open are the element being parsed and its ancestors; text at the end of an open
-    // element may still grow, since the parser appends to a trailing text or CDATA node.
-    const bool trailingText = (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && !n->next;
-    for (const xmlNode* open = m_pLoading->node; open; open = open->parent)
-        if (open == n || (trailingText && n->parent == open))
-            return false;
-    return true;
-}
+bool CXmlDocument::IsTextBudgetExceeded() const { return m_doc && m_pBudget && m_pBudget->exceeded; }

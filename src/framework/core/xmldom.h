@@ -10,6 +10,11 @@
 // no DTD and no external entity, substitutes no entity into the tree, and keeps libxml2's
 // size and depth limits. A document that is not well-formed does not load. Undeclared
 // namespace prefixes are not a well-formedness error: such names keep their prefix.
+// Node texts resolve entity references themselves, within a budget for the whole document
+// (see CXmlTextBudget): a few kilobytes of references cannot make gigabytes of text.
+//
+// The nodes also serve the streaming reader (xmlreader.h), which hands out the element it
+// has just expanded as a CXmlNode.
 #pragma once
 
 #include "framework/core/curlhandle.h"
@@ -17,7 +22,6 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -25,7 +29,7 @@
 struct _xmlNode;
 struct _xmlAttr;
 struct _xmlDoc;
-struct _xmlParserCtxt;
+struct CXmlTextBudget;
 
 class CXmlNodeList;
 class CXmlAttributeList;
@@ -39,9 +43,6 @@ public:
     explicit operator bool() const { return m_node != nullptr; }
     bool HasChildNodes() const;
     CXmlNodeList GetChildNodes() const;
-    // The same children one by one, without building a list.
-    CXmlNode GetFirstChild() const;
-    CXmlNode GetNextSibling() const;
     // Qualified name with its prefix as written ("itunes:duration"); "#text",
     // "#cdata-section", "#comment", "#document"; a processing instruction's target.
     QString GetNodeName() const;
@@ -50,9 +51,6 @@ public:
     // The text of the node and its descendants with references resolved, trimmed.
     QString GetText() const;
     CXmlAttributeList GetAttributes() const;
-    // Takes child out of the tree and frees it (and every handle to it or below it).
-    // A reader that is done with a large subtree gives its memory back this way.
-    void RemoveChild(const CXmlNode& child) const;
 
     _xmlNode* get() const { return m_node; }
 
@@ -96,13 +94,6 @@ private:
     std::vector<_xmlAttr*> m_attrs;
 };
 
-class CXmlDocument;
-
-// Called while a document loads, each time an element has ended: the tree then holds the
-// document up to that point. A reader may take in the nodes that are complete and remove
-// them, so that a large document is never held whole.
-using CXmlElementEnded = std::function<void(const CXmlDocument&)>;
-
 class CXmlDocument {
 public:
     CXmlDocument();
@@ -115,25 +106,25 @@ public:
     // Loads from a plain path (read directly) or a URL (fetched with libcurl under policy).
     // While abort is set, reading stops and the load fails. Returns true when a
     // well-formed document was loaded; otherwise GetError() says why.
-    bool Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr,
-              const CXmlElementEnded& elementEnded = {});
+    bool Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr);
     // Loads from a document held in memory; baseUrl only names it in error texts.
-    bool LoadXml(const QByteArray& data, const QString& baseUrl = {}, const CXmlElementEnded& elementEnded = {});
+    bool LoadXml(const QByteArray& data, const QString& baseUrl = {});
 
     bool IsLoaded() const { return m_doc != nullptr; }
-    // During a load: the document element as far as it has been read.
     CXmlNode GetDocumentElement() const;
-    // During a load, false for a node the parser may still change: an element that has
-    // not ended (so also its ancestors) and text or CDATA at the end of one. Otherwise true.
-    bool IsComplete(const CXmlNode& node) const;
     const QString& GetError() const { return m_strError; }
+    // True once the texts read from the document were cut because their entity references
+    // asked for more than its budget.
+    bool IsTextBudgetExceeded() const;
 
 private:
     struct CDocFree {
         void operator()(_xmlDoc* doc) const;
     };
+    // Takes a parsed document (or null) in, with a budget for its size.
+    bool Adopt(_xmlDoc* doc, bool wellFormed, qint64 size);
 
+    std::unique_ptr<CXmlTextBudget> m_pBudget;
     std::unique_ptr<_xmlDoc, CDocFree> m_doc;
     QString m_strError;
-    const _xmlParserCtxt* m_pLoading = nullptr; // the parser, while a load runs
 };

@@ -31,3 +31,20 @@ QString XmlToQString(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+QString XmlErrorText(const xmlError* error, const QString& fallback)
+{
+    if (!error || !error->message)
+        return fallback;
+    return QStringLiteral("line %1: %2").arg(error->line).arg(XmlToQString(error->message).trimmed());
+}
+
+int ReadXmlFileBlock(void* context, char* buffer, int len)
+{
+    auto* source = static_cast<CXmlFileSource*>(context);
+    if (source->abort && source->abort->load(std::memory_order_relaxed)) {
+        source->aborted = true;
+        return -1;
+    }
+    return static_cast<int>(source->file.read(buffer, len));
+}

@@ -1,14 +1,20 @@
 // Everything that touches libxml2's own strings and handles: conversion of xmlChar text
-// (always UTF-8) to QString, the owners that free libxml2 allocations, and the one-time
-// initialisation of the library. Only the XML DOM's implementation includes this file, so
-// libxml2's headers stay out of the rest of the system.
+// (always UTF-8) to QString, the owners that free libxml2 allocations, the one-time
+// initialisation of the library, and what the DOM and the streaming reader share (parse
+// options, the local file source, error texts, the entity expansion budget). Only the XML
+// layer's implementation includes this file, so libxml2's headers stay out of the rest of
+// the system.
 #pragma once
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlstring.h>
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -46,3 +52,51 @@ QString XmlToQString(std::string_view utf8);
 inline QString XmlToQString(const xmlChar* text) { return XmlToQString(XmlView(text)); }
 // Trimmed of XML white space on both ends, converted in one step.
 inline QString XmlToTrimmedQString(std::string_view utf8) { return XmlToQString(TrimXmlSpace(utf8)); }
+
+// Parse options for documents from anywhere. No entity substitution and no DTD loading are
+// libxml2's defaults and stay so; its size and depth limits stay on (no XML_PARSE_HUGE).
+// NOBLANKS lets the parser skip the white-space-only text it can tell is not content (a
+// run of blanks before a tag, outside mixed content); those are a subset of the text nodes
+// the DOM hides anyway, so what it shows is the same, with less memory.
+constexpr int kXmlParseOptions = XML_PARSE_NONET     // never fetch anything
+                                 | XML_PARSE_COMPACT // small text nodes inline: less memory
+                                 | XML_PARSE_NOBLANKS
+                                 | XML_PARSE_NOERROR | XML_PARSE_NOWARNING; // errors are returned, not printed
+
+// "line 3: Opening and ending tag mismatch..." for a parser error; fallback without one.
+QString XmlErrorText(const xmlError* error, const QString& fallback);
+
+// A local file read block by block for a parser, checking the abort flag before each block.
+struct CXmlFileSource {
+    QFile file;
+    const std::atomic<bool>* abort = nullptr;
+    bool aborted = false;
+};
+// An xmlInputReadCallback over a CXmlFileSource.
+int ReadXmlFileBlock(void* source, char* buffer, int len);
+
+// The entity expansion budget of one document: how many bytes of UTF-8 text its nodes may
+// still produce from entity references, summed over every node text and attribute value
+// read from it. A text that would go past it is cut and the budget marks itself exceeded.
+// The document's _private field (which libxml2 leaves to applications) points to it, so
+// every node finds the budget of its document.
+struct CXmlTextBudget {
+    size_t remaining = 0;
+    bool exceeded = false;
+
+    // Eight times the document's size and a megabyte more: far beyond what real documents
+    // expand to, far below what a few kilobytes of nested references can ask for.
+    static CXmlTextBudget ForDocumentSize(qint64 bytes)
+    {
+        return {static_cast<size_t>(bytes < 0 ? 0 : bytes) * 8 + (size_t{1} << 20), false};
+    }
+};
+inline void AttachTextBudget(xmlDoc* doc, CXmlTextBudget* budget)
+{
+    if (doc)
+        doc->_private = budget;
+}
+inline CXmlTextBudget* TextBudgetOf(const xmlNode* node)
+{
+    return node && node->doc ? static_cast<CXmlTextBudget*>(node->doc->_private) : nullptr;
+}

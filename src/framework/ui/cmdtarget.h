@@ -38,6 +38,7 @@
 //   ON_MESSAGE(message, fn)                    LRESULT fn(WPARAM, LPARAM)
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/ui/uidefs.h"
 
 #include <cstddef>
@@ -77,7 +78,7 @@ struct CMessageMap {
 };
 
 // The root of everything that receives commands.
-class CCmdTarget {
+class PODCAST_API CCmdTarget {
 public:
     virtual ~CCmdTarget() = default;
 

@@ -3,13 +3,14 @@
 // of the receiving window (ON_UPDATE_COMMAND_UI), which enables, greys or checks it.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/ui/uidefs.h"
 
 class CCmdTarget;
 class CMenu;
 class CWnd;
 
-class CCmdUI {
+class PODCAST_API CCmdUI {
 public:
     UINT m_nID = 0;
     UINT m_nIndex = 0;          // position in m_pMenu

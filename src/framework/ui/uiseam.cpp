@@ -3,7 +3,6 @@
 #include "framework/ui/menu.h"
 #include "framework/ui/wnd.h"
 #include "framework/ui/wndimpl.h"
-#include "host/globalfunc.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -168,13 +167,15 @@ void CQtUiSeam::SetClipboardText(const QString& strText) { QGuiApplication::clip
 
 QString CQtUiSeam::GetClipboardText() { return QGuiApplication::clipboard()->text(); }
 
-void InitUiPlatform(QApplication& app)
+void InitUiPlatform(QApplication& app, void (*setRightToLeft)(bool rightToLeft))
 {
     AfxSetUiSeam(&QtSeam());
-    CGlobalFunc::SetRTLReading(QGuiApplication::layoutDirection() == Qt::RightToLeft);
+    static void (*s_setRightToLeft)(bool) = nullptr;
+    s_setRightToLeft = setRightToLeft;
+    s_setRightToLeft(QGuiApplication::layoutDirection() == Qt::RightToLeft);
     static QMetaObject::Connection s_follow;
     if (!s_follow)
         s_follow = QObject::connect(&app, &QGuiApplication::layoutDirectionChanged, &app,
-                                    [](Qt::LayoutDirection d) { CGlobalFunc::SetRTLReading(d == Qt::RightToLeft); });
+                                    [](Qt::LayoutDirection d) { s_setRightToLeft(d == Qt::RightToLeft); });
     InstallUiEventFilter();
 }

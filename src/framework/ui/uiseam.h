@@ -7,6 +7,7 @@
 // asked and answers as the test says.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/userprompt.h"
 #include "framework/ui/uidefs.h"
 
@@ -43,7 +44,7 @@ IUiSeam* AfxGetInstalledUiSeam();
 void AfxSetUiSeam(IUiSeam* pSeam);
 
 // The file-save dialog through the seam.
-QString AfxGetSaveFileName(const QString& filter, const QString& strFileName);
+PODCAST_API QString AfxGetSaveFileName(const QString& filter, const QString& strFileName);
 
 // The clipboard's text through the seam.
 BOOL AfxSetClipboardText(const QString& strText);
@@ -63,7 +64,7 @@ public:
     static QString ToQtFilter(const QString& filter);
 };
 
-// Installs the Qt seam and sets CGlobalFunc's right-to-left flag from the application's
-// layout direction (and keeps it following later changes). Call once after creating the
-// application object.
-void InitUiPlatform(QApplication& app);
+// Installs the Qt seam and hands the application's layout direction to setRightToLeft (the
+// host's right-to-left flag, CGlobalFunc::SetRTLReading), now and at every later change.
+// Call once after creating the application object.
+PODCAST_API void InitUiPlatform(QApplication& app, void (*setRightToLeft)(bool rightToLeft));

@@ -40,6 +40,7 @@
 // framework/core/wnd.h are for other threads.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/wnd.h"
 #include "framework/ui/cmdtarget.h"
 
@@ -74,7 +75,7 @@ struct CREATESTRUCT {
 using LPCREATESTRUCT = CREATESTRUCT*;
 
 
-class CWnd : public CCmdTarget, public IMessageTarget {
+class PODCAST_API CWnd : public CCmdTarget, public IMessageTarget {
 public:
     CWnd();
     ~CWnd() override;

@@ -22,7 +22,7 @@ struct Fetched {
 Fetched Fetch(const QString& url)
 {
     CCurlHandle curl;
-    ApplyCommonOptions(curl.get(), CUrlPolicy::NetworkOnly);
+    ApplyCommonOptions(curl.get(), CUrlPolicy::NetworkOnly, CNetworkSettings{}, CTransferKind::File);
     Fetched f{};
     QByteArray u = url.toUtf8();
     curl_easy_setopt(curl.get(), CURLOPT_URL, u.constData());

@@ -42,6 +42,49 @@ TEST(WindowMessages, MessagesToADestroyedWindowAreDropped)
     EXPECT_EQ(calls, 0);
 }
 
+TEST(WindowMessages, AnObjectPostedWithAMessageIsTheReceiversOrGoesWithTheMessage)
+{
+    // Counts its deletions.
+    struct CCounted {
+        explicit CCounted(int* deletions) : m_pDeletions(deletions) {}
+        ~CCounted() { ++*m_pDeletions; }
+        int* m_pDeletions;
+    };
+    int deletions = 0;
+    std::vector<CCounted*> received;
+    auto receive = [&](UINT, WPARAM, LPARAM object) {
+        received.push_back(reinterpret_cast<CCounted*>(object));
+        return 0;
+    };
+
+    // Delivered: the receiver has it, and nothing else deletes it.
+    CMessageWnd wnd(receive);
+    EXPECT_TRUE(PostMessage(wnd.GetSafeHwnd(), 0x500, 0, std::make_unique<CCounted>(&deletions)));
+    PumpEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(deletions, 0);
+    delete received[0];
+    EXPECT_EQ(deletions, 1);
+
+    // The window goes away before the message arrives: the message deletes it.
+    {
+        CMessageWnd closing(receive);
+        EXPECT_TRUE(PostMessage(closing.GetSafeHwnd(), 0x500, 0, std::make_unique<CCounted>(&deletions)));
+    }
+    EXPECT_EQ(deletions, 2);
+    // No such window: refused, and deleted at once.
+    HWND gone = 0;
+    {
+        CMessageWnd closed(receive);
+        gone = closed.GetSafeHwnd();
+    }
+    EXPECT_FALSE(PostMessage(gone, 0x500, 0, std::make_unique<CCounted>(&deletions)));
+    EXPECT_EQ(deletions, 3);
+    PumpEvents();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(deletions, 3);
+}
+
 TEST(WindowMessages, SendFromAWorkerRunsOnTheUiThreadAndReturnsTheResult)
 {
     CMessageWnd wnd([&](UINT, WPARAM w, LPARAM) { return IsUiThread() ? static_cast<LRESULT>(w * 2) : -1; });

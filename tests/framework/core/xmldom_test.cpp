@@ -1,7 +1,9 @@
 #include "framework/core/xmldom.h"
+#include "framework/core/xmlreader.h"
 
 #include "loopbackserver.h"
 #include "testfile.h"
+#include "xmlcases.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,16 +97,8 @@ TEST(XmlDom, UndeclaredPrefixStillLoadsWithItsPrefix)
 
 TEST(XmlDom, DocumentsThatAreNotWellFormedFailToLoad)
 {
-    const char* bad[] = {
-        "",
-        "plain text",
-        "<a><b></a>",
-        "<a>&undeclared;</a>",
-        "\n<?xml version='1.0'?><a/>",
-        "<?xml version='1.0'?><a>caf\xe9</a>", // Latin-1 byte in a UTF-8 document
-        "<a><![CDATA[ open",
-        "<a/><b/>",
-    };
+    QList<const char*> bad(std::begin(kNotWellFormedXml), std::end(kNotWellFormedXml));
+    bad << "\n<?xml version='1.0'?><a/>"; // the declaration must come first
     for (const char* xml : bad) {
         CXmlDocument doc = Parse(xml);
         EXPECT_FALSE(doc.IsLoaded()) << xml;
@@ -182,7 +176,7 @@ TEST(XmlDom, LoadsFromPathFileUrlAndHttp)
     EXPECT_EQ(remote.GetDocumentElement().GetText(), "H");
 }
 
-TEST(XmlDom, AbortFlagStopsALoad)
+TEST(XmlDom, AbortFlagStopsALoadAndAStreamingRead)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.xml");
@@ -191,44 +185,25 @@ TEST(XmlDom, AbortFlagStopsALoad)
     CXmlDocument doc;
     EXPECT_FALSE(doc.Load(path, CUrlPolicy::AllowLocal, &abort));
     EXPECT_FALSE(doc.IsLoaded());
+    CXmlReader reader;
+    ASSERT_TRUE(reader.OpenFile(path, &abort));
+    EXPECT_FALSE(reader.ReadToEnd());
+    EXPECT_EQ(reader.GetError(), "aborted");
 }
 
-TEST(XmlDom, ElementsCanBeReadAndRemovedWhileTheDocumentLoads)
+TEST(XmlDom, EntityTextIsHeldToTheDocumentsBudget)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("stream.xml");
-    QByteArray xml = "<r>\n  <a>1</a>\n  <b>2<c/>tail</b>\n  <big><![CDATA[";
-    xml += QByteArray(100000, 'x'); // spans many parser blocks
-    xml += "]]></big>\n  <d/>\n</r>";
-    ASSERT_TRUE(WriteTestFile(path, xml));
-
-    for (bool fromFile : {true, false}) {
-        QStringList read;
-        int calls = 0;
-        CXmlDocument doc;
-        auto takeComplete = [&](const CXmlDocument& partial) {
-            ++calls;
-            const CXmlNode root = partial.GetDocumentElement();
-            for (CXmlNode child = root.GetFirstChild(); child && partial.IsComplete(child);) {
-                const CXmlNode next = child.GetNextSibling();
-                read << child.GetNodeName() + "=" + child.GetText().left(4);
-                root.RemoveChild(child);
-                child = next;
-            }
-        };
-        const bool loaded = fromFile ? doc.Load(path, CUrlPolicy::AllowLocal, nullptr, takeComplete)
-                                     : doc.LoadXml(xml, QString(), takeComplete);
-        ASSERT_TRUE(loaded);
-        EXPECT_EQ(read, QStringList({"a=1", "b=2tai", "big=xxxx", "d="}));
-        EXPECT_EQ(calls, 6); // a, c, b, big, d, r
-        EXPECT_FALSE(doc.GetDocumentElement().HasChildNodes());
-        EXPECT_TRUE(doc.IsComplete(doc.GetDocumentElement()));
-    }
-
-    // A document that turns out not to be well-formed still fails, whatever was read.
-    CXmlDocument broken;
-    int calls = 0;
-    EXPECT_FALSE(broken.LoadXml("<r><a/><b/><c>", QString(), [&](const CXmlDocument&) { ++calls; }));
-    EXPECT_EQ(calls, 2);
-    EXPECT_FALSE(broken.IsLoaded());
+    QByteArray refs;
+    for (int i = 0; i < 600; ++i)
+        refs += "&e;";
+    // 600 KB from each text, two texts: past the budget of a little over 1 MB together.
+    const QByteArray xml = "<!DOCTYPE r [<!ENTITY e '" + QByteArray(1000, 'x') + "'>]><r><t>" + refs + "</t><t>" +
+                           refs + "</t></r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadXml(xml));
+    const CXmlNodeList texts = doc.GetDocumentElement().GetChildNodes();
+    EXPECT_EQ(texts.GetItem(0).GetText().size(), 600000);
+    EXPECT_FALSE(doc.IsTextBudgetExceeded());
+    EXPECT_LT(texts.GetItem(1).GetText().size(), 600000);
+    EXPECT_TRUE(doc.IsTextBudgetExceeded());
 }

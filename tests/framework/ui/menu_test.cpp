@@ -1,7 +1,6 @@
 #include "framework/ui/cmdui.h"
 #include "framework/ui/menu.h"
 #include "framework/ui/uiseam.h"
-#include "host/globalfunc.h"
 
 #include "ui/scriptedseam.h"
 #include "ui/uitest.h"
@@ -212,11 +211,12 @@ TEST(UiSeam, InitUiPlatformInstallsTheQtSeamAndFollowsTheLayoutDirection)
     ASSERT_NE(app, nullptr);
     const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    InitUiPlatform(*app);
+    static int s_nRightToLeft = -1;
+    InitUiPlatform(*app, [](bool rightToLeft) { s_nRightToLeft = rightToLeft; });
     EXPECT_NE(dynamic_cast<CQtUiSeam*>(AfxGetInstalledUiSeam()), nullptr);
-    EXPECT_EQ(CGlobalFunc::IsRTLReading(), 1);
+    EXPECT_EQ(s_nRightToLeft, 1);
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    EXPECT_EQ(CGlobalFunc::IsRTLReading(), 0);
+    EXPECT_EQ(s_nRightToLeft, 0);
     QGuiApplication::setLayoutDirection(before);
     AfxSetUiSeam(nullptr); // later tests must not meet real message boxes
 }

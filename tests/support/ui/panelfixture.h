@@ -12,6 +12,7 @@
 #include "testhost.h"
 #include "uitest.h"
 
+#include "download/downloadfolder.h"
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
@@ -59,7 +60,7 @@ inline QByteArray ToneMp3()
 }
 
 // What a podcast of a prepared archive holds.
-struct CPodcastSpec {
+struct CPreparedPodcast {
     QString strUrl;
     QString strTitle;
     QString strDescription;
@@ -68,7 +69,7 @@ struct CPodcastSpec {
     int nEpisodes = 0;
 };
 
-inline std::unique_ptr<CPodcast> MakePodcast(const CPodcastSpec& def)
+inline std::unique_ptr<CPodcast> MakePodcast(const CPreparedPodcast& def)
 {
     auto podcast = std::make_unique<CPodcast>();
     podcast->m_strUrl = def.strUrl;
@@ -92,10 +93,10 @@ inline std::unique_ptr<CPodcast> MakePodcast(const CPodcastSpec& def)
 }
 
 // Writes "podcast.dat" into the download root of the current MEDIAHOST_HOME.
-inline void WritePreparedArchive(const std::vector<CPodcastSpec>& specs, const QStringList& historyUrls = {})
+inline void WritePreparedArchive(const std::vector<CPreparedPodcast>& podcasts, const QStringList& historyUrls = {})
 {
     CArchiveContents contents;
-    for (const CPodcastSpec& def : specs)
+    for (const CPreparedPodcast& def : podcasts)
         contents.m_arrPodcasts.push_back(MakePodcast(def));
     for (const QString& url : historyUrls) {
         auto item = std::make_unique<CHistoryItem>();

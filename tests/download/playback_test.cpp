@@ -1,12 +1,70 @@
 // Playing an episode through the host's player, and the choice of the next or previous
-// episode in the four play modes.
-#include "playbackfixture.h"
+// episode in the four play modes: engine logic, run here without a window of the UI.
+#include "download/playback.h"
+#include "framework/core/userprompt.h"
+#include "framework/core/wnd.h"
+#include "store/episode.h"
+#include "store/globals.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
 
-#include "panel/playback.h"
+#include "downloadtesthelpers.h"
+#include "episodestates.h"
+#include "fakeplayer.h"
 
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <set>
 
-class PlaybackTest : public CPlaybackTest {};
+namespace {
+
+// A podcast of four episodes, the recording player as the host's player, the host's main
+// window recording its commands, and a user who cancels the missing-file question.
+class PlaybackTest : public ::testing::Test {
+protected:
+    static constexpr int nEpisodes = 4;
+
+    void SetUp() override
+    {
+        for (int i = 0; i < nEpisodes; ++i)
+            m_podcast.m_pEpisodes->push_back(new CEpisode(&m_podcast));
+        m_pPodcast = &m_podcast;
+        g_pPlayer = &m_player;
+        AfxSetMainWnd(m_host.hwnd());
+        AfxSetUserPrompt(&m_prompt);
+    }
+    void TearDown() override
+    {
+        AfxSetUserPrompt(nullptr);
+        AfxSetMainWnd(0);
+        g_pPlayer = nullptr;
+        g_pNowPlaying = nullptr;
+        g_pPlayTarget = nullptr;
+    }
+
+    CEpisode* Episode(int i) const { return EpisodeAt(m_podcast, i); }
+    int IndexOf(const CEpisode* e) const { return IndexOfEpisode(m_podcast, e); }
+    void SetStates(const std::string& states) { SetEpisodeStates(m_podcast, m_files.path(), states); }
+    std::vector<std::string> PlayCalls(int i, int type = 4, bool wasPlaying = false) const
+    {
+        return PlayCallsOf(Episode(i), type, wasPlaying);
+    }
+    int StopCommands() const
+    {
+        return static_cast<int>(std::count(m_host.m_commands.begin(), m_host.m_commands.end(), ID_HOST_STOP_PLAYBACK));
+    }
+
+    QTemporaryDir m_files;
+    CScriptedPrompt m_prompt;
+    CRecordingHost m_host;
+    CFakePlayWnd m_player;
+    CPodcast m_podcast;
+    CPodcast* m_pPodcast = nullptr;
+};
+
+} // namespace
 
 TEST_F(PlaybackTest, PlayEpisodeHandsTheFileToThePlayerFromItsStart)
 {
@@ -41,7 +99,7 @@ TEST_F(PlaybackTest, PlayEpisodeHandsTheFileToThePlayerFromItsStart)
         }
     }
     // The missing file was asked about once (and the question cancelled).
-    EXPECT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+    EXPECT_EQ(m_prompt.m_boxes.size(), 1u);
     EXPECT_EQ(PlayEpisode(nullptr), 0);
 }
 
@@ -76,7 +134,7 @@ TEST_F(PlaybackTest, NextAndPreviousInEachPlayMode)
         SetStates(c.states);
         g_pNowPlaying = Episode(c.current);
         m_player.ClearCalls();
-        m_env.m_host.Clear();
+        m_host.m_commands.clear();
         EXPECT_EQ(m_pPodcast->PlayNext(c.forward, c.mode), c.result);
         if (c.played < 0) {
             EXPECT_TRUE(m_player.Calls().empty());
@@ -85,7 +143,7 @@ TEST_F(PlaybackTest, NextAndPreviousInEachPlayMode)
             EXPECT_EQ(m_player.Calls(), PlayCalls(c.played));
             EXPECT_EQ(IndexOf(g_pNowPlaying), c.played);
         }
-        EXPECT_EQ(m_env.m_host.CommandCount(ID_HOST_STOP_PLAYBACK), c.stops);
+        EXPECT_EQ(StopCommands(), c.stops);
     }
 }
 
@@ -97,6 +155,18 @@ TEST_F(PlaybackTest, ShufflePlaysAnotherDownloadedEpisode)
         g_pNowPlaying = Episode(0);
         EXPECT_EQ(m_pPodcast->PlayNext(TRUE, PLAY_SHUFFLE), 1);
         EXPECT_TRUE(candidates.count(IndexOf(g_pNowPlaying))) << IndexOf(g_pNowPlaying);
+    }
+    // The draw is seeded with the time in seconds, so draws within one second give the same
+    // number: with every episode playing once in turn, that number falls on the playing one
+    // for one of them. Twice round, so that one round lies within one second.
+    SetStates("DDDD");
+    for (int round = 0; round < 2; ++round) {
+        for (int playing = 0; playing < nEpisodes; ++playing) {
+            g_pNowPlaying = Episode(playing);
+            EXPECT_EQ(m_pPodcast->PlayNext(TRUE, PLAY_SHUFFLE), 1);
+            EXPECT_NE(IndexOf(g_pNowPlaying), playing) << "round " << round;
+            EXPECT_NE(IndexOf(g_pNowPlaying), -1);
+        }
     }
 }
 
@@ -111,5 +181,5 @@ TEST_F(PlaybackTest, NothingPlaysWhenTheCurrentEpisodeIsNotInThePodcast)
     }
     g_pNowPlaying = nullptr;
     EXPECT_TRUE(m_player.Calls().empty());
-    EXPECT_EQ(m_env.m_host.CommandCount(ID_HOST_STOP_PLAYBACK), 0);
+    EXPECT_EQ(StopCommands(), 0);
 }

@@ -1,4 +1,4 @@
-#include "download/localpaths.h"
+#include "store/localpaths.h"
 
 #include <QDir>
 

@@ -26,8 +26,26 @@ struct CFeedResult {
         QString strSummary;
     };
     QHash<QString, CKnownTexts> known;
-    // Why the document did not load (diagnostics only).
+    // Why the read failed, in short ("HTTP 404 Not Found", "timed out"); empty on success.
     QString strError;
+
+    // ---- The transfer (feedfetch.cpp) -------------------------------------------------
+    // The document as the fetch received it over the network; when set, LoadFeed reads it
+    // instead of loading strUrl itself.
+    std::optional<QByteArray> document;
+    // Sent with the request: the validators of the podcast's last successful read. Set
+    // from the response: its own (empty when the server gave none).
+    QString strETag;
+    QString strLastModified;
+    // The server answered 304: the feed is unchanged, nothing was read.
+    bool bNotModified = false;
+    // The address the podcast should move to: where permanent redirects led, or the
+    // announced new address that read instead of strUrl. Empty: no move.
+    QString strMovedTo;
+    // Tried before strUrl: the new address the feed announced at the last read.
+    QString strCandidateUrl;
+    // The channel's itunes:new-feed-url, trimmed (read by the reader).
+    QString strNewFeedUrl;
     // Channel fields; unset when the feed had no such element (the podcast keeps its value).
     std::optional<QString> title;
     std::optional<QString> description;

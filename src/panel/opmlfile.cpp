@@ -1,5 +1,6 @@
-#include "opmlfile.h"
+#include "panel/opmlfile.h"
 
+#include "download/downloadfolder.h"
 #include "store/archivecontents.h"
 #include "store/podcast.h"
 #include "store/podcastarchive.h"

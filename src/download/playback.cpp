@@ -1,4 +1,4 @@
-#include "panel/playback.h"
+#include "download/playback.h"
 
 #include "framework/core/thread.h"
 #include "framework/core/timeutil.h"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Scale benchmark: a library of 200 podcasts x 500 episodes (100,000 episodes), in this one
+# run, each measurement a fresh process, medians of RUNS (default 5), paired alternately:
+#   mediahost --screenshot with the library / with an empty home   (target <= 3)
+#   save of the library / one write() + fdatasync() of the same bytes (target <= 2)
+# Usage: bench/scale.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-5}
+
+cmake --build "$build" --target bench_archivesave mediahost >&2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/empty" "$work/config"
+"$build/bench/bench_archivesave" make "$work/library" 200 500
+archive="$work/library/Podcast/podcast.dat"
+echo "library: $(du -m "$archive" | cut -f1) MB archive"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+seconds() { # wall seconds of a command
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+}
+shell() {
+  MEDIAHOST_HOME="$1" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+    "$build/shell/mediahost" --screenshot "$work/shot.png"
+}
+
+: >"$work/full"; : >"$work/empty.t"; : >"$work/save"; : >"$work/write"
+for _ in $(seq "$runs"); do
+  seconds shell "$work/library" >>"$work/full"
+  seconds shell "$work/empty" >>"$work/empty.t"
+  "$build/bench/bench_archivesave" save "$archive" >>"$work/save"
+  "$build/bench/bench_archivesave" write "$archive" >>"$work/write"
+done
+
+full=$(median <"$work/full"); empty=$(median <"$work/empty.t")
+save=$(median <"$work/save"); write=$(median <"$work/write")
+awk -v f="$full" -v e="$empty" -v s="$save" -v w="$write" 'BEGIN {
+  r1 = f / e; r2 = s / w
+  printf "mediahost --screenshot: library %.3f s, empty home %.3f s, ratio %.2f (target <= 3: %s)\n", f, e, r1, r1 <= 3 ? "met" : "NOT met"
+  printf "save: %.1f ms, one write + fdatasync %.1f ms, ratio %.2f (target <= 2: %s)\n", s, w, r2, r2 <= 2 ? "met" : "NOT met"
+}'

@@ -1,0 +1,39 @@
+// The text functions the feed reader applies to element texts. The input holds up to five
+// texts separated by NUL bytes: a date, a description, a duration, a MIME type, and a text to
+// summarise as it stands.
+#include "fuzzprocess.h"
+
+#include "store/episode.h"
+#include "store/podcast.h"
+
+#include <array>
+#include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    InitFuzzProcess(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::array<QString, 5> texts;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    for (QString& text : texts) {
+        const size_t end = rest.find('\0');
+        const std::string_view part = rest.substr(0, end);
+        text = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    const auto& [date, description, duration, type, summary] = texts;
+
+    CPodcast::ParseFeedDate(date);
+    // As the reader does with an item's description.
+    CEpisode::MakeSummary(CPodcast::CleanFeedText(description));
+    CPodcast::FormatDuration(duration);
+    CPodcast::ClassifyMimeType(type);
+    // Summaries are also made from stored descriptions, which are not cleaned first.
+    const QString made = CEpisode::MakeSummary(summary);
+    FuzzCheck(!made.contains(u'\n') && !made.contains(u'\r'), "a summary has no line breaks");
+    return 0;
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Gathers the seed corpora of the fuzz targets from the test fixtures into OUT/feed,
+# OUT/archive and OUT/text (OUT is build-fuzz/corpus by default). The fuzzers add what they
+# find to the same folders, so a later run goes on from there. Usage: fuzz/seeds.sh [OUT]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+fixtures="$root/tests/fixtures"
+out="${1:-$root/build-fuzz/corpus}"
+mkdir -p "$out/feed" "$out/archive" "$out/text"
+
+# Seeds larger than this only slow the fuzzer down.
+max_bytes=65536
+small() { find "$fixtures" -type f -size -"$((max_bytes + 1))"c "$@" -print0; }
+
+# Feeds: every XML document of the fixtures. Archives: every stored podcast.dat.
+small \( -name '*.xml' -o -name '*.rss' \) | xargs -0r cp -t "$out/feed" --
+small -name '*.dat' | xargs -0r cp -t "$out/archive" --
+
+# Texts: the element texts of the fixture feeds, as the reader hands them over (entities
+# and CDATA resolved), combined into inputs of the form date NUL description NUL duration
+# NUL type NUL text.
+unescape() {
+  sed -z -e 's/&lt;/</g' -e 's/&gt;/>/g' -e "s/&apos;/'/g" -e 's/&quot;/"/g' -e 's/&amp;/\&/g'
+}
+# Prints the contents of every element named $1 in the feeds, one per NUL-ended record.
+contents() {
+  local tag="$1" cdata='<![CDATA[' end=']]>'
+  find "$out/feed" -type f -print0 | xargs -0r grep -ozhP "(?s)<$tag>.*?</$tag>" |
+    while IFS= read -r -d '' match; do
+      match="${match#<"$tag">}"
+      match="${match%</"$tag">}"
+      if [[ "$match" == "$cdata"*"$end" ]]; then
+        match="${match#"$cdata"}"
+        printf '%s\0' "${match%"$end"}"
+      else
+        printf '%s\0' "$match" | unescape
+      fi
+    done
+}
+mapfile -d '' dates < <(contents pubDate)
+mapfile -d '' descriptions < <(contents description)
+mapfile -d '' durations < <(contents itunes:duration)
+mapfile -d '' types < <(find "$out/feed" -type f -print0 | xargs -0r grep -ozhP 'type="\K[^"]*')
+pick() { # pick ARRAY-NAME INDEX: the element at INDEX modulo the array's length, or nothing
+  local -n list="$1"
+  [ ${#list[@]} -eq 0 ] || printf '%s' "${list[$(($2 % ${#list[@]}))]}"
+}
+count=$(printf '%s\n' ${#dates[@]} ${#descriptions[@]} ${#durations[@]} ${#types[@]} | sort -n | tail -1)
+[ "$count" -le 64 ] || count=64
+for ((i = 0; i < count; i++)); do
+  {
+    pick dates "$i"; printf '\0'
+    pick descriptions "$i"; printf '\0'
+    pick durations "$i"; printf '\0'
+    pick types "$i"; printf '\0'
+    pick descriptions "$((i + 1))"
+  } > "$out/text/fixture-$i"
+done

@@ -1,0 +1,54 @@
+// What the fetch of a document and the download of a file share: the response headers they
+// look at, the short reasons a failure shows the user, and the rule for trying again.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// What the responses of one transfer said about themselves. A transfer that follows
+// redirects gets one response per address; the fields below describe the last one.
+struct CResponseHeaders {
+    struct CHop {
+        long nStatus = 0;
+        QByteArray url; // the address that gave this response
+    };
+    std::vector<CHop> hops; // every final (non-1xx) response, in order
+    QByteArray etag;
+    QByteArray lastModified;
+    QByteArray contentRange;
+    qint64 nRetryAfterMs = -1; // -1: none given
+
+    // The address that the leading permanent redirects (301, 308) lead to, when the first
+    // response was one; empty otherwise. A temporary redirect after them ends the chain.
+    QByteArray PermanentAddress() const;
+
+    CURL* curl = nullptr; // the transfer, set by CaptureHeaders
+};
+
+// Lets libcurl hand every response header of the transfer to headers.
+void CaptureHeaders(CURL* curl, CResponseHeaders* headers);
+
+// "HTTP 404 Not Found" (the standard phrase; "HTTP 599" for a code without one).
+QString HttpStatusText(long status);
+// The short reason of a failed transfer: "host not found", "connection refused", "timed
+// out", "certificate problem: ...", or the HTTP status. errorBuffer is libcurl's detail.
+QString TransferErrorText(CURLcode code, long httpStatus, const char* errorBuffer);
+// The reason of a failed write of the received data (errno): "disk full", ...
+QString WriteErrorText(int error);
+
+// Failures worth another try: connection errors, time-outs, and the statuses 408, 429, 500,
+// 502, 503, 504. Other 4xx and everything else are final.
+bool IsRetryable(CURLcode code, long httpStatus);
+
+// The wait before the next try, after tries so far (1 or 2): the server's Retry-After when
+// it gave one (at most 60 s), else firstDelayMs and then twice that, each shifted by up to a
+// fifth either way so that clients turned away together do not come back together.
+qint64 RetryDelayMs(int triesSoFar, qint64 retryAfterMs, qint64 firstDelayMs);
+// Waits that long unless stop() becomes true first (looked at every 10 ms). Returns false
+// when stopped.
+bool WaitUnlessStopped(qint64 milliseconds, const std::function<bool()>& stop);

@@ -1,0 +1,135 @@
+#include "framework/core/xmlreader.h"
+
+#include "framework/core/xmlutil.h"
+
+#include <libxml/xmlreader.h>
+
+#include <climits>
+
+struct CXmlReader::CSource {
+    CXmlFileSource file;
+    QByteArray data;
+    // The most recent error the parser reported.
+    QString strLastError;
+};
+
+namespace {
+
+void KeepError(void* context, xmlError* error)
+{
+    if (!error || error->level < XML_ERR_ERROR)
+        return;
+    *static_cast<QString*>(context) = XmlErrorText(error, QString());
+}
+
+} // namespace
+
+void CXmlReader::CReaderFree::operator()(_xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+
+CXmlReader::CXmlReader() : m_pSource(std::make_unique<CSource>()) { EnsureXmlInitialised(); }
+CXmlReader::~CXmlReader() = default;
+
+bool CXmlReader::OpenFile(const QString& path, const std::atomic<bool>* abort)
+{
+    m_reader.reset();
+    m_pSource = std::make_unique<CSource>();
+    CXmlFileSource& file = m_pSource->file;
+    file.file.setFileName(path);
+    file.abort = abort;
+    if (!file.file.open(QIODevice::ReadOnly)) {
+        m_bFailed = true;
+        m_strError = file.file.errorString();
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    return Start(xmlReaderForIO(ReadXmlFileBlock, nullptr, &file, name.constData(), nullptr, kXmlParseOptions),
+                 file.file.size());
+}
+
+bool CXmlReader::OpenXml(const QByteArray& data, const QString& baseUrl)
+{
+    m_reader.reset();
+    m_pSource = std::make_unique<CSource>();
+    if (data.size() > INT_MAX) {
+        m_bFailed = true;
+        m_strError = QStringLiteral("document too large");
+        return false;
+    }
+    m_pSource->data = data;
+    const QByteArray base = baseUrl.toUtf8();
+    return Start(xmlReaderForMemory(m_pSource->data.constData(), static_cast<int>(m_pSource->data.size()),
+                                    base.isEmpty() ? nullptr : base.constData(), nullptr, kXmlParseOptions),
+                 data.size());
+}
+
+bool CXmlReader::Start(_xmlTextReader* reader, qint64 size)
+{
+    m_reader.reset(reader);
+    m_bFailed = !reader;
+    m_bBudgetAttached = false;
+    m_strError = reader ? QString() : QStringLiteral("out of memory");
+    m_pBudget = std::make_unique<CXmlTextBudget>(CXmlTextBudget::ForDocumentSize(size));
+    if (reader)
+        xmlTextReaderSetStructuredErrorHandler(reader, KeepError, &m_pSource->strLastError);
+    return reader != nullptr;
+}
+
+bool CXmlReader::Moved(int result)
+{
+    if (result == 1) {
+        // The tree exists from the first node on; every node of it finds the budget there.
+        if (!m_bBudgetAttached) {
+            if (const xmlNode* node = xmlTextReaderCurrentNode(m_reader.get()); node && node->doc) {
+                AttachTextBudget(node->doc, m_pBudget.get());
+                m_bBudgetAttached = true;
+            }
+        }
+        return true;
+    }
+    if (result < 0 && !m_bFailed) {
+        m_bFailed = true;
+        m_strError = m_pSource->file.aborted ? QStringLiteral("aborted")
+                     : m_pSource->strLastError.isEmpty() ? QStringLiteral("not well-formed")
+                                                         : m_pSource->strLastError;
+    }
+    return false;
+}
+
+bool CXmlReader::Read() { return m_reader && !m_bFailed && Moved(xmlTextReaderRead(m_reader.get())); }
+
+bool CXmlReader::Skip() { return m_reader && !m_bFailed && Moved(xmlTextReaderNext(m_reader.get())); }
+
+bool CXmlReader::ReadToEnd()
+{
+    while (Read()) {
+    }
+    return !m_bFailed;
+}
+
+CXmlNode CXmlReader::GetNode() const
+{
+    return CXmlNode(m_reader && !m_bFailed ? xmlTextReaderCurrentNode(m_reader.get()) : nullptr);
+}
+
+int CXmlReader::GetDepth() const { return m_reader ? xmlTextReaderDepth(m_reader.get()) : -1; }
+
+bool CXmlReader::IsElement() const
+{
+    return m_reader && xmlTextReaderNodeType(m_reader.get()) == XML_READER_TYPE_ELEMENT;
+}
+
+bool CXmlReader::IsEmptyElement() const { return IsElement() && xmlTextReaderIsEmptyElement(m_reader.get()) == 1; }
+
+CXmlNode CXmlReader::Expand()
+{
+    if (!m_reader || m_bFailed)
+        return CXmlNode();
+    xmlNode* node = xmlTextReaderExpand(m_reader.get());
+    if (!node)
+        Moved(-1);
+    return CXmlNode(node);
+}
+
+QString CXmlReader::GetError() const { return m_strError; }
+
+bool CXmlReader::IsTextBudgetExceeded() const { return m_pBudget && m_pBudget->exceeded; }
