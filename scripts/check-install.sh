@@ -32,7 +32,7 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 echo "== cmake --install into $prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in "bin/mediahost" "lib/mediahost/libpodcastpanel.so" "share/applications/$app_id.desktop" \
+for f in "bin/mediahost" "lib/mediahost/libpodcastpanel.so.0" "share/applications/$app_id.desktop" \
          "share/icons/hicolor/scalable/apps/$app_id.svg" "share/metainfo/$app_id.metainfo.xml" \
          "share/mediahost/demo/feed.xml"; do
   [ -e "$prefix/$f" ] || fail "missing after install: $f"

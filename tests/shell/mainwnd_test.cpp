@@ -158,8 +158,9 @@ TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
     for (QAction* top : m_pMainWnd->GetMainWindow()->menuBar()->actions()) {
         EXPECT_TRUE(top->text().contains(u'&')) << top->text().toStdString();
         for (QAction* item : top->menu()->actions()) {
-            if (!item->isSeparator())
+            if (!item->isSeparator()) {
                 EXPECT_TRUE(item->text().contains(u'&')) << item->text().toStdString();
+            }
         }
     }
     EXPECT_TRUE(Action("actionPlay")->text().endsWith(QStringLiteral("\tSpace")));
