@@ -3,6 +3,7 @@
 #include "store/localpaths.h"
 #include "store/podcast.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QStringView>
 
@@ -45,4 +46,18 @@ qint64 CEpisode::DurationSeconds(const QString& text)
     };
     const qint64 total = field(2) * 3600 + field(1) * 60 + field(0);
     return total < 0 ? -1 : total;
+}
+
+BOOL CEpisode::HasUsableFile() const
+{
+    QString path;
+    if (m_pPodcast) {
+        // A starting worker may move the episode to another path under the podcast's lock.
+        CSingleLock lock(m_pPodcast->m_lock);
+        path = m_strLocalPath;
+    } else {
+        path = m_strLocalPath;
+    }
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.size() > 0 ? 1 : 0;
 }

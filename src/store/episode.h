@@ -34,6 +34,10 @@ public:
     BOOL ProbeMediaFile();
     // Makes sure the local file is there, asking the user when it is missing.
     BOOL LocateFile();
+    // After a cancelled download: the local path names a file with content. A cancelled
+    // transfer never touches that file (it writes beside it and renames only a complete,
+    // checked download over it), so a file there is an earlier good one.
+    BOOL HasUsableFile() const;
 
     QString m_strTitle;
     QString m_strDescription;

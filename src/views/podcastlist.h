@@ -40,7 +40,7 @@ public:
     // the only selected and focused one and is scrolled into view.
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
-    void UpdateAll();
+    PODCAST_API void UpdateAll();
 
     // Shows a podcast's fetch outcome in its row (appending a row for a podcast that has
     // none), refreshes the episode list when it shows this podcast or none, and after a
@@ -56,7 +56,10 @@ public:
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);
 
-    // CListCtrlEx hooks.
+    // Why the podcast's last fetch failed: the reason the fetch gave, else string 11677.
+    static QString GetFailureText(const CPodcast& podcast);
+
+    // CListCtrlEx hooks. The tooltip of a row whose last fetch failed is its failure text.
     void OnItemStateChanged() override;
     QString GetToolTipText(int nRow) override;
 
@@ -85,10 +88,17 @@ protected:
     void OnPodcastUpdate();
     void OnPodcastDescription();
     void OnPodcastHistory();
+    // For menus of the host as for the list's own: update needs a selection that is idle,
+    // the description one selected row, removal a selected row.
+    void OnUpdatePodcastUpdate(CCmdUI* pCmdUI);
+    void OnUpdatePodcastDescription(CCmdUI* pCmdUI);
+    void OnUpdatePodcastRemove(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    // No selected podcast downloads or is being fetched (TRUE without a selection).
+    BOOL SelectedAreIdle();
     // Cells 1 to 3 from the record: title, date (an earlier date stays when it is 0) and
     // description.
     void FillPodcastCells(int nRow, const CPodcast& podcast);
