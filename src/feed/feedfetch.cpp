@@ -229,8 +229,8 @@ void CPodcast::StartFetch()
             // from the tail, so that for a repeated address the head-most episode stays.
             job->known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
             for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
-                job->known.insert((*it)->m_strUrl,
-                                  {(*it)->m_strRawDescription, (*it)->m_strDescription, (*it)->m_strSummary});
+                job->known.insert((*it)->m_strUrl, {(*it)->m_strRawDescription, (*it)->m_strDescription,
+                                                    (*it)->m_strSummary, (*it)->m_strDescriptionKey});
         }
         m_pFetchJob = std::move(job);
     }
@@ -363,6 +363,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;
+                episode->m_strDescriptionKey = item->m_strDescriptionKey;
                 episode->m_timePublished = item->m_timePublished;
                 episode->m_strReserved = item->m_strReserved;
             }

@@ -9,8 +9,10 @@
 #include "store/podcast.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -74,28 +76,70 @@ void ReadEnclosure(const CXmlNode& enclosure, std::string_view urlAttribute, CEp
     episode.m_nKind = CPodcast::ClassifyEnclosure(type, episode.m_strUrl);
 }
 
+// A 64-bit hash of a text: FNV-1a over 8-byte words, then a final mix so that every input
+// bit reaches every output bit. It is stored in archives: it must never change.
+quint64 TextHash(std::string_view text)
+{
+    constexpr quint64 kPrime = 0x100000001b3ULL;
+    quint64 hash = 0xcbf29ce484222325ULL ^ text.size();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = (hash ^ qFromLittleEndian(word)) * kPrime;
+    }
+    for (; i < text.size(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * kPrime;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    return hash ^ (hash >> 33);
+}
+
+// The key of a description: the hash of the raw text and the length of the text cleaned
+// from it. The length ties the key to the cleaned text it was made with: a record whose
+// description was replaced after the read is not taken for one cleaned from this text.
+QString DescriptionKey(quint64 rawHash, qsizetype cleanedLength)
+{
+    return QString::asprintf("%016llx:%lld", static_cast<unsigned long long>(rawHash),
+                             static_cast<long long>(cleanedLength));
+}
+
+// Gives the episode its raw and cleaned description from the element that holds it.
+void ReadDescription(const CXmlNode& description, const CFeedResult& result, CEpisode& episode)
+{
+    const CXmlUtf8Text raw = description.GetUtf8Text();
+    const quint64 hash = TextHash(raw.View());
+    // The cleaned texts are functions of the raw one: an episode read from the same raw
+    // description already holds them, and the raw text is then not even converted again
+    // while that episode still has it.
+    const auto known = result.known.constFind(episode.m_strUrl);
+    if (known != result.known.constEnd() && !known->strDescriptionKey.isEmpty() &&
+        known->strDescriptionKey == DescriptionKey(hash, known->strDescription.size())) {
+        episode.m_strRawDescription = known->strRawDescription.isEmpty() ? raw.ToQString() : known->strRawDescription;
+        episode.m_strDescription = known->strDescription;
+        episode.m_strSummary = known->strSummary;
+        episode.m_strDescriptionKey = known->strDescriptionKey;
+        return;
+    }
+    episode.m_strRawDescription = raw.ToQString();
+    episode.m_strDescription = CPodcast::CleanFeedText(episode.m_strRawDescription);
+    episode.m_strSummary = CEpisode::MakeSummary(episode.m_strDescription);
+    episode.m_strDescriptionKey = DescriptionKey(hash, episode.m_strDescription.size());
+}
+
 // Files a read item: every item counts for the newest date, whatever its enclosure; audio
-// and video items go into the result, with their description cleaned.
-void KeepItem(std::unique_ptr<CEpisode> episode, bool hasDescription, CFeedResult& result)
+// and video items go into the result, with their description read (the description
+// element, when the item has one) only then.
+void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlNode& description, CFeedResult& result)
 {
     if (episode->m_timePublished > result.timeNewest)
         result.timeNewest = episode->m_timePublished;
     if (episode->m_nKind != MEDIA_AUDIO && episode->m_nKind != MEDIA_VIDEO)
         return;
-    if (hasDescription) {
-        // The cleaned texts are functions of the raw one: an episode read from the same
-        // raw description already holds them.
-        const auto known = result.known.constFind(episode->m_strUrl);
-        if (known != result.known.constEnd() && !known->strRawDescription.isEmpty() &&
-            known->strRawDescription == episode->m_strRawDescription) {
-            episode->m_strRawDescription = known->strRawDescription;
-            episode->m_strDescription = known->strDescription;
-            episode->m_strSummary = known->strSummary;
-        } else {
-            episode->m_strDescription = CPodcast::CleanFeedText(episode->m_strRawDescription);
-            episode->m_strSummary = CEpisode::MakeSummary(episode->m_strDescription);
-        }
-    }
+    if (description)
+        ReadDescription(description, result, *episode);
     result.items.push_back(std::move(episode));
 }
 
@@ -144,8 +188,8 @@ void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, const CXmlNode& chi
 void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result)
 {
     auto episode = std::make_unique<CEpisode>(&podcast);
-    std::optional<QString> summary;
-    std::optional<QString> content;
+    CXmlNode summary;
+    CXmlNode content;
     std::optional<CTimeValue> published;
     CTimeValue updated = 0;
     bool hasEnclosure = false;
@@ -155,9 +199,9 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result
         if (child.IsNamedNs(kAtomNamespace, "title")) {
             episode->m_strTitle = child.GetText();
         } else if (child.IsNamedNs(kAtomNamespace, "summary")) {
-            summary = child.GetText();
+            summary = child;
         } else if (child.IsNamedNs(kAtomNamespace, "content")) {
-            content = child.GetText();
+            content = child;
         } else if (child.IsNamedNs(kAtomNamespace, "published")) {
             published = CPodcast::ParseAtomDate(child.GetText());
         } else if (child.IsNamedNs(kAtomNamespace, "updated")) {
@@ -173,10 +217,7 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result
         }
     }
     episode->m_timePublished = published.value_or(updated);
-    const std::optional<QString>& description = summary ? summary : content;
-    if (description)
-        episode->m_strRawDescription = *description;
-    KeepItem(std::move(episode), description.has_value(), result);
+    KeepItem(std::move(episode), summary ? summary : content, result);
 }
 
 // An Atom feed, read as a channel: title, subtitle as its description, the entries.
@@ -343,7 +384,7 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
     if (!item.HasChildNodes())
         return;
     auto episode = std::make_unique<CEpisode>(this);
-    bool hasDescription = false;
+    CXmlNode description; // read once the item is known to be kept
     const CXmlNodeList children = item.GetChildNodes();
     for (long i = 0; i < children.GetLength(); ++i) {
         const CXmlNode child = children.GetItem(i);
@@ -352,9 +393,7 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
         } else if (child.IsNamed("pubDate")) {
             episode->m_timePublished = ParseFeedDate(child.GetText());
         } else if (child.IsNamed("description")) {
-            // Cleaned once the item is known to be kept.
-            episode->m_strRawDescription = child.GetText();
-            hasDescription = true;
+            description = child;
         } else if (child.IsNamed("itunes:duration")) {
             episode->m_strDuration = FormatDuration(child.GetText());
         } else if (child.IsNamed("enclosure")) {
@@ -363,5 +402,5 @@ void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
             episode->m_strGuid = child.GetText();
         }
     }
-    KeepItem(std::move(episode), hasDescription, result);
+    KeepItem(std::move(episode), description, result);
 }

@@ -73,6 +73,10 @@ public:
     // The feed item's guid, trimmed; empty when the item has none. Episodes are matched by it
     // on a re-read before their enclosure address is (the address may change).
     QString m_strGuid;
+    // Identifies the raw description m_strDescription was cleaned from (a hash of its UTF-8
+    // text and the cleaned length; empty when unknown): a re-read whose item carries the
+    // same text keeps the cleaned texts instead of building them again.
+    QString m_strDescriptionKey;
     // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.
     // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
     CShared<QString> m_strError;

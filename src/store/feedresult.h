@@ -17,13 +17,15 @@ struct CFeedResult {
     // m_bLoaded was false when the fetch started: this is the podcast's first fetch.
     bool bFirstFetch = false;
     // On a re-read, the episodes the podcast had when the fetch started, by enclosure
-    // address (the first from the head for an address). An item whose description is the
-    // one such an episode was read with shares that episode's texts instead of cleaning the
-    // same HTML again: a re-read of an unchanged feed builds no new description texts.
+    // address (the first from the head for an address). An item whose description has the
+    // key such an episode was read with shares that episode's texts instead of converting
+    // and cleaning the same HTML again: a re-read of an unchanged feed builds no new
+    // description texts.
     struct CKnownTexts {
-        QString strRawDescription;
+        QString strRawDescription; // empty for an episode loaded from the archive
         QString strDescription;
         QString strSummary;
+        QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;
     // Why the read failed, in short ("HTTP 404 Not Found", "timed out"); empty on success.

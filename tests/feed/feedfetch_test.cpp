@@ -1,8 +1,10 @@
 #include "download/downloadfolder.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
+#include "store/archivecontents.h"
 #include "store/globals.h"
 #include "store/podcast.h"
+#include "store/podcastarchive.h"
 #include "store/podcastdefs.h"
 #include "store/settings.h"
 
@@ -302,6 +304,54 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
     EXPECT_EQ(e[0]->m_strSummary, "Changed    - One  - TwoByenow");
+}
+
+TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNothingUnchanged)
+{
+    QByteArray xml = FixtureFeed();
+    auto feed = m_server.Serve("/feed.xml", xml);
+    CArchiveContents saved;
+    saved.m_arrPodcasts.push_back(std::make_unique<CPodcast>());
+    CPodcast& first = *saved.m_arrPodcasts.back();
+    m_owned.push_back(&first);
+    first.m_strUrl = m_server.url("/feed.xml");
+    ASSERT_EQ(Fetch(first), 1);
+    // Items with a description element carry a key; the others have nothing to keep.
+    std::vector<bool> described;
+    for (const CEpisode* e : *first.m_pEpisodes)
+        described.push_back(!e->m_strDescriptionKey.isEmpty());
+    ASSERT_EQ(std::count(described.begin(), described.end(), true), 3);
+    const QString archive = m_home.filePath("podcast.dat");
+    ASSERT_EQ(SavePodcastArchive(archive, saved).nStatus, ARCHIVE_OK);
+
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(archive, loaded).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(loaded.m_arrPodcasts.size(), 1u);
+    CPodcast& podcast = *loaded.m_arrPodcasts.front();
+    m_owned.push_back(&podcast);
+    std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+    ASSERT_EQ(e.size(), described.size());
+    std::vector<const QChar*> descriptions;
+    for (const CEpisode* episode : e) {
+        EXPECT_TRUE(episode->m_strRawDescription.isEmpty()); // the archive keeps no raw text
+        descriptions.push_back(episode->m_strDescription.constData());
+    }
+
+    ASSERT_EQ(Fetch(podcast), 0);
+    for (size_t i = 0; i < e.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (described[i])
+            EXPECT_EQ(e[i]->m_strDescription.constData(), descriptions[i]); // kept, not cleaned again
+    }
+
+    // A changed description does not match its key: it is cleaned, and the key follows it.
+    const QString oldKey = e[0]->m_strDescriptionKey;
+    xml.replace("Fish &amp; chips &#8230;", "Changed");
+    auto changed = m_server.Serve("/feed.xml", xml);
+    ASSERT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
+    EXPECT_NE(e[0]->m_strDescriptionKey, oldKey);
+    EXPECT_EQ(e[3]->m_strDescription.constData(), descriptions[3]);
 }
 
 TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)

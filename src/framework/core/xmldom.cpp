@@ -176,21 +176,30 @@ bool CXmlNode::IsNamedNs(std::string_view namespaceUri, std::string_view localNa
            XmlView(m_node->name) == localName;
 }
 
-QString CXmlNode::GetText() const
+QString CXmlNode::GetText() const { return GetUtf8Text().ToQString(); }
+
+CXmlUtf8Text CXmlNode::GetUtf8Text() const
 {
+    CXmlUtf8Text text;
     if (!m_node)
-        return {};
-    // The common case, an element holding one text or CDATA node, converts in one step.
+        return text;
+    // The common case, an element holding one text or CDATA node, is a view of that node.
     const xmlNode* only = m_node->children;
     if (m_node->type == XML_ELEMENT_NODE && only && !only->next &&
-        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
-        return XmlToTrimmedQString(XmlView(only->content));
-    if (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE)
-        return XmlToTrimmedQString(XmlView(m_node->content));
-    CTextCollector text(m_node);
-    text.Collect(m_node, 0);
-    return XmlToTrimmedQString(text.Text());
+        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+        text.m_view = TrimXmlSpace(XmlView(only->content));
+    } else if (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE) {
+        text.m_view = TrimXmlSpace(XmlView(m_node->content));
+    } else {
+        CTextCollector collector(m_node);
+        collector.Collect(m_node, 0);
+        text.m_owned = TrimXmlSpace(collector.Text());
+        text.m_bOwned = true;
+    }
+    return text;
 }
+
+QString CXmlUtf8Text::ToQString() const { return XmlToQString(View()); }
 
 CXmlAttributeList CXmlNode::GetAttributes() const
 {

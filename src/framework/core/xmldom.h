@@ -23,6 +23,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,21 @@ struct CXmlTextBudget;
 
 class CXmlNodeList;
 class CXmlAttributeList;
+
+// A node's text as the document holds it (UTF-8, references resolved, trimmed), before any
+// conversion: a view into the node when the text is one text or CDATA node, else a string
+// of its own. Valid while the node is.
+class CXmlUtf8Text {
+public:
+    std::string_view View() const { return m_bOwned ? std::string_view(m_owned) : m_view; }
+    QString ToQString() const;
+
+private:
+    friend class CXmlNode;
+    std::string_view m_view;
+    std::string m_owned;
+    bool m_bOwned = false;
+};
 
 // A node of a loaded document; valid while its CXmlDocument lives. Cheap to copy.
 class CXmlNode {
@@ -52,6 +68,8 @@ public:
     bool IsNamedNs(std::string_view namespaceUri, std::string_view localName) const;
     // The text of the node and its descendants with references resolved, trimmed.
     QString GetText() const;
+    // The same text unconverted: what is only hashed or compared need not become a QString.
+    CXmlUtf8Text GetUtf8Text() const;
     CXmlAttributeList GetAttributes() const;
 
     _xmlNode* get() const { return m_node; }

@@ -51,8 +51,6 @@ std::string_view TrimXmlSpace(std::string_view text);
 
 QString XmlToQString(std::string_view utf8);
 inline QString XmlToQString(const xmlChar* text) { return XmlToQString(XmlView(text)); }
-// Trimmed of XML white space on both ends, converted in one step.
-inline QString XmlToTrimmedQString(std::string_view utf8) { return XmlToQString(TrimXmlSpace(utf8)); }
 
 // Parse options for documents from anywhere. No entity substitution and no DTD loading are
 // libxml2's defaults and stay so; its size and depth limits stay on (no XML_PARSE_HUGE).
