@@ -1,45 +1,56 @@
 #!/usr/bin/env bash
-# Feed reader benchmark: generates feeds of 1,000, 10,000 and 50,000 items and measures,
-# in this one run, the reader against `xmllint --noout` on the same files:
-#   first read / xmllint time      (target <= 1.5)
-#   re-read / first read time      (target <= 1.3, every size)
-#   feeddump / xmllint peak memory on the largest feed (target <= 2)
-# Usage: bench/feedbench.sh [BUILD_DIR] [ITEMS...]   (default: build, 1000 10000 50000)
+# Feed reader benchmark: whole fresh processes, paired in one run (each round runs every
+# command once, in turn), medians over the rounds. For feeds of 10,000 and 50,000 items:
+#   feeddump first read / xmllint --noout, time          (target <= 1.0, every size)
+#   feeddump / xmllint --noout peak memory, largest feed  (target <= 0.5)
+#   re-read of the unchanged largest feed / first read    (target <= 0.4)
+# The re-read is `feeddump --reread FEED FEED` less `feeddump FEED` of the same round: what
+# the second read of the same document adds to a process that read it once.
+# Usage: bench/feedbench.sh [BUILD_DIR] [ROUNDS] [ITEMS...]   (default: build, 5, 10000 50000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-shift || true
+rounds=${2:-5}
+shift 2 || shift $# || true
 sizes=("$@")
-[ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000 50000)
+[ ${#sizes[@]} -eq 0 ] && sizes=(10000 50000)
 
-cmake --build "$build" --target bench_feedgen bench_feedread feeddump >&2
+cmake --build "$build" --target bench_feedgen feeddump >&2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-feeds=()
-for n in "${sizes[@]}"; do
-  "$build/bench/bench_feedgen" "$n" "$work/feed-$n.xml"
-  feeds+=("$work/feed-$n.xml")
-done
+export MEDIAHOST_HOME="$work/home"
+mkdir -p "$MEDIAHOST_HOME"
 
-echo "== time (best of 7 runs each)"
-"$build/bench/bench_feedread" --runs 7 "${feeds[@]}"
-
-largest=${feeds[-1]}
-peak() { # peak resident set in KiB of a command, the lowest of three runs
-  local best=""
-  for _ in 1 2 3; do
-    local kb
-    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1
-    kb=$(tail -1 "$work/peak")
-    if [ -z "$best" ] || [ "$kb" -lt "$best" ]; then best=$kb; fi
-  done
-  echo "$best"
+# Runs a command with its output dropped; prints "seconds peak-KiB".
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
+  tail -1 "$work/time"
 }
-echo "== peak memory on $(basename "$largest") ($(du -m "$largest" | cut -f1) MB)"
-xml=$(peak xmllint --noout "$largest")
-dump=$(MEDIAHOST_HOME="$work/home" peak "$build/tools/feeddump" "$largest")
-awk -v d="$dump" -v x="$xml" 'BEGIN {
-  r = d / x
-  printf "xmllint --noout %d KiB, feeddump %d KiB, feeddump/xmllint %.2f (target <= 2: %s)\n", x, d, r, r <= 2 ? "met" : "NOT met"
-}'
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-12s %10s %10s %10s %8s %12s %12s %8s\n' items "xmllint s" "first s" "reread s" "first/x" "xmllint KiB" "first KiB" "mem/x"
+all_met=1
+largest=${sizes[-1]}
+for n in "${sizes[@]}"; do
+  feed="$work/feed-$n.xml"
+  "$build/bench/bench_feedgen" "$n" "$feed"
+  : >"$work/x" ; : >"$work/f" ; : >"$work/r" ; : >"$work/xm" ; : >"$work/fm"
+  for _ in $(seq "$rounds"); do
+    read -r xs xm < <(measure xmllint --noout "$feed")
+    read -r fs fm < <(measure "$build/tools/feeddump" "$feed")
+    read -r rs _ < <(measure "$build/tools/feeddump" --reread "$feed" "$feed")
+    echo "$xs" >>"$work/x"; echo "$xm" >>"$work/xm"
+    echo "$fs" >>"$work/f"; echo "$fm" >>"$work/fm"
+    awk -v r="$rs" -v f="$fs" 'BEGIN { print r - f }' >>"$work/r"
+  done
+  x=$(median <"$work/x"); f=$(median <"$work/f"); r=$(median <"$work/r")
+  xm=$(median <"$work/xm"); fm=$(median <"$work/fm")
+  awk -v n="$n" -v x="$x" -v f="$f" -v r="$r" -v xm="$xm" -v fm="$fm" \
+    'BEGIN { printf "%-12s %10.2f %10.2f %10.2f %8.2f %12d %12d %8.2f\n", n, x, f, r, f / x, xm, fm, fm / xm }'
+  met=$(awk -v n="$n" -v big="$largest" -v x="$x" -v f="$f" -v r="$r" -v xm="$xm" -v fm="$fm" \
+    'BEGIN { ok = f / x <= 1.0; if (n == big) ok = ok && fm / xm <= 0.5 && r / f <= 0.4; print ok }')
+  [ "$met" = 1 ] || all_met=0
+  [ "$n" = "$largest" ] && awk -v r="$r" -v f="$f" 'BEGIN { printf "re-read/first read on the largest feed: %.2f\n", r / f }'
+done
+echo "targets (first/xmllint <= 1.0; on the largest feed memory/xmllint <= 0.5, re-read/first <= 0.4): $([ $all_met = 1 ] && echo met || echo "NOT met")"

@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPodcast::ParseFeedDate(date);
     // As the reader does with an item's description.
     CEpisode::MakeSummary(CPodcast::CleanFeedText(description));
-    CPodcast::FormatDuration(duration);
+    CEpisode::DurationSeconds(CPodcast::FormatDuration(duration));
     CPodcast::ClassifyMimeType(type);
+    // The type with the description's text as the enclosure address, for the extension rule.
+    CPodcast::ClassifyEnclosure(type, description);
     // Summaries are also made from stored descriptions, which are not cleaned first.
     const QString made = CEpisode::MakeSummary(summary);
     FuzzCheck(!made.contains(u'\n') && !made.contains(u'\r'), "a summary has no line breaks");

@@ -17,6 +17,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth time
   openssl
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

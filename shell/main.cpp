@@ -1,17 +1,29 @@
 // mediahost: the stand-in host media manager that runs the podcast panel.
 //
-//   mediahost                    opens the main window
-//   mediahost --demo             also serves a sample podcast on 127.0.0.1 and subscribes
-//                                to it unless it is subscribed already, so everything can
-//                                be tried with no internet
-//   mediahost --screenshot FILE  starts as usual (archive loaded, first podcast shown),
-//                                renders the main window off screen into the PNG FILE and
-//                                exits; without a display setting it needs no display. With
-//                                --demo it waits until the sample podcast is downloaded.
+//   mediahost                      opens the main window
+//   mediahost --demo               also serves a sample podcast on 127.0.0.1 and subscribes
+//                                  to it unless it is subscribed already, so everything can
+//                                  be tried with no internet
+//   mediahost --screenshot FILE    starts as usual (archive loaded, first podcast shown),
+//                                  renders the main window off screen into the PNG FILE and
+//                                  exits; without a display setting it needs no display. With
+//                                  --demo it waits until the sample podcast is downloaded.
+//   mediahost --import-opml FILE   adds a subscription list to the archive, no window
+//   mediahost --export-opml FILE   writes the subscriptions as a list, no window
+//   mediahost --help | --version | --verbose
+//
+// One mediahost runs per data folder: a second start brings the first one's window forward,
+// and the archive commands refuse to run beside it.
 #include "demofeedserver.h"
 #include "mainwnd.h"
+#include "panel/opmlfile.h"
 #include "playerwnd.h"
+#include "preferencesdlg.h"
+#include "quitonsignal.h"
+#include "shelloptions.h"
+#include "singleinstance.h"
 
+#include "host/globalfunc.h"
 #include "panel/panelglobals.h"
 #include "store/episode.h"
 #include "store/podcast.h"
@@ -31,35 +43,23 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#ifndef MEDIAHOST_VERSION
+#define MEDIAHOST_VERSION "0"
+#endif
 
 namespace {
 
-struct CShellOptions {
-    QString strScreenshot;
-    bool bDemo = false;
-    bool bHelp = false;
-    QString strError;
-};
+const char* const kProgram = "mediahost";
 
-CShellOptions ParseOptions(int argc, char** argv)
+bool g_bVerbose = false;
+
+// The libraries' messages (codec lists, audio-service warnings, platform notes) reach the
+// terminal only with --verbose; errors always do.
+void FilterLibraryMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    CShellOptions options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0) {
-            if (i + 1 >= argc) {
-                options.strError = QStringLiteral("--screenshot needs a file name");
-                break;
-            }
-            options.strScreenshot = QString::fromLocal8Bit(argv[++i]);
-        } else if (std::strcmp(argv[i], "--demo") == 0) {
-            options.bDemo = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            options.bHelp = true;
-        }
-        // Anything else is left to Qt (-platform, -style ...).
-    }
-    return options;
+    if (g_bVerbose || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 // The host's profile: mediahost.ini in the user's configuration folder.
@@ -118,39 +118,59 @@ int WriteScreenshot(QMainWindow& window, const QString& path)
         QApplication::processEvents();
     const QImage image = window.grab().toImage();
     if (image.isNull() || !image.save(path, "PNG")) {
-        std::fprintf(stderr, "mediahost: cannot write the screenshot %s\n", qPrintable(path));
+        std::fprintf(stderr, "%s: cannot write the screenshot %s\n", kProgram, qPrintable(path));
         return 1;
     }
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// --import-opml and --export-opml: the archive only, no window, nothing fetched.
+int RunArchiveCommand(const CShellOptions& options)
 {
-    const CShellOptions options = ParseOptions(argc, argv);
-    if (options.bHelp) {
-        std::printf("Usage: mediahost [--demo] [--screenshot FILE]\n"
-                    "  --demo             serve a sample podcast on 127.0.0.1 and subscribe to it\n"
-                    "  --screenshot FILE  render the main window after start-up into the PNG FILE and exit\n");
-        return 0;
+    const QString home = CGlobalFunc::GetAppPath();
+    QDir().mkpath(home);
+    CSingleInstance instance(home);
+    QString error;
+    if (!instance.Claim(&error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram,
+                     qPrintable(error.isEmpty() ? QStringLiteral("Media Host is running for %1; quit it first, or use its "
+                                                                 "Podcast menu").arg(QDir::toNativeSeparators(home))
+                                                : error));
+        return 1;
     }
-    if (!options.strError.isEmpty()) {
-        std::fprintf(stderr, "mediahost: %s\n", qPrintable(options.strError));
-        return 2;
-    }
-    // A screenshot is rendered off screen unless the caller chose a platform.
-    if (!options.strScreenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    CPlayerWnd::SelectMediaBackend();
+    QString report;
+    const int result = !options.strImportOpml.isEmpty() ? ImportOpmlIntoArchive(options.strImportOpml, &report)
+                                                         : ExportArchiveAsOpml(options.strExportOpml, &report);
+    std::fprintf(result == 0 ? stdout : stderr, "%s%s\n", result == 0 ? "" : "mediahost: ", qPrintable(report));
+    return result;
+}
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("mediahost"));
+int RunWindow(const CShellOptions& options, QApplication& app)
+{
     InitUiPlatform(app, CGlobalFunc::SetRTLReading);
+    QuitOnTerminationSignals();
     AfxAddResourceModule(QStringLiteral(":/host"));
     AfxAddResourceModule(QStringLiteral(":/podcast"));
+
+    const QString home = CGlobalFunc::GetAppPath();
+    QDir().mkpath(home);
+    CSingleInstance instance(home);
+    QString error;
+    if (!instance.Claim(&error)) {
+        if (error.isEmpty() && instance.AskToShow()) {
+            std::printf("%s: Media Host is running already; its window was brought forward.\n", kProgram);
+            return 0;
+        }
+        std::fprintf(stderr, "%s: %s\n", kProgram,
+                     qPrintable(error.isEmpty() ? QStringLiteral("Media Host is running already for %1 and does not "
+                                                                 "answer.").arg(QDir::toNativeSeparators(home))
+                                                : error));
+        return 1;
+    }
+
     CIniProfile profile(ProfilePath());
     AfxSetProfile(&profile);
+    CPreferencesDlg::ApplyConnectionLimit();
 
     // The demo server outlives the main window, whose downloads stop when it goes.
     CDemoFeedServer demo;
@@ -162,7 +182,7 @@ int main(int argc, char** argv)
         const int port = qEnvironmentVariableIntValue("MEDIAHOST_DEMO_PORT", &portGiven);
         demoUrl = demo.Start(portGiven && port > 0 && port < 65536 ? port : CDemoFeedServer::kPreferredPort);
         if (demoUrl.isEmpty()) {
-            std::fprintf(stderr, "mediahost: the demo podcast cannot be served: %s\n", qPrintable(demo.GetError()));
+            std::fprintf(stderr, "%s: the demo podcast cannot be served: %s\n", kProgram, qPrintable(demo.GetError()));
             AfxSetProfile(nullptr);
             return 1;
         }
@@ -173,10 +193,16 @@ int main(int argc, char** argv)
         CMainWnd mainWnd;
         mainWnd.GetPanel().SetProcessEndsAfterDestroy(TRUE);
         if (!mainWnd.CreateShell()) {
-            std::fprintf(stderr, "mediahost: cannot create the main window\n");
+            std::fprintf(stderr, "%s: cannot create the main window\n", kProgram);
             result = 1;
         } else {
-            mainWnd.GetMainWindow()->show();
+            QMainWindow* window = mainWnd.GetMainWindow();
+            window->show();
+            instance.ServeShowRequests([window] {
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
+            });
             if (!demoUrl.isEmpty()) {
                 // After the first appearance, so that the demo's row ends up selected.
                 QApplication::processEvents();
@@ -184,14 +210,51 @@ int main(int argc, char** argv)
                 if (!options.strScreenshot.isEmpty())
                     WaitForDemo(demoUrl, 60000);
             }
-            result = options.strScreenshot.isEmpty() ? QApplication::exec()
-                                                     : WriteScreenshot(*mainWnd.GetMainWindow(), options.strScreenshot);
+            result = options.strScreenshot.isEmpty() ? QApplication::exec() : WriteScreenshot(*window, options.strScreenshot);
         }
     }
     AfxSetProfile(nullptr);
-    // The archive is saved and the profile written as it changes. The podcast records were
-    // left to the process's end and threads of theirs may still run, so the process ends
-    // here, without running the destructors of what is left.
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CShellOptions options = ParseShellOptions(arguments);
+    g_bVerbose = options.bVerbose;
+    qInstallMessageHandler(FilterLibraryMessages);
+    if (options.bHelp) {
+        std::printf("%s", qPrintable(ShellUsage()));
+        return 0;
+    }
+    if (options.bVersion) {
+        std::printf("%s %s\n", kProgram, MEDIAHOST_VERSION);
+        return 0;
+    }
+    if (!options.strError.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\nTry 'mediahost --help'.\n", kProgram, qPrintable(options.strError));
+        return 2;
+    }
+    if (options.IsArchiveCommand()) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
+        return RunArchiveCommand(options);
+    }
+    // A screenshot is rendered off screen unless the caller chose a platform.
+    if (!options.strScreenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    CPlayerWnd::SelectMediaBackend();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kProgram));
+    const int result = RunWindow(options, app);
+    // The archive is saved, the profile written and the instance lock given up. The podcast
+    // records were left to the process's end and threads of theirs may still run, so the
+    // process ends here, without running the destructors of what is left.
     std::fflush(nullptr);
     std::_Exit(result);
 }

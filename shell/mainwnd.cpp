@@ -2,15 +2,24 @@
 
 #include "hosttransfer.h"
 #include "phoneview.h"
+#include "panel/opmlfile.h"
 #include "playerwnd.h"
+#include "preferencesdlg.h"
 #include "sendtargets.h"
 
+#include "framework/core/profile.h"
+#include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
+#include "framework/ui/uiseam.h"
+#include "panel/panelglobals.h"
 #include "host/globalfunc.h"
+#include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "views/podcastlist.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,6 +34,13 @@ namespace {
 
 // How long a status note stays, in milliseconds.
 constexpr int nStatusNoteMs = 15000;
+
+// The main window's size, place and docks as the last run left them.
+const QString strWindowSection = QStringLiteral("Window");
+const QString strGeometryEntry = QStringLiteral("Geometry");
+const QString strStateEntry = QStringLiteral("State");
+
+const QString strOpmlFilter = QStringLiteral("Subscription Lists (*.opml, *.xml)|*.opml;*.xml|All Files (*)|*|");
 
 QSize InitialSize()
 {
@@ -63,6 +79,7 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_NEW_FILES, OnHostNewFiles)
     ON_MESSAGE(WM_HOST_LIST_CREATED, OnHostListCreated)
     ON_MESSAGE(WM_HOST_PLAY_REQUEST, OnHostPlayRequest)
+    ON_MESSAGE(WM_HOST_SHOW_FAILURE, OnHostShowFailure)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -73,6 +90,7 @@ CMainWnd::~CMainWnd()
     // The player stops calling back first. The panel goes next, while the player it plays
     // through and this window still exist; then this window, while this object is whole;
     // then the Qt main window with the player and the phone view.
+    SaveWindowLayout();
     if (m_pPlayer)
         m_pPlayer->SetPlayerHost(nullptr);
     m_panel.DestroyWindow();
@@ -88,8 +106,10 @@ CMainWnd::~CMainWnd()
 
 BOOL CMainWnd::CreateShell()
 {
+    // Message boxes and dialogs without a caption of their own show the display name.
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationName));
     m_pMainWindow = std::make_unique<QMainWindow>();
-    m_pMainWindow->setWindowTitle(QStringLiteral("Media Host"));
+    m_pMainWindow->setWindowTitle(QString::fromLatin1(kApplicationName));
     m_pMainWindow->resize(InitialSize());
     if (!m_wndFrame.SubclassWidget(m_pMainWindow.get()))
         return FALSE;
@@ -113,7 +133,31 @@ BOOL CMainWnd::CreateShell()
                   &m_wndFrame, 0))
         return FALSE;
     m_pMainWindow->setCentralWidget(GetWidget());
+    RestoreWindowLayout();
     return m_panel.GetSafeHwnd() != 0;
+}
+
+void CMainWnd::RestoreWindowLayout()
+{
+    IAppProfile* profile = AfxGetProfile();
+    const QByteArray geometry =
+        QByteArray::fromBase64(profile->GetProfileString(strWindowSection, strGeometryEntry).toLatin1());
+    const QByteArray state = QByteArray::fromBase64(profile->GetProfileString(strWindowSection, strStateEntry).toLatin1());
+    // Qt checks both: damaged entries leave the first layout.
+    if (!geometry.isEmpty())
+        m_pMainWindow->restoreGeometry(geometry);
+    if (!state.isEmpty())
+        m_pMainWindow->restoreState(state);
+}
+
+void CMainWnd::SaveWindowLayout()
+{
+    if (!m_pMainWindow)
+        return;
+    IAppProfile* profile = AfxGetProfile();
+    profile->WriteProfileString(strWindowSection, strGeometryEntry,
+                                QString::fromLatin1(m_pMainWindow->saveGeometry().toBase64()));
+    profile->WriteProfileString(strWindowSection, strStateEntry, QString::fromLatin1(m_pMainWindow->saveState().toBase64()));
 }
 
 int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
@@ -152,43 +196,150 @@ void CMainWnd::CreatePhoneView()
     m_pPhoneView->SetReportHandler(report);
 }
 
-// The menus call the panel's exported operations; before a menu opens, the panel's update
-// handlers enable its edit and phone commands for the episode list's selection.
+// The menus call the panel's exported operations and the lists' commands. Each command's
+// action is enabled by the update handler of whoever carries the command, when its menu
+// opens and again when its key is pressed (a key is taken only when the command applies).
 void CMainWnd::CreateMenus()
 {
+    CreatePodcastMenu();
+    CreateEditMenu();
+    CreatePlaybackMenu();
+}
+
+QAction* CMainWnd::AddCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
+                              std::function<void(CCmdUI*)> update, std::function<void()> run)
+{
+    QAction* action = AddAction(pMenu, strText, pszName);
+    action->setShortcut(keys);
+    const auto enabled = [action, update] {
+        CActionCmdUI ui(action);
+        update(&ui);
+        return action->isEnabled();
+    };
+    QObject::connect(action, &QAction::triggered, [enabled, run] {
+        if (enabled())
+            run();
+    });
+    m_commands[pMenu].push_back(enabled);
+    if (m_commands[pMenu].size() == 1) {
+        QObject::connect(pMenu, &QMenu::aboutToShow, [this, pMenu] {
+            for (const auto& refresh : m_commands[pMenu])
+                refresh();
+        });
+        // Keys work while the menu is closed: the actions stay enabled, and a key asks the
+        // update handler before the command runs.
+        QObject::connect(pMenu, &QMenu::aboutToHide, [pMenu] {
+            for (QAction* a : pMenu->actions())
+                if (!a->isSeparator() && !a->menu())
+                    a->setEnabled(true);
+        });
+    }
+    return action;
+}
+
+QAction* CMainWnd::AddListCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
+                                  UINT nListID, UINT nCommand)
+{
+    const auto list = [this, nListID]() -> CWnd* { return m_panel.GetSafeHwnd() ? m_panel.GetDlgItem(nListID) : nullptr; };
+    return AddCommand(
+        pMenu, strText, pszName, keys,
+        [list, nCommand](CCmdUI* pCmdUI) {
+            CWnd* pList = list();
+            pCmdUI->m_nID = nCommand;
+            if (!pList)
+                pCmdUI->Enable(FALSE);
+            else
+                pCmdUI->DoUpdate(pList, FALSE);
+        },
+        [list, nCommand] {
+            if (CWnd* pList = list())
+                pList->SendMessage(WM_COMMAND, nCommand, 0);
+        });
+}
+
+void CMainWnd::CreatePodcastMenu()
+{
     QMenu* podcast = m_pMainWindow->menuBar()->addMenu(QStringLiteral("&Podcast"));
-    QAction* subscribe = AddAction(podcast, QStringLiteral("&Add Podcast..."), "actionSubscribe");
-    subscribe->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    QObject::connect(subscribe, &QAction::triggered, [this] { OnFileSubscribe(); });
+    const auto always = [](CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); };
+    AddCommand(podcast, QStringLiteral("&Add Podcast..."), "actionSubscribe", QKeySequence(Qt::CTRL | Qt::Key_N), always,
+               [this] { OnFileSubscribe(); });
+    AddCommand(
+        podcast, QStringLiteral("Check All for &New Episodes"), "actionUpdateAll", QKeySequence(Qt::Key_F5),
+        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && !g_pPodcastList->GetPodcasts().empty()); },
+        [] { g_pPodcastList->UpdateAll(); });
+    AddListCommand(podcast, QStringLiteral("&Check Selected for New Episodes"), "actionUpdateSelected",
+                   QKeySequence(Qt::SHIFT | Qt::Key_F5), IDC_PODCAST_LIST, ID_PODCAST_UPDATE);
+    AddListCommand(podcast, QStringLiteral("&Remove Podcast..."), "actionRemovePodcast", QKeySequence(),
+                   IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
+    AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",
+                   QKeySequence(Qt::ALT | Qt::Key_Return), IDC_PODCAST_LIST, ID_PODCAST_DESCRIPTION);
+    AddCommand(podcast, QStringLiteral("Podcast &History..."), "actionPodcastHistory", QKeySequence(Qt::CTRL | Qt::Key_H),
+               always, [this] {
+                   if (CWnd* list = m_panel.GetDlgItem(IDC_PODCAST_LIST))
+                       list->SendMessage(WM_COMMAND, ID_PODCAST_HISTORY, 0);
+               });
+    podcast->addSeparator();
+    AddCommand(podcast, QStringLiteral("&Import OPML..."), "actionImportOpml", QKeySequence(), always,
+               [this] { OnImportOpml(); });
+    AddCommand(
+        podcast, QStringLiteral("&Export OPML..."), "actionExportOpml", QKeySequence(),
+        [](CCmdUI* pCmdUI) { pCmdUI->Enable(g_pPodcastList && !g_pPodcastList->GetPodcasts().empty()); },
+        [this] { OnExportOpml(); });
+    podcast->addSeparator();
+    QAction* preferences = AddAction(podcast, QStringLiteral("&Preferences..."), "actionPreferences");
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QObject::connect(preferences, &QAction::triggered, [this] { OnPreferences(); });
     podcast->addSeparator();
     QAction* quit = AddAction(podcast, QStringLiteral("&Quit"), "actionQuit");
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, m_pMainWindow.get(), &QMainWindow::close);
+}
 
-    // No shortcuts here: Delete and Ctrl+A belong to the focused list, Space to the panel.
+void CMainWnd::CreateEditMenu()
+{
+    // Delete and Ctrl+A belong to the focused list, so the menu shows them without taking
+    // them.
     QMenu* edit = m_pMainWindow->menuBar()->addMenu(QStringLiteral("&Edit"));
-    QAction* editSound = AddAction(edit, QStringLiteral("&Edit in Editor"), "actionEditSound");
-    QAction* editRemove = AddAction(edit, QStringLiteral("&Remove Episodes"), "actionEditRemove");
+    const auto panelCommand = [this](UINT nCommand) {
+        return std::pair{[this, nCommand](CCmdUI* pCmdUI) {
+                             pCmdUI->m_nID = nCommand;
+                             pCmdUI->DoUpdate(&m_panel, FALSE);
+                         },
+                         [this, nCommand] { m_panel.SendMessage(WM_COMMAND, nCommand, 0); }};
+    };
+    const auto [getUpdate, getRun] = panelCommand(ID_PODCAST_GET);
+    AddCommand(edit, QStringLiteral("&Download Episodes"), "actionDownload", QKeySequence(Qt::CTRL | Qt::Key_D), getUpdate,
+               getRun);
+    const auto [cancelUpdate, cancelRun] = panelCommand(ID_PODCAST_CANCEL);
+    AddCommand(edit, QStringLiteral("&Cancel Downloads"), "actionCancelDownload", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+               cancelUpdate, cancelRun);
     edit->addSeparator();
-    QAction* selectAll = AddAction(edit, QStringLiteral("Select &All Episodes"), "actionEditSelectAll");
-    QObject::connect(editSound, &QAction::triggered, [this] { m_panel.OnEditSound(); });
-    QObject::connect(editRemove, &QAction::triggered, [this] { m_panel.OnEditRemove(); });
-    QObject::connect(selectAll, &QAction::triggered, [this] { m_panel.OnEditSelectAll(); });
-    QObject::connect(edit, &QMenu::aboutToShow, [this, editSound, editRemove, selectAll] {
-        CActionCmdUI soundUi(editSound);
-        m_panel.OnUpdateEditSound(&soundUi);
-        CActionCmdUI removeUi(editRemove);
-        m_panel.OnUpdateEditRemove(&removeUi);
-        CActionCmdUI selectAllUi(selectAll);
-        m_panel.OnUpdateEditSelectAll(&selectAllUi);
-    });
+    AddCommand(
+        edit, QStringLiteral("&Edit in Editor"), "actionEditSound", QKeySequence(),
+        [this](CCmdUI* pCmdUI) { m_panel.OnUpdateEditSound(pCmdUI); }, [this] { m_panel.OnEditSound(); });
+    AddCommand(
+        edit, QStringLiteral("&Remove Episodes\tDel"), "actionEditRemove", QKeySequence(),
+        [this](CCmdUI* pCmdUI) { m_panel.OnUpdateEditRemove(pCmdUI); }, [this] { m_panel.OnEditRemove(); });
+    edit->addSeparator();
+    AddCommand(
+        edit, QStringLiteral("Select &All Episodes\tCtrl+A"), "actionEditSelectAll", QKeySequence(),
+        [this](CCmdUI* pCmdUI) { m_panel.OnUpdateEditSelectAll(pCmdUI); }, [this] { m_panel.OnEditSelectAll(); });
+}
 
+void CMainWnd::CreatePlaybackMenu()
+{
     QMenu* playback = m_pMainWindow->menuBar()->addMenu(QStringLiteral("P&layback"));
-    QAction* play = AddAction(playback, QStringLiteral("&Play"), "actionPlay");
+    // Space is the panel's own key (it plays wherever the focus is in the panel).
+    QAction* play = AddAction(playback, QStringLiteral("&Play\tSpace"), "actionPlay");
     QAction* pause = AddAction(playback, QStringLiteral("P&ause"), "actionPause");
     QAction* stop = AddAction(playback, QStringLiteral("&Stop"), "actionStop");
     QAction* prev = AddAction(playback, QStringLiteral("P&revious"), "actionPrev");
     QAction* next = AddAction(playback, QStringLiteral("&Next"), "actionNext");
+    play->setShortcuts({QKeySequence(Qt::Key_MediaPlay)});
+    pause->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_MediaPause)});
+    stop->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Period), QKeySequence(Qt::Key_MediaStop)});
+    prev->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
     QObject::connect(play, &QAction::triggered, [this] { OnPlayerPlay(); });
     QObject::connect(pause, &QAction::triggered, [this] { m_pPlayer->MediaPause(); });
     QObject::connect(stop, &QAction::triggered, [this] {
@@ -219,10 +370,48 @@ void CMainWnd::CreateMenus()
     });
 
     playback->addSeparator();
-    QAction* toPhone = AddAction(playback, QStringLiteral("&Transfer to Phone"), "actionToPhone");
-    QObject::connect(toPhone, &QAction::triggered, [this] { OnEpisodeToPhone(); });
-    QObject::connect(playback, &QMenu::aboutToShow,
-                     [this, toPhone] { toPhone->setEnabled(m_panel.CanToPhone() != FALSE); });
+    AddCommand(
+        playback, QStringLiteral("&Transfer to Phone"), "actionToPhone", QKeySequence(Qt::CTRL | Qt::Key_T),
+        [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_panel.CanToPhone()); }, [this] { OnEpisodeToPhone(); });
+}
+
+void CMainWnd::OnImportOpml()
+{
+    const QString path = AfxGetOpenFileName(strOpmlFilter);
+    if (path.isEmpty())
+        return;
+    std::vector<COpmlFeed> feeds;
+    QString error;
+    if (!ReadOpmlFile(path, feeds, &error)) {
+        AfxMessageBox(error, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    QStringList subscribed;
+    for (const CPodcast* podcast : g_pPodcastList->GetPodcasts())
+        subscribed << podcast->m_strUrl;
+    const COpmlChoice choice = ChooseNewFeeds(feeds, subscribed);
+    for (const COpmlFeed& feed : choice.newFeeds)
+        m_panel.Subscribe(feed.strXmlUrl);
+    ShowStatus(DescribeImport(path, choice));
+}
+
+void CMainWnd::OnExportOpml()
+{
+    const QString path = AfxGetSaveFileName(strOpmlFilter, QDir::homePath() + QStringLiteral("/podcasts.opml"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!WriteOpmlFile(path, FeedsOf(g_pPodcastList->GetPodcasts()), &error)) {
+        AfxMessageBox(error, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ShowStatus(QStringLiteral("Subscriptions written to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void CMainWnd::OnPreferences()
+{
+    CPreferencesDlg dlg(m_pMainWindow.get());
+    dlg.exec();
 }
 
 QAction* CMainWnd::FindAction(const QString& name) const
@@ -279,6 +468,14 @@ LRESULT CMainWnd::OnHostListCreated(WPARAM, LPARAM) { return 0; }
 LRESULT CMainWnd::OnHostPlayRequest(WPARAM, LPARAM)
 {
     m_panel.OnPlay();
+    return 0;
+}
+
+// A fetch or a download failed: the lists show only that, the status bar why.
+LRESULT CMainWnd::OnHostShowFailure(WPARAM wParam, LPARAM)
+{
+    if (const auto* text = reinterpret_cast<const QString*>(wParam))
+        ShowStatus(*text);
     return 0;
 }
 

@@ -11,9 +11,14 @@
 #include "framework/ui/wnd.h"
 #include "panel/panel.h"
 
+#include <QKeySequence>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
+class CCmdUI;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -24,6 +29,10 @@ class CSendTargets;
 
 class CMainWnd : public CWnd, public IPlayerHost {
 public:
+    // The application's name wherever the user reads it: the window title, the captions of
+    // message boxes and dialogs.
+    static constexpr const char* kApplicationName = "Media Host";
+
     CMainWnd();
     ~CMainWnd() override;
     CMainWnd(const CMainWnd&) = delete;
@@ -47,6 +56,12 @@ public:
 
     // Asks the panel for the subscribe dialog (the host's "Add Podcast" command).
     void OnFileSubscribe();
+    // The host's preferences (CPreferencesDlg), modal.
+    void OnPreferences();
+    // Subscribes to the new feeds of a chosen subscription list (their fetches start), and
+    // writes the subscriptions as one.
+    void OnImportOpml();
+    void OnExportOpml();
 
     // IPlayerHost: the player's buttons and the end of a medium.
     int OnPlayerPlay() override;
@@ -62,15 +77,27 @@ protected:
     LRESULT OnHostNewFiles(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostListCreated(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostPlayRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHostShowFailure(WPARAM wParam, LPARAM lParam);
     void OnHostStopPlayback();
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The window's geometry and docks from the profile (section "Window"), and back.
+    void RestoreWindowLayout();
+    void SaveWindowLayout();
     void CreateMenus();
+    void CreatePodcastMenu();
+    void CreateEditMenu();
+    void CreatePlaybackMenu();
+    // A menu item for a command: update() enables it (as a command update handler does)
+    // when its menu opens and before run() is called for it.
+    QAction* AddCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
+                        std::function<void(CCmdUI*)> update, std::function<void()> run);
+    // A command of one of the panel's lists, with the list's own update handler.
+    QAction* AddListCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
+                            UINT nListID, UINT nCommand);
     void CreatePhoneView();
-    // Enables the menu's actions that carry a command id by the panel's update handlers.
-    void UpdateMenu(QMenu* pMenu);
     void OnEpisodeToPhone();
     void ShowStatus(const QString& strText);
 
@@ -81,5 +108,7 @@ private:
     std::unique_ptr<CSendTargets> m_pTargets;
     std::unique_ptr<CHostTransfer> m_pTransfer;
     int m_nNewFileLists = 0;
+    // Per menu, the update of each of its command actions (TRUE when it is enabled).
+    std::map<QMenu*, std::vector<std::function<bool()>>> m_commands;
     CPodcastPanel m_panel;           // destroyed first: its lists save the archive as they go
 };

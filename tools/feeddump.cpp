@@ -117,6 +117,7 @@ void PrintPodcast(const CPodcast& podcast)
         out.Field("summary", e->m_strSummary);
         out.Field("duration", e->m_strDuration.Get());
         out.Field("url", e->m_strUrl);
+        out.Field("guid", e->m_strGuid);
         out.Field("fileName", e->m_strFileName);
         out.Field("extension", e->m_strExtension);
         out.Field("localPath", e->m_strLocalPath);

@@ -45,7 +45,6 @@ CPhoneView::CPhoneView(CTargetFolder& phone, CTargetFolder& music, QWidget* pare
     setWindowTitle(QStringLiteral("Phone"));
     setAcceptDrops(true);
 
-    auto* title = new QLabel(QStringLiteral("<b>Phone</b>"), this);
     auto* folder = new QLabel(QDir::toNativeSeparators(m_phone.GetFolder()), this);
     folder->setTextFormat(Qt::PlainText);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -74,7 +73,6 @@ CPhoneView::CPhoneView(CTargetFolder& phone, CTargetFolder& music, QWidget* pare
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(title);
     layout->addWidget(folder);
     layout->addWidget(m_pList, 1);
     layout->addWidget(m_pMusicZone);

@@ -4,12 +4,18 @@
 #include "framework/core/profile.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <algorithm>
 
 namespace {
 
+// Stale keys are looked for up to this index.
+constexpr int kMaxStaleIndex = 999;
+
+} // namespace
+
 // Only blanks are removed from the ends: a tab is part of the text.
-QString TrimBlanks(const QString& strText)
+QString CHistoryCombo::TrimBlanks(const QString& strText)
 {
     qsizetype first = 0;
     qsizetype last = strText.size();
@@ -19,11 +25,6 @@ QString TrimBlanks(const QString& strText)
         --last;
     return strText.mid(first, last - first);
 }
-
-// Stale keys are looked for up to this index.
-constexpr int kMaxStaleIndex = 999;
-
-} // namespace
 
 CHistoryCombo::CHistoryCombo() = default;
 
@@ -41,6 +42,13 @@ void CHistoryCombo::PreSubclassWindow()
     CComboBox::PreSubclassWindow();
     if (!m_bKeepSortStyle && (GetStyle() & CBS_SORT))
         ModifyStyle(CBS_SORT, 0);
+    OfferMatchesWithoutCompleting();
+}
+
+void CHistoryCombo::OfferMatchesWithoutCompleting()
+{
+    if (QComboBox* combo = GetComboBox(); combo && combo->completer())
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
 }
 
 QString CHistoryCombo::CurrentTextKey() const

@@ -30,6 +30,8 @@ public:
     // it. Returns 0, or CB_ERR when it cannot be inserted: a text of blanks only is refused,
     // since loading stops at the first empty entry and it would hide the ones after it.
     int PushEntry(const QString& strText);
+    // The text as the history keeps it: blanks removed from both ends, tabs kept.
+    static QString TrimBlanks(const QString& strText);
 
     // Fills the combo box from the profile and remembers where the history lives. A null
     // section or prefix, or an empty section, loads nothing and returns an empty text. With
@@ -59,6 +61,9 @@ protected:
     void PreSubclassWindow() override;
 
 private:
+    // Matches of the typed text are offered in a list under the field, never completed
+    // inline: an inline completion would change the typed text, and Enter would take it.
+    void OfferMatchesWithoutCompleting();
     // The key the current text is kept under.
     QString CurrentTextKey() const;
     QString EntryKey(int nIndex) const;

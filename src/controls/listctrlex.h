@@ -59,6 +59,9 @@ public:
     BOOL m_bTrackingLeave = FALSE;
 
     static constexpr int nDefaultRowHeight = 17;
+    // The views' last column (the description) takes the spare width, so that they scroll
+    // sideways only when the other columns do not fit; this is the narrowest it becomes.
+    static constexpr int nMinLastColumnWidth = 80;
     // The tooltip keeps this far right of and below the mouse.
     static constexpr int nToolTipOffset = 20;
 

@@ -18,3 +18,7 @@ inline void SetControlText(CWnd& dlg, int nID, const QString& strText)
     if (CWnd* pWnd = dlg.GetDlgItem(nID))
         pWnd->SetWindowText(strText);
 }
+
+// A field that only shows a value: read-only, on the dialog's background instead of the
+// white of a field that takes typing. Nothing when the template has no such field.
+void ShowAsReadOnly(CWnd& dlg, int nID);

@@ -39,6 +39,19 @@ QString WithUnit(const QString& strText, const QString& strUnit)
     return strText.contains(strUnit, Qt::CaseSensitive) ? strText : strText + u' ' + strUnit;
 }
 
+// A sample rate in kilohertz, with the unit spelled "kHz" whatever spelling it came with.
+QString SampleRateText(QString strText)
+{
+    static const QString strUnit = QStringLiteral("kHz");
+    const qsizetype at = strText.indexOf(strUnit, 0, Qt::CaseInsensitive);
+    return at < 0 ? strText + u' ' + strUnit : strText.replace(at, strUnit.size(), strUnit);
+}
+
+// The tag fields show values and take no typing.
+constexpr int kTagFields[] = {CMusicInfoDlg::IDC_MUSIC_TITLE, CMusicInfoDlg::IDC_MUSIC_ARTIST,
+                              CMusicInfoDlg::IDC_MUSIC_ALBUM, CMusicInfoDlg::IDC_MUSIC_COMMENT,
+                              CMusicInfoDlg::IDC_MUSIC_YEAR,  CMusicInfoDlg::IDC_MUSIC_TRACK};
+
 } // namespace
 
 QString CMusicInfoDlg::GetGenreName(int nGenre)
@@ -62,7 +75,7 @@ BOOL CMusicInfoDlg::OnInitDialog()
     SetControlText(*this, IDC_MUSIC_FORMAT, m_info[Pos::TAG_FORMAT]);
     SetControlText(*this, IDC_MUSIC_SIZE, m_info[Pos::TAG_FILESIZE]);
     SetControlText(*this, IDC_MUSIC_BITRATE, WithUnit(m_info[Pos::TAG_BITRATE], QStringLiteral("Kbps")));
-    SetControlText(*this, IDC_MUSIC_SAMPLERATE, WithUnit(m_info[Pos::TAG_SAMPLERATE], QStringLiteral("Khz")));
+    SetControlText(*this, IDC_MUSIC_SAMPLERATE, SampleRateText(m_info[Pos::TAG_SAMPLERATE]));
     SetControlText(*this, IDC_MUSIC_CHANNELS, m_info[Pos::TAG_CHANNELS]);
     SetControlText(*this, IDC_MUSIC_SOURCE, m_info[Pos::TAG_SOURCE]);
     SetControlText(*this, IDC_MUSIC_EXTRA13, m_info[Pos::TAG_EXTRA13]);
@@ -74,6 +87,8 @@ BOOL CMusicInfoDlg::OnInitDialog()
     SetControlText(*this, IDC_MUSIC_COMMENT, m_info[Pos::TAG_COMMENT]);
     SetControlText(*this, IDC_MUSIC_YEAR, m_info[Pos::TAG_YEAR]);
     SetControlText(*this, IDC_MUSIC_TRACK, m_info[Pos::TAG_TRACK]);
+    for (int nID : kTagFields)
+        ShowAsReadOnly(*this, nID);
     FillGenres();
     return TRUE;
 }

@@ -13,15 +13,20 @@ public:
 
     explicit COpenPodcastDlg(CWnd* pParentWnd = nullptr);
 
-    // After OK: the address as the history saved it, without blanks at its ends. It is not
-    // checked; an empty field gives an empty text.
+    // Shown when OK is pressed on an address that cannot be subscribed to.
+    static constexpr UINT IDS_ADDRESS_REFUSED = 11505;
+
+    // After OK: the address as the history saved it, without blanks at its ends: an http,
+    // https or ftp URL, or an existing local feed file. Any other text (an empty one too)
+    // is refused with a message while the dialog stays open, and nothing is remembered.
     QString m_strUrl;
 
 protected:
     void PreSubclassWindow() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    // Saves the history (the typed text on top), then reads the address back from the field.
+    // Refuses an address that cannot be subscribed to; else saves the history (the typed
+    // text on top) and reads the address back from the field.
     void OnOK() override;
 
     CHistoryCombo m_comboUrl;

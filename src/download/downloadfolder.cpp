@@ -1,11 +1,13 @@
 #include "download/downloadfolder.h"
 
+#include "framework/core/profile.h"
 #include "framework/core/urldownload.h"
 #include "host/globalfunc.h"
 #include "store/episode.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastarchive.h"
+#include "store/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,6 +63,16 @@ QString GetDownloadRoot()
     if (CreateDirectoryPath(root))
         return root;
     return QDir::tempPath() + u'/';
+}
+
+QString GetEpisodeRoot()
+{
+    QString folder = AfxGetProfile()->GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, QString());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return GetDownloadRoot();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return QFileInfo(folder).isDir() || CreateDirectoryPath(folder) ? folder : GetDownloadRoot();
 }
 
 QString PodcastArchivePath() { return GetDownloadRoot() + QLatin1StringView(PODCAST_ARCHIVE_FILE); }

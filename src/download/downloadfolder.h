@@ -2,6 +2,7 @@
 // that turn an enclosure address into an episode's file name, extension and local path.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <QString>
@@ -12,18 +13,23 @@ class CPodcast;
 
 // The application folder + "Podcast/", created when missing; the system temporary folder
 // + "/" when it cannot be created.
-QString GetDownloadRoot();
+PODCAST_API QString GetDownloadRoot();
 
 // Creates a directory with all missing parents (only "/" separates; "\" is part of a name). Returns 1 when
 // the directory exists afterwards, else 0 (after writing "couldn't create directory %s").
-BOOL CreateDirectoryPath(const QString& path);
+PODCAST_API BOOL CreateDirectoryPath(const QString& path);
 
 // The archive's place: "podcast.dat" in the download root.
 QString PodcastArchivePath();
 
+// Where the podcasts' folders are made: the profile's download folder ("Settings",
+// "DownloadFolder", ending in "/") when it is an absolute path that is or can be made a
+// folder, else the download root.
+QString GetEpisodeRoot();
+
 // The podcast folder for a server key: root + key with every "/" and ":" made "_" + "/".
 QString PodcastFolder(const QString& root, const QString& serverKey);
-inline QString PodcastFolder(const QString& serverKey) { return PodcastFolder(GetDownloadRoot(), serverKey); }
+inline QString PodcastFolder(const QString& serverKey) { return PodcastFolder(GetEpisodeRoot(), serverKey); }
 
 // The enclosure address after its last "/" (the whole address when it has none).
 QString EpisodeFileName(const QString& url);

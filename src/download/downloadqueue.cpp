@@ -222,7 +222,7 @@ void CPodcast::SortEpisodes()
         switch (column) {
         case 0: return qint64(e->m_nStatus.load());
         case 2: return e->m_strTitle;
-        case 3: return e->m_strDuration.Get();
+        case 3: return CEpisode::DurationSeconds(e->m_strDuration.Get());
         case 4: return qint64(e->m_timePublished);
         case 5: return e->m_nSize.load();
         case 6: return e->m_strSummary;
@@ -231,12 +231,12 @@ void CPodcast::SortEpisodes()
     };
     if (column != 0 && (column < 2 || column > 6))
         return;
-    // Duration texts compare as stored; titles and summaries ignore case.
-    const Qt::CaseSensitivity cs = column == 3 ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    auto before = [cs](const Key& a, const Key& b) {
+    // Durations compare by their seconds, whatever form they were stored in; titles and
+    // summaries ignore case.
+    auto before = [](const Key& a, const Key& b) {
         if (const auto* na = std::get_if<qint64>(&a))
             return *na < std::get<qint64>(b);
-        return QString::compare(std::get<QString>(a), std::get<QString>(b), cs) < 0;
+        return QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseInsensitive) < 0;
     };
 
     CSingleLock lock(m_lock);

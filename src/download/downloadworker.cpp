@@ -76,7 +76,7 @@ void DownloadWorker(CEpisode* episode)
             }
         } else if (hr == E_ABORT) {
             result = 0;
-            status = EPISODE_NONE;
+            status = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
         } else {
             error = info.strError;
         }

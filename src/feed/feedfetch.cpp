@@ -14,25 +14,135 @@
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
+#include <deque>
+
 namespace {
 
 // The fetch thread routine: runs the fetch of one podcast.
 int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
 
+// Episodes by a text (an enclosure address), in the order of the podcast's list. A lookup
+// gives the first one for which the text still holds, and drops the leading ones for which
+// it no longer does (an episode that took another address or a guid during the merge).
+class CEpisodeIndex {
+public:
+    // Episodes join in list order, except one that moves to another address.
+    void Add(const QString& key, CEpisode* episode, qsizetype position)
+    {
+        std::deque<CEntry>& entries = m_entries[key];
+        const CEntry entry{position, episode};
+        if (entries.empty() || entries.back().position < position)
+            entries.push_back(entry);
+        else
+            entries.insert(std::lower_bound(entries.begin(), entries.end(), entry), entry);
+    }
+
+    template <typename Holds>
+    CEpisode* First(const QString& key, Holds holds)
+    {
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end())
+            return nullptr;
+        std::deque<CEntry>& entries = found.value();
+        while (!entries.empty() && !holds(entries.front().episode))
+            entries.pop_front();
+        return entries.empty() ? nullptr : entries.front().episode;
+    }
+
+private:
+    struct CEntry {
+        qsizetype position;
+        CEpisode* episode;
+        bool operator<(const CEntry& other) const { return position < other.position; }
+    };
+    QHash<QString, std::deque<CEntry>> m_entries;
+};
+
+// Finds the episode a re-read item merges into. An item with a guid merges into the first
+// episode with that guid, or else into the first with its address that has no guid yet
+// (an episode from before guids were kept, which takes the guid on). An item without a
+// guid merges into the first episode with its address.
+//
+// A guid that more than one item of the feed carries identifies none of them (some feeds
+// give every item the channel's address as guid): such items merge by address, as items
+// without a guid do, and nothing takes that guid on.
+class CEpisodeMatcher {
+public:
+    CEpisodeMatcher(const CEpisodePtrList& episodes, const std::vector<std::unique_ptr<CEpisode>>& items)
+    {
+        for (const auto& item : items)
+            if (!item->m_strGuid.isEmpty())
+                ++m_itemsWithGuid[item->m_strGuid];
+        m_byGuid.reserve(static_cast<qsizetype>(episodes.size()));
+        for (CEpisode* episode : episodes)
+            Add(episode);
+    }
+
+    // The episode the item merges into, or null when the item is a new episode.
+    CEpisode* Find(const CEpisode& item)
+    {
+        if (IsIdentity(item.m_strGuid)) {
+            if (CEpisode* episode = m_byGuid.value(item.m_strGuid))
+                return episode;
+            return m_byUrlWithoutGuid.First(item.m_strUrl, [&](const CEpisode* e) {
+                return e->m_strUrl == item.m_strUrl && e->m_strGuid.isEmpty();
+            });
+        }
+        return m_byUrl.First(item.m_strUrl, [&](const CEpisode* e) { return e->m_strUrl == item.m_strUrl; });
+    }
+
+    // Merges the item's identity into the episode Find gave: a guid the episode lacked, and
+    // the address of an item matched by guid (later downloads use it).
+    void TakeIdentity(CEpisode& episode, const CEpisode& item)
+    {
+        if (!IsIdentity(item.m_strGuid))
+            return;
+        if (episode.m_strGuid.isEmpty()) {
+            episode.m_strGuid = item.m_strGuid;
+            m_byGuid.insert(episode.m_strGuid, &episode);
+        } else if (episode.m_strUrl != item.m_strUrl) {
+            episode.m_strUrl = item.m_strUrl;
+            m_byUrl.Add(episode.m_strUrl, &episode, m_positions.value(&episode));
+        }
+    }
+
+    // A new episode, appended to the list.
+    void Add(CEpisode* episode)
+    {
+        const qsizetype position = m_positions.size();
+        m_positions.insert(episode, position);
+        if (!episode->m_strGuid.isEmpty()) {
+            if (!m_byGuid.contains(episode->m_strGuid)) // the first episode with a guid keeps it
+                m_byGuid.insert(episode->m_strGuid, episode);
+        } else
+            m_byUrlWithoutGuid.Add(episode->m_strUrl, episode, position);
+        m_byUrl.Add(episode->m_strUrl, episode, position);
+    }
+
+private:
+    bool IsIdentity(const QString& guid) const { return !guid.isEmpty() && m_itemsWithGuid.value(guid) == 1; }
+
+    QHash<QString, int> m_itemsWithGuid; // how many items of the feed carry each guid
+    QHash<const CEpisode*, qsizetype> m_positions;
+    QHash<QString, CEpisode*> m_byGuid;
+    CEpisodeIndex m_byUrl;
+    CEpisodeIndex m_byUrlWithoutGuid;
+};
+
 // Reads the feed at job.strUrl into job. A network address is fetched here (conditionally
 // when job carries validators, with retries and the settings' deadline) and the document
-// handed to the reader; a local one the reader loads itself.
-int ReadFeedAt(CPodcast& podcast, CFeedResult& job)
+// handed to the reader; a local one the reader loads itself, when policy allows it.
+int ReadFeedAt(CPodcast& podcast, CFeedResult& job, CUrlPolicy policy)
 {
-    if (IsLocalPathOrFileUrl(job.strUrl))
+    if (policy == CUrlPolicy::AllowLocal && IsLocalPathOrFileUrl(job.strUrl))
         return job.nStatus = podcast.LoadFeed(job);
     CUrlRequest request;
     request.settings = ReadNetworkSettings();
     request.strETag = job.strETag;
     request.strLastModified = job.strLastModified;
-    // The address is the user's own, as for a local file; redirects still only go to http
-    // and https (ApplyCommonOptions).
-    CUrlFetchResult fetched = FetchUrl(job.strUrl, CUrlPolicy::AllowLocal, request, &podcast.m_bAbortFetch);
+    // Redirects only go to http and https (ApplyCommonOptions).
+    CUrlFetchResult fetched = FetchUrl(job.strUrl, policy, request, &podcast.m_bAbortFetch);
     job.strETag.clear();
     job.strLastModified.clear();
     if (fetched.hr != S_OK) {
@@ -44,6 +154,7 @@ int ReadFeedAt(CPodcast& podcast, CFeedResult& job)
         return job.nStatus = FETCH_OK;
     }
     job.document = std::move(fetched.data);
+    job.strContentType = fetched.strContentType;
     job.nStatus = podcast.LoadFeed(job);
     job.document.reset();
     if (job.nStatus == FETCH_OK) {
@@ -52,6 +163,16 @@ int ReadFeedAt(CPodcast& podcast, CFeedResult& job)
         job.strMovedTo = fetched.strPermanentUrl;
     }
     return job.nStatus;
+}
+
+// A job like job, for another address: the same fetch, no validators.
+std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& address)
+{
+    auto other = std::make_unique<CFeedResult>();
+    other->strUrl = address;
+    other->bFirstFetch = job.bFirstFetch;
+    other->known = job.known;
+    return other;
 }
 
 // A new address a feed may move to: http or https with a host.
@@ -108,8 +229,8 @@ void CPodcast::StartFetch()
             // from the tail, so that for a repeated address the head-most episode stays.
             job->known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
             for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
-                job->known.insert((*it)->m_strUrl,
-                                  {(*it)->m_strRawDescription, (*it)->m_strDescription, (*it)->m_strSummary});
+                job->known.insert((*it)->m_strUrl, {(*it)->m_strRawDescription, (*it)->m_strDescription,
+                                                    (*it)->m_strSummary, (*it)->m_strDescriptionKey});
         }
         m_pFetchJob = std::move(job);
     }
@@ -127,18 +248,28 @@ int CPodcast::FetchFeed()
         return 0;
     if (!job->strCandidateUrl.isEmpty()) {
         // The announced address first, read in full; when it does not read, the podcast's
-        // own address as usual.
-        auto moved = std::make_unique<CFeedResult>();
-        moved->strUrl = job->strCandidateUrl;
-        moved->bFirstFetch = job->bFirstFetch;
-        moved->known = job->known;
-        if (ReadFeedAt(*this, *moved) == FETCH_OK) {
+        // own address as usual. It comes from a feed: it may only lead to the network.
+        auto moved = JobAt(*job, job->strCandidateUrl);
+        if (ReadFeedAt(*this, *moved, CUrlPolicy::NetworkOnly) == FETCH_OK) {
             moved->strMovedTo = moved->strUrl; // one move per fetch: not where it redirects
             job = std::move(moved);
         }
     }
     if (job->strMovedTo.isEmpty())
-        ReadFeedAt(*this, *job);
+        ReadFeedAt(*this, *job, CUrlPolicy::AllowLocal);
+    if (job->nStatus == FETCH_FAILED && !job->strFeedLink.isEmpty() && !m_bAbortFetch.load()) {
+        // The address is a page that names its feed: that address is read once, as a feed
+        // only (a page there is not followed further), and from the network only, since the
+        // page names it. When it reads, the podcast moves there.
+        auto linked = JobAt(*job, job->strFeedLink);
+        if (ReadFeedAt(*this, *linked, CUrlPolicy::NetworkOnly) == FETCH_OK) {
+            if (linked->strMovedTo.isEmpty())
+                linked->strMovedTo = linked->strUrl;
+            job = std::move(linked);
+        } else {
+            job->strError = linked->strError;
+        }
+    }
     // The podcast is being destroyed: nobody will take the result.
     if (m_bAbortFetch.load())
         return 0;
@@ -218,25 +349,21 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 m_pEpisodes->push_back(item.release());
             }
         } else {
-            // The enclosure address identifies an episode: an item updates the first
-            // episode from the head with its address, or is appended as a new one.
-            QHash<QString, CEpisode*> byUrl;
-            byUrl.reserve(static_cast<qsizetype>(m_pEpisodes->size() + result.items.size()));
-            // Filled from the tail, so that for a repeated address the head-most one stays.
-            for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
-                byUrl.insert((*it)->m_strUrl, *it);
+            // An item updates the episode it is identified with, or is appended as a new one.
+            CEpisodeMatcher matcher(*m_pEpisodes, result.items);
             for (auto& item : result.items) {
-                auto known = byUrl.constFind(item->m_strUrl);
-                if (known == byUrl.constEnd()) {
+                CEpisode* episode = matcher.Find(*item);
+                if (!episode) {
                     AssignLocalPath(*item, m_strFolder);
-                    byUrl.insert(item->m_strUrl, item.get());
+                    matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }
-                CEpisode* episode = known.value();
+                matcher.TakeIdentity(*episode, *item);
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;
+                episode->m_strDescriptionKey = item->m_strDescriptionKey;
                 episode->m_timePublished = item->m_timePublished;
                 episode->m_strReserved = item->m_strReserved;
             }

@@ -150,6 +150,30 @@ void AppendForTag(QString& out, QStringView tag)
         out += u"\r\n  - ";
 }
 
+// Local midnight at the start of a calendar day; 0 for a day that is out of range.
+CTimeValue MidnightOf(int year, int month, int day)
+{
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1971 || year > kLastYear)
+        return 0;
+    const CTimeValue t = LocalMidnight(year, month, day);
+    return t < 0 ? 0 : t;
+}
+
+// A field of exactly `digits` ASCII digits at the start of text; -1 otherwise.
+int FixedDigits(QStringView text, qsizetype digits)
+{
+    if (text.size() < digits)
+        return -1;
+    int value = 0;
+    for (qsizetype i = 0; i < digits; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 CTimeValue CPodcast::ParseFeedDate(QString text)
@@ -171,10 +195,22 @@ CTimeValue CPodcast::ParseFeedDate(QString text)
         if (day > 0 && month > 0 && year > 0)
             break;
     }
-    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1971 || year > kLastYear)
+    return MidnightOf(year, month, day);
+}
+
+CTimeValue CPodcast::ParseAtomDate(QString text)
+{
+    // "2024-05-10T18:30:02Z": the calendar date leads; the clock time and zone are ignored,
+    // as in an RSS date.
+    const QStringView date = QStringView(text).trimmed();
+    if (date.size() < 10 || date[4] != u'-' || date[7] != u'-')
         return 0;
-    const CTimeValue t = LocalMidnight(year, month, day);
-    return t < 0 ? 0 : t;
+    const int year = FixedDigits(date, 4);
+    const int month = FixedDigits(date.sliced(5), 2);
+    const int day = FixedDigits(date.sliced(8), 2);
+    if (year < 0 || month < 0 || day < 0)
+        return 0;
+    return MidnightOf(year, month, day);
 }
 
 QString CPodcast::CleanFeedText(QString text)
@@ -211,10 +247,10 @@ QString CPodcast::CleanFeedText(QString text)
 
 QString CPodcast::FormatDuration(QString text)
 {
-    if (text.isEmpty())
+    // Plain seconds ("2865") and minutes past 59 ("75:30") are common in real feeds: the
+    // fields are added up and shown as hours, minutes and seconds again.
+    const qint64 total = CEpisode::DurationSeconds(text);
+    if (total < 0)
         return {};
-    const QList<QStringView> fields = QStringView(text).split(u':');
-    const qsizetype n = fields.size();
-    auto field = [&](qsizetype fromRight) { return n > fromRight ? DecimalToInt(fields[n - 1 - fromRight].toString()) : 0; };
-    return QString::asprintf("%02d:%02d:%02d", field(2), field(1), field(0));
+    return QString::asprintf("%02lld:%02lld:%02lld", total / 3600, total % 3600 / 60, total % 60);
 }

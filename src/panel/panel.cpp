@@ -1,5 +1,6 @@
 #include "panel/panel.h"
 
+#include "framework/core/profile.h"
 #include "framework/core/resources.h"
 #include "framework/ui/buffereddc.h"
 #include "framework/ui/cmdui.h"
@@ -22,7 +23,9 @@
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <QStringList>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,43 @@ constexpr int nSplitterMargin = 100;
 
 constexpr DWORD dwChildListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | LVS_REPORT;
 
+// The layout the user made, kept for the next run.
+const QString strLayoutSection = QStringLiteral("Podcast Layout");
+const QString strListHeightEntry = QStringLiteral("PodcastListHeight");
+const QString strPodcastColumnsEntry = QStringLiteral("PodcastColumns");
+const QString strEpisodeColumnsEntry = QStringLiteral("EpisodeColumns");
+// Stored widths beyond this are not taken (a hand-edited profile).
+constexpr int nMaxStoredExtent = 10000;
+
+// The column widths of a list as "24,250,90,500".
+QString ColumnWidths(const CListCtrl& list)
+{
+    QStringList widths;
+    const CHeaderCtrl* header = list.GetHeaderCtrl();
+    for (int i = 0; header && i < header->GetItemCount(); ++i)
+        widths << QString::number(list.GetColumnWidth(i));
+    return widths.join(u',');
+}
+
+// Gives the list the stored widths when there is one usable width for each of its columns.
+void SetColumnWidths(CListCtrl& list, const QString& strWidths)
+{
+    const CHeaderCtrl* header = list.GetHeaderCtrl();
+    const QStringList fields = strWidths.split(u',');
+    if (!header || strWidths.isEmpty() || fields.size() != header->GetItemCount())
+        return;
+    std::vector<int> widths;
+    for (const QString& field : fields) {
+        bool ok = false;
+        const int width = field.toInt(&ok);
+        if (!ok || width < 0 || width > nMaxStoredExtent)
+            return;
+        widths.push_back(width);
+    }
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        list.SetColumnWidth(i, widths[static_cast<size_t>(i)]);
+}
+
 void DrawHorizontalLine(CDC& dc, int y, int width, CPen& pen)
 {
     CPen* old = dc.SelectObject(&pen);
@@ -68,6 +108,7 @@ int ScreenHeight()
 
 BEGIN_MESSAGE_MAP(CPodcastPanel, CWnd)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_EPISODE_LIST, OnLvnItemchanged)
+    ON_NOTIFY(ELN_COMMANDSCHANGED, IDC_EPISODE_LIST, OnEpisodeCommandsChanged)
     ON_NOTIFY(PLN_PODCASTDESTROYING, IDC_PODCAST_LIST, OnPodcastDestroying)
     ON_COMMAND(ID_PODCAST_GET, OnPodcastGet)
     ON_COMMAND(ID_PODCAST_CANCEL, OnPodcastCancel)
@@ -164,7 +205,42 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (!CreateSkinButton(m_btnGet, ID_PODCAST_GET, IDB_GET_SKIN, IDS_GET_TIP, m_nGetWidth) ||
         !CreateSkinButton(m_btnCancel, ID_PODCAST_CANCEL, IDB_CANCEL_SKIN, IDS_CANCEL_TIP, m_nCancelWidth))
         return -1;
+    RestoreLayout();
     return 0;
+}
+
+void CPodcastPanel::RestoreLayout()
+{
+    IAppProfile* profile = AfxGetProfile();
+    // The first layout (OnSize) keeps the list's height, so giving the list its height here
+    // is enough.
+    const int height = profile->GetProfileInt(strLayoutSection, strListHeightEntry, -1);
+    if (height >= 0 && height <= nMaxStoredExtent) {
+        CRect rcList;
+        g_pPodcastList->GetWindowRect(&rcList);
+        g_pPodcastList->MoveWindow(0, 0, rcList.Width(), height, FALSE);
+    }
+    SetColumnWidths(*g_pPodcastList, profile->GetProfileString(strLayoutSection, strPodcastColumnsEntry));
+    SetColumnWidths(*g_pEpisodeList, profile->GetProfileString(strLayoutSection, strEpisodeColumnsEntry));
+}
+
+void CPodcastPanel::SaveLayout()
+{
+    // Never laid out (no size yet): nothing the user made.
+    if (m_nBarTop <= 0 || !g_pPodcastList || !g_pPodcastList->GetSafeHwnd() || !g_pEpisodeList ||
+        !g_pEpisodeList->GetSafeHwnd())
+        return;
+    IAppProfile* profile = AfxGetProfile();
+    profile->WriteProfileInt(strLayoutSection, strListHeightEntry, m_nSplitterTop);
+    profile->WriteProfileString(strLayoutSection, strPodcastColumnsEntry, ColumnWidths(*g_pPodcastList));
+    profile->WriteProfileString(strLayoutSection, strEpisodeColumnsEntry, ColumnWidths(*g_pEpisodeList));
+}
+
+void CPodcastPanel::OnDestroy()
+{
+    // Parents go first: the lists are still whole here.
+    SaveLayout();
+    CWnd::OnDestroy();
 }
 
 BOOL CPodcastPanel::CreateSkinButton(CxSkinButtonEx& button, UINT nID, UINT nSkinID, UINT nToolTipID, int& nWidth)
@@ -383,6 +459,17 @@ void CPodcastPanel::OnShowWindow(BOOL bShow, UINT nStatus)
 void CPodcastPanel::OnLvnItemchanged(NMHDR*, LRESULT* pResult)
 {
     InvalidateRect(&m_rcStatus, FALSE);
+    // Get and Cancel follow the selection at once, not only when the pointer moves here.
+    UpdateDialogControls(this, FALSE);
+    *pResult = 0;
+}
+
+void CPodcastPanel::OnEpisodeCommandsChanged(NMHDR*, LRESULT* pResult)
+{
+    // The rows may have been refilled without a change of state (another podcast shown):
+    // the count of selected rows is drawn anew.
+    InvalidateRect(&m_rcStatus, FALSE);
+    UpdateDialogControls(this, FALSE);
     *pResult = 0;
 }
 

@@ -110,8 +110,11 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
     void OnShowWindow(BOOL bShow, UINT nStatus) override;
     void OnCancelMode() override;
+    // Keeps the layout the user made (RestoreLayout) for the next run.
+    void OnDestroy() override;
 
     void OnLvnItemchanged(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnEpisodeCommandsChanged(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPodcastDestroying(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPodcastGet();
     void OnPodcastCancel();
@@ -124,6 +127,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The podcast list's height and both lists' column widths as the last run left them,
+    // kept in the profile (section "Podcast Layout"); absent or unusable entries leave the
+    // first layout's.
+    void RestoreLayout();
+    void SaveLayout();
     BOOL CreateSkinButton(CxSkinButtonEx& button, UINT nID, UINT nSkinID, UINT nToolTipID, int& nWidth);
     void StartSplitterDrag(CPoint point);
     void BeginDrag(CPoint point);

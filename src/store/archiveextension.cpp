@@ -16,8 +16,9 @@ constexpr std::array<CArchiveProperty<CPodcast>, 2> kPodcastProperties{{
     {QLatin1StringView("etag"), &CPodcast::m_strETag},
     {QLatin1StringView("lastModified"), &CPodcast::m_strLastModified},
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 1> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 2> kEpisodeProperties{{
     {QLatin1StringView("guid"), &CEpisode::m_strGuid},
+    {QLatin1StringView("descriptionKey"), &CEpisode::m_strDescriptionKey},
 }};
 
 template <typename Record>

@@ -3,6 +3,10 @@
 #include "store/localpaths.h"
 #include "store/podcast.h"
 
+#include <QFileInfo>
+#include <QList>
+#include <QStringView>
+
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}
 
 CEpisode::~CEpisode()
@@ -18,10 +22,42 @@ CEpisode::~CEpisode()
 
 QString CEpisode::MakeSummary(const QString& description)
 {
-    QString summary = description.left(200);
-    if (description.size() > 200)
+    constexpr qsizetype kSummaryLength = 200;
+    qsizetype cut = kSummaryLength;
+    // Never half of a character outside the basic plane (an emoji): cut before it.
+    if (description.size() > cut && description[cut - 1].isHighSurrogate() && description[cut].isLowSurrogate())
+        --cut;
+    QString summary = description.left(cut);
+    if (description.size() > kSummaryLength)
         summary += QStringLiteral("...");
     summary.remove(u'\r');
     summary.remove(u'\n');
     return summary;
+}
+
+qint64 CEpisode::DurationSeconds(const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    const QList<QStringView> fields = QStringView(text).split(u':');
+    const qsizetype n = fields.size();
+    auto field = [&](qsizetype fromRight) -> qint64 {
+        return n > fromRight ? DecimalToInt(fields[n - 1 - fromRight].toString()) : 0;
+    };
+    const qint64 total = field(2) * 3600 + field(1) * 60 + field(0);
+    return total < 0 ? -1 : total;
+}
+
+BOOL CEpisode::HasUsableFile() const
+{
+    QString path;
+    if (m_pPodcast) {
+        // A starting worker may move the episode to another path under the podcast's lock.
+        CSingleLock lock(m_pPodcast->m_lock);
+        path = m_strLocalPath;
+    } else {
+        path = m_strLocalPath;
+    }
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.size() > 0 ? 1 : 0;
 }

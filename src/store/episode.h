@@ -21,14 +21,23 @@ public:
     const char* GetRuntimeClassName() const override { return "CEpisode"; }
     void Serialize(CArchive& ar) override;
 
-    // Builds m_strSummary from m_strDescription: the first 200 characters, "..." appended
-    // when it was longer, then every CR and LF removed.
+    // Builds m_strSummary from m_strDescription: the first 200 characters (199 when the
+    // 200th is the first half of a surrogate pair), "..." appended when it was longer, then
+    // every CR and LF removed.
     static QString MakeSummary(const QString& description);
+    // The seconds a duration text stands for: hours, minutes and seconds from the right,
+    // separated by ":", each read as a leading decimal number and added up. -1 for an empty
+    // text or a negative total. Durations read by earlier versions ("00:00:2865") count too.
+    static qint64 DurationSeconds(const QString& text);
 
     // Download folder rules: checks, measures and tags the local file (1 when usable media).
     BOOL ProbeMediaFile();
     // Makes sure the local file is there, asking the user when it is missing.
     BOOL LocateFile();
+    // After a cancelled download: the local path names a file with content. A cancelled
+    // transfer never touches that file (it writes beside it and renames only a complete,
+    // checked download over it), so a file there is an earlier good one.
+    BOOL HasUsableFile() const;
 
     QString m_strTitle;
     QString m_strDescription;
@@ -64,6 +73,10 @@ public:
     // The feed item's guid, trimmed; empty when the item has none. Episodes are matched by it
     // on a re-read before their enclosure address is (the address may change).
     QString m_strGuid;
+    // Identifies the raw description m_strDescription was cleaned from (a hash of its UTF-8
+    // text and the cleaned length; empty when unknown): a re-read whose item carries the
+    // same text keeps the cleaned texts instead of building them again.
+    QString m_strDescriptionKey;
     // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.
     // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
     CShared<QString> m_strError;

@@ -17,13 +17,15 @@ struct CFeedResult {
     // m_bLoaded was false when the fetch started: this is the podcast's first fetch.
     bool bFirstFetch = false;
     // On a re-read, the episodes the podcast had when the fetch started, by enclosure
-    // address (the first from the head for an address). An item whose description is the
-    // one such an episode was read with shares that episode's texts instead of cleaning the
-    // same HTML again: a re-read of an unchanged feed builds no new description texts.
+    // address (the first from the head for an address). An item whose description has the
+    // key such an episode was read with shares that episode's texts instead of converting
+    // and cleaning the same HTML again: a re-read of an unchanged feed builds no new
+    // description texts.
     struct CKnownTexts {
-        QString strRawDescription;
+        QString strRawDescription; // empty for an episode loaded from the archive
         QString strDescription;
         QString strSummary;
+        QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;
     // Why the read failed, in short ("HTTP 404 Not Found", "timed out"); empty on success.
@@ -46,12 +48,17 @@ struct CFeedResult {
     QString strCandidateUrl;
     // The channel's itunes:new-feed-url, trimmed (read by the reader).
     QString strNewFeedUrl;
+    // The Content-Type the server gave the document; empty for a file.
+    QString strContentType;
+    // Set by the reader when strUrl is an HTML page that names a feed: that feed's address.
+    // The fetch reads it once, as a feed only, and moves the podcast there when it reads.
+    QString strFeedLink;
     // Channel fields; unset when the feed had no such element (the podcast keeps its value).
     std::optional<QString> title;
     std::optional<QString> description;
     std::optional<CTimeValue> published;
     // The newest item date seen (audio or not); 0 when none.
     CTimeValue timeNewest = 0;
-    // The audio items in document order; their local paths are formed at merge time.
+    // The audio and video items in document order; their local paths are formed at merge time.
     std::vector<std::unique_ptr<CEpisode>> items;
 };

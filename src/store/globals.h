@@ -2,6 +2,7 @@
 // these up to date; the engine reads them (it never reaches the UI objects themselves).
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <atomic>
@@ -35,4 +36,4 @@ extern CEpisode* g_pPlayTarget;
 void ForgetPlaybackOf(const CEpisode* episode);
 
 // Download limits: per podcast and per server. 0 until the first CPodcast is constructed.
-extern std::atomic<unsigned> g_nMaxConnections;
+PODCAST_API extern std::atomic<unsigned> g_nMaxConnections;

@@ -74,7 +74,7 @@ void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
             episode->m_bCancel = 1;
             if (!episode->m_bWorkerActive && Contains(*m_pWaitQueue, episode)) {
                 m_pWaitQueue->remove(episode);
-                episode->m_nStatus = EPISODE_NONE;
+                episode->m_nStatus = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
                 PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
             }
             // Also a worker past its bookkeeping: it may still be ending.

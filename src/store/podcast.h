@@ -64,8 +64,14 @@ public:
     void ReadChannels(CXmlReader& reader, CFeedResult& result);
     bool ReadChannel(CXmlReader& reader, CFeedResult& result);
     void ReadItem(const CXmlNode& item, CFeedResult& result);
+    // The media kind of an enclosure type: audio/*, video/*, and the few others it names.
     static int ClassifyMimeType(const QString& type);
+    // The kind of an enclosure: by its type, or, when the type names no kind, by the
+    // extension of its address.
+    static int ClassifyEnclosure(const QString& type, const QString& url);
     static CTimeValue ParseFeedDate(QString text);
+    // An Atom date ("2024-05-10T18:30:02Z") as the local midnight of its calendar date.
+    static CTimeValue ParseAtomDate(QString text);
     static QString CleanFeedText(QString text);
     static QString FormatDuration(QString text);
     // Server key of a feed address (the text before the first "/" after the scheme).

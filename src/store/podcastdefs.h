@@ -44,6 +44,10 @@ constexpr UINT WM_HOST_PLAY_REQUEST = 0xDC8;
 constexpr UINT WM_PODCAST_EPISODE_CHANGED = WM_USER + 5000; // 0x1788
 constexpr UINT WM_PODCAST_FETCHED = WM_USER + 5001;         // 0x1789
 constexpr UINT WM_CONVERT_ERROR = WM_USER + 5002;           // 0x178A
+// Sent to the host main window when a feed fetch or a download failed: wParam the address
+// of a text naming what failed and why (valid during the call), lParam 0. The host shows it
+// where the user sees it.
+constexpr UINT WM_HOST_SHOW_FAILURE = WM_USER + 5003;       // 0x178B
 
 // Columns named by WM_PODCAST_EPISODE_CHANGED.
 constexpr int EPISODE_COLUMN_STATUS = 0;

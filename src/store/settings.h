@@ -39,6 +39,13 @@ constexpr int DEFAULT_EPISODES_DOWNLOAD = DOWNLOAD_NEWEST;
 inline constexpr QLatin1StringView SECTION_SETTINGS{"Settings"};
 inline constexpr QLatin1StringView ENTRY_NO_QUERY_PODCAST_REMOVE{"NoQueryPodcastRemove"};
 constexpr int DEFAULT_NO_QUERY_PODCAST_REMOVE = 0;
+// Section "Settings": the folder below which the podcasts' folders are made, an absolute
+// path; empty or absent: the download root. The archive stays in the download root.
+inline constexpr QLatin1StringView ENTRY_DOWNLOAD_FOLDER{"DownloadFolder"};
+// Section "Settings": downloads per podcast and per server, where the system setting
+// MAX_CONNECTIONS_PER_SERVER is not given (the host applies it).
+inline constexpr QLatin1StringView ENTRY_MAX_CONNECTIONS{"MaxConnectionsPerServer"};
+constexpr int MAX_CONNECTIONS_LIMIT = 16;
 
 // Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
 // "HistoryItem9", and under "HistoryItem" alone the last text of its address field.

@@ -131,23 +131,43 @@ QStringList CEpisodeList::LocatedSelectedFiles(BOOL* pbAllAudio) const
 
 // ---- Get and Cancel ------------------------------------------------------------------------
 
+void CEpisodeList::NotifyCommandsChanged()
+{
+    CWnd* pParent = GetSafeHwnd() ? GetParent() : nullptr;
+    if (!pParent)
+        return;
+    NMHDR hdr;
+    hdr.hwndFrom = GetSafeHwnd();
+    hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    hdr.code = ELN_COMMANDSCHANGED;
+    pParent->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
 void CEpisodeList::DownloadSelected()
 {
     if (!m_pShownPodcast)
         return;
-    const CEpisodePtrList episodes = GetSelectedEpisodes();
+    // A second download of an episode that has its file would replace a good file, and
+    // its cancel would forget it.
+    CEpisodePtrList episodes = GetSelectedEpisodes();
+    episodes.remove_if(IsQueuedOrDone);
+    if (episodes.empty())
+        return;
     for (CEpisode* pEpisode : episodes) {
         pEpisode->m_nStatus = EPISODE_WAITING;
         RefreshEpisodeCell(pEpisode, COLUMN_STATUS);
     }
     Invalidate(TRUE);
     m_pShownPodcast->StartDownloads(episodes);
+    NotifyCommandsChanged();
 }
 
 void CEpisodeList::CancelSelected()
 {
-    if (m_pShownPodcast)
-        m_pShownPodcast->CancelDownloads(GetSelectedEpisodes());
+    if (!m_pShownPodcast)
+        return;
+    m_pShownPodcast->CancelDownloads(GetSelectedEpisodes());
+    NotifyCommandsChanged();
 }
 
 bool CEpisodeList::CanDownloadSelected() const
@@ -352,8 +372,10 @@ void CEpisodeList::OnEpisodeInfo()
 
 void CEpisodeList::OnPodcastUpdate()
 {
-    if (m_pShownPodcast)
-        m_pShownPodcast->StartFetch();
+    if (!m_pShownPodcast)
+        return;
+    m_pShownPodcast->StartFetch();
+    NotifyCommandsChanged();
 }
 
 void CEpisodeList::OnEpisodeEdit()

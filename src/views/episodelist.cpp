@@ -4,6 +4,7 @@
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/ui/buffereddc.h"
+#include "framework/core/wnd.h"
 #include "framework/ui/dc.h"
 #include "host/globalfunc.h"
 #include "store/globals.h"
@@ -86,6 +87,7 @@ int CEpisodeList::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     SetExtendedStyle(dwEpisodeListExStyle);
     SetupColumns(this, IDS_EPISODE_COLUMNS);
+    SetStretchLastColumn(nMinLastColumnWidth);
     LoadBitmaps();
     m_header.m_nSortColumn = nFirstSortColumn;
     PublishSortState();
@@ -181,7 +183,8 @@ QString CEpisodeList::GetCellText(const CEpisode* pEpisode, int nColumn)
     case COLUMN_STATUS: return GetStatusText(pEpisode);
     case COLUMN_PROGRESS: return QString::number(pEpisode->m_nKind.load());
     case COLUMN_TITLE: return pEpisode->m_strTitle + strTitleTail;
-    case COLUMN_DURATION: return pEpisode->m_strDuration.Get();
+    // Shown normalised, also as stored by versions that kept "00:00:2865".
+    case COLUMN_DURATION: return CPodcast::FormatDuration(pEpisode->m_strDuration.Get());
     case COLUMN_DATE:
         return pEpisode->m_timePublished > 0 ? FormatLocalTime(pEpisode->m_timePublished, "%Y-%m-%d") : QString();
     case COLUMN_SIZE: return FormatFileSize(pEpisode->m_nSize.load());
@@ -230,6 +233,7 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
     }
     SetRedraw(TRUE);
     Invalidate(FALSE);
+    NotifyCommandsChanged();
 }
 
 int CEpisodeList::FindEpisodeRow(const CEpisode* pEpisode) const
@@ -255,9 +259,18 @@ BOOL CEpisodeList::RefreshEpisodeCell(const CEpisode* pEpisode, int nColumn)
 
 LRESULT CEpisodeList::OnPodcastEpisodeChanged(WPARAM wParam, LPARAM lParam)
 {
-    RefreshEpisodeCell(reinterpret_cast<const CEpisode*>(wParam), static_cast<int>(lParam));
+    const auto* pEpisode = reinterpret_cast<const CEpisode*>(wParam);
+    const BOOL bShown = RefreshEpisodeCell(pEpisode, static_cast<int>(lParam));
     // Icons and progress are read from the records while painting.
     Invalidate(TRUE);
+    if (!bShown)
+        return 0;
+    NotifyCommandsChanged();
+    if (lParam == COLUMN_STATUS && pEpisode->m_nStatus.load() == EPISODE_FAILED) {
+        // The row shows only that it failed; the host says why.
+        QString text = pEpisode->m_strTitle + QStringLiteral(": ") + GetFailureText(pEpisode);
+        ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&text), 0);
+    }
     return 0;
 }
 
@@ -268,7 +281,13 @@ QString CEpisodeList::GetToolTipText(int nRow)
     const auto* pEpisode = reinterpret_cast<const CEpisode*>(GetItemData(nRow));
     if (!pEpisode || pEpisode->m_nStatus.load() != EPISODE_FAILED)
         return {};
-    return GetStatusText(pEpisode);
+    return GetFailureText(pEpisode);
+}
+
+QString CEpisodeList::GetFailureText(const CEpisode* pEpisode)
+{
+    const QString strReason = pEpisode->m_strError.Get();
+    return strReason.isEmpty() ? GetStatusText(pEpisode) : strReason;
 }
 
 // ---- Sorting ---------------------------------------------------------------------------

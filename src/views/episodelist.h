@@ -22,6 +22,12 @@
 class CEpisode;
 class CPodcast;
 struct CEpisodeRowState;
+
+// WM_NOTIFY code (NMHDR) the episode list sends its parent when what its commands can do
+// may have changed without a change of the selection: a shown episode's status, the rows,
+// or the fetch state of the shown podcast. Buttons that follow the list's commands (the
+// panel's Get and Cancel) refresh on it. Outside the ranges of the platform's controls.
+constexpr UINT ELN_COMMANDSCHANGED = static_cast<UINT>(-2001);
 class CEpisodePainter;
 
 class CEpisodeList : public CListCtrlEx {
@@ -39,17 +45,24 @@ public:
     static QString GetStatusText(const CEpisode* pEpisode);
     // The string resource of that text; 0 for an empty text.
     static UINT GetStatusTextID(const CEpisode* pEpisode);
+    // Why the episode's last download failed: the reason the download gave, else its
+    // status text.
+    static QString GetFailureText(const CEpisode* pEpisode);
     // The text a cell of column nColumn holds for the episode.
     static QString GetCellText(const CEpisode* pEpisode, int nColumn);
 
     void OnItemStateChanged() override {}
+    // A failed episode's row: its failure text; no tooltip for other rows.
     QString GetToolTipText(int nRow) override;
 
     // ---- Episode commands (episodecommands.cpp) ----------------------------------------
     // The episodes of the selected rows, from the first selected row down.
     CEpisodePtrList GetSelectedEpisodes() const;
+    // Sends ELN_COMMANDSCHANGED to the parent.
+    void NotifyCommandsChanged();
     // Marks the selected episodes waiting (their status cells show it at once) and asks the
-    // shown podcast to download them. Nothing when no podcast is shown.
+    // shown podcast to download them; episodes that wait, download or are downloaded
+    // already are left alone. Nothing when no podcast is shown.
     void DownloadSelected();
     // Stops the downloads of the selected episodes.
     void CancelSelected();

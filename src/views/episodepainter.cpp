@@ -141,13 +141,25 @@ void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, cons
     if (bar.Width() <= nMinPercentBarWidth)
         return;
 
+    // The text crosses the edge of the fill: the part over the fill is drawn in the colour
+    // that reads on the fill, the rest in the row's text colour, so every digit stands out
+    // from what is behind it.
     CTextStateSaver saver(m_pDC);
     if (m_pPercentFont)
         m_pDC->SelectObject(m_pPercentFont);
-    m_pDC->SetTextColor(grey ? TextColor(episode.m_nStatus.load(), state.bSelected) : EpisodeColors::crPercentText);
     m_pDC->SetBkMode(TRANSPARENT);
+    const QString text = QString::asprintf("%d%%", percent);
     CRect rcText = bar;
-    m_pDC->DrawText(QString::asprintf("%d%%", percent), &rcText, DT_CENTER | nCellTextFormat);
+    m_pDC->SetTextColor(TextColor(episode.m_nStatus.load(), state.bSelected));
+    m_pDC->DrawText(text, &rcText, DT_CENTER | nCellTextFormat);
+    if (fill <= 0)
+        return;
+    const QRegion clip = m_pDC->GetDeviceClip();
+    m_pDC->IntersectClipRect(bar.left, bar.top, bar.left + fill, bar.bottom);
+    m_pDC->SetTextColor(GetSysColor(grey ? COLOR_WINDOWTEXT : COLOR_HIGHLIGHTTEXT));
+    rcText = bar;
+    m_pDC->DrawText(text, &rcText, DT_CENTER | nCellTextFormat);
+    m_pDC->SetDeviceClip(clip);
 }
 
 void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,

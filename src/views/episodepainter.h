@@ -22,7 +22,6 @@ constexpr COLORREF crSelectedUnfocused = RGB(192, 192, 192);
 constexpr COLORREF crSelectedUnfocusedLine = RGB(224, 224, 224);
 constexpr COLORREF crInactiveText = RGB(127, 127, 127);
 constexpr COLORREF crProgressUnfocused = RGB(224, 224, 224);
-constexpr COLORREF crPercentText = RGB(255, 148, 13);
 } // namespace EpisodeColors
 
 // What the painting of one row depends on besides its episode.

@@ -6,6 +6,7 @@
 #include "download/downloadfolder.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
+#include "framework/core/wnd.h"
 #include "framework/ui/buffereddc.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/dc.h"
@@ -78,6 +79,13 @@ bool IsBusy(CPodcast& podcast)
 
 bool EpisodeListReady() { return g_pEpisodeList && g_pEpisodeList->GetSafeHwnd(); }
 
+// The episode list's commands depend on whether the podcast it shows is being fetched.
+void NoteFetchStateChanged(const CPodcast* podcast)
+{
+    if (EpisodeListReady() && g_pShownPodcast.load() == podcast)
+        g_pEpisodeList->NotifyCommandsChanged();
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
@@ -89,6 +97,9 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
     ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
     ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_UPDATE, OnUpdatePodcastUpdate)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_DESCRIPTION, OnUpdatePodcastDescription)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_REMOVE, OnUpdatePodcastRemove)
 END_MESSAGE_MAP()
 
 CPodcastList::CPodcastList() = default;
@@ -109,6 +120,7 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     }
     SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
     SetupColumns(this, IDS_PODCAST_COLUMNS);
+    SetStretchLastColumn(nMinLastColumnWidth);
     m_header.m_nSortColumn = PODCAST_COLUMN_TITLE;
 
     // Fetch threads post their results here from now on.
@@ -173,6 +185,12 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
     if (FindPodcastRow(podcast) < 0 || !podcast->TakeFetchResult())
         return 0;
     OnPodcastFetched(podcast, lParam != 0);
+    if (podcast->m_nStatus != FETCH_OK) {
+        // The row shows only that it failed; the host says why.
+        QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +
+                       QStringLiteral(": ") + GetFailureText(*podcast);
+        ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&text), 0);
+    }
     return 0;
 }
 
@@ -216,8 +234,10 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
             m_mapHistory[pPodcast->m_strUrl] = std::move(item);
         }
     }
-    if (!bSorting)
+    if (!bSorting) {
         pPodcast->m_bFetching = FALSE;
+        NoteFetchStateChanged(pPodcast);
+    }
 }
 
 void CPodcastList::FillPodcastCells(int nRow, const CPodcast& podcast)
@@ -263,6 +283,7 @@ void CPodcastList::UpdateAll()
         GetPodcast(row)->StartFetch();
     }
     Invalidate(FALSE);
+    NoteFetchStateChanged(g_pShownPodcast.load());
 }
 
 void CPodcastList::OnPodcastUpdate()
@@ -270,7 +291,9 @@ void CPodcastList::OnPodcastUpdate()
     const QString fetching = LoadResourceString(IDS_FETCHING);
     for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) {
         SetItemText(row, PODCAST_COLUMN_STATE, fetching);
-        GetPodcast(row)->StartFetch();
+        CPodcast* podcast = GetPodcast(row);
+        podcast->StartFetch();
+        NoteFetchStateChanged(podcast);
     }
     Invalidate(FALSE);
 }
@@ -295,11 +318,16 @@ void CPodcastList::ShowFocusedPodcast()
         g_pEpisodeList->ShowPodcast(podcast);
 }
 
+QString CPodcastList::GetFailureText(const CPodcast& podcast)
+{
+    return podcast.m_strError.isEmpty() ? LoadResourceString(IDS_FETCH_FAILED) : podcast.m_strError;
+}
+
 QString CPodcastList::GetToolTipText(int nRow)
 {
     if (nRow < 0 || nRow >= GetItemCount() || GetPodcast(nRow)->m_nStatus == FETCH_OK)
         return {};
-    return LoadResourceString(IDS_FETCH_FAILED);
+    return GetFailureText(*GetPodcast(nRow));
 }
 
 void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
@@ -322,16 +350,31 @@ void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
     if (!popup)
         return;
     if (selected >= 1) {
-        bool bIdle = true;
-        for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0 && bIdle; row = GetNextItem(row, LVNI_SELECTED))
-            bIdle = !IsBusy(*GetPodcast(row));
-        if (!bIdle)
+        if (!SelectedAreIdle())
             popup->EnableMenuItem(ID_PODCAST_UPDATE, MF_BYCOMMAND | MF_GRAYED);
         if (selected > 1)
             popup->EnableMenuItem(ID_PODCAST_DESCRIPTION, MF_BYCOMMAND | MF_GRAYED);
     }
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
 }
+
+BOOL CPodcastList::SelectedAreIdle()
+{
+    // The walk stops at the first busy podcast.
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED))
+        if (IsBusy(*GetPodcast(row)))
+            return FALSE;
+    return TRUE;
+}
+
+void CPodcastList::OnUpdatePodcastUpdate(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelectedCount() >= 1 && SelectedAreIdle());
+}
+
+void CPodcastList::OnUpdatePodcastDescription(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() == 1); }
+
+void CPodcastList::OnUpdatePodcastRemove(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() >= 1); }
 
 void CPodcastList::OnPodcastRemove()
 {

@@ -40,7 +40,7 @@ public:
     // the only selected and focused one and is scrolled into view.
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
-    void UpdateAll();
+    PODCAST_API void UpdateAll();
     // For a host that ends its process right after destroying the panel: the window's
     // destruction then saves the archive and lets go of the rows' podcasts without freeing
     // them one by one (a 100,000-episode library takes longer to free than to load; the
@@ -62,7 +62,10 @@ public:
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);
 
-    // CListCtrlEx hooks.
+    // Why the podcast's last fetch failed: the reason the fetch gave, else string 11677.
+    static QString GetFailureText(const CPodcast& podcast);
+
+    // CListCtrlEx hooks. The tooltip of a row whose last fetch failed is its failure text.
     void OnItemStateChanged() override;
     QString GetToolTipText(int nRow) override;
 
@@ -91,10 +94,17 @@ protected:
     void OnPodcastUpdate();
     void OnPodcastDescription();
     void OnPodcastHistory();
+    // For menus of the host as for the list's own: update needs a selection that is idle,
+    // the description one selected row, removal a selected row.
+    void OnUpdatePodcastUpdate(CCmdUI* pCmdUI);
+    void OnUpdatePodcastDescription(CCmdUI* pCmdUI);
+    void OnUpdatePodcastRemove(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    // No selected podcast downloads or is being fetched (TRUE without a selection).
+    BOOL SelectedAreIdle();
     // Cells 1 to 3 from the record: title, date (an earlier date stays when it is 0) and
     // description.
     void FillPodcastCells(int nRow, const CPodcast& podcast);

@@ -8,8 +8,10 @@
 #include "host/globalfunc.h"
 #include "store/podcastdefs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,8 +24,9 @@ using Pos = MUSIC_TAG_INFO::Position;
 QString ControlText(CDialog& d, int id)
 {
     QWidget* w = d.GetDlgItem(id)->GetWidget();
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
+    // A label's window text: the whole text also where it shows it shortened.
+    if (qobject_cast<QLabel*>(w))
+        return d.GetDlgItem(id)->GetWindowText();
     if (auto* line = qobject_cast<QLineEdit*>(w))
         return line->text();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
@@ -173,9 +176,11 @@ TEST_F(MediaInfoDlgTest, MusicDialogShowsTheRecordWithItsUnitRules)
         const char* samplerateShown;
     };
     const Row rows[] = {
-        {"128", "128 Kbps", "44.1", "44.1 Khz"},
-        {"128 Kbps", "128 Kbps", "44 Khz", "44 Khz"},
-        {"128 kbps", "128 kbps Kbps", "48 khz", "48 khz Khz"},
+        // The sample rate's unit is shown as "kHz", however the record spells it.
+        {"128", "128 Kbps", "44.1", "44.1 kHz"},
+        {"128 Kbps", "128 Kbps", "44 Khz", "44 kHz"},
+        {"128 kbps", "128 kbps Kbps", "48 khz", "48 kHz"},
+        {"64", "64 Kbps", "22 kHz", "22 kHz"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bitrate);
@@ -219,6 +224,60 @@ TEST_F(MediaInfoDlgTest, MusicDialogShowsTheRecordWithItsUnitRules)
         EXPECT_EQ(r[Pos::TAG_FORMAT], "WMA");
         EXPECT_EQ(r[Pos::TAG_BITRATE], row.bitrate);
     }
+}
+
+// The dialogs only show values: the tag fields take no typing and look so (the dialog's
+// background, not a field's white), and a long path is shortened in its middle, whole in
+// its tooltip and its window text.
+TEST_F(MediaInfoDlgTest, FieldsShowValuesReadOnlyAndALongPathKeepsItsEnds)
+{
+    const QString longPath = QStringLiteral("/home/somebody/Podcast/") + QString(30, u'x') +
+                             QStringLiteral("/a very long folder name of a podcast/") + QString(40, u'y') +
+                             QStringLiteral("/Talk of the week.mp3");
+    CMusicInfoDlg dlg;
+    dlg.m_info[Pos::TAG_PATH] = longPath;
+    dlg.m_info[Pos::TAG_TITLE] = QStringLiteral("Talk");
+    struct Seen {
+        QString pathShown;
+        QString pathTip;
+        QString pathWindowText;
+        QString titleAfterTyping;
+        std::vector<int> editable;  // fields that take typing
+        std::vector<int> whiteBase; // fields drawn like ones that do
+    } seen;
+    m_seam.m_dialogScripts.push_back([&](CDialog& d) {
+        d.GetWidget()->resize(420, d.GetWidget()->height());
+        QApplication::processEvents();
+        auto* path = qobject_cast<QLabel*>(d.GetDlgItem(CMusicInfoDlg::IDC_MUSIC_PATH)->GetWidget());
+        seen.pathShown = path->text();
+        seen.pathTip = path->toolTip();
+        seen.pathWindowText = d.GetDlgItem(CMusicInfoDlg::IDC_MUSIC_PATH)->GetWindowText();
+        for (int id : {CMusicInfoDlg::IDC_MUSIC_TITLE, CMusicInfoDlg::IDC_MUSIC_ARTIST, CMusicInfoDlg::IDC_MUSIC_ALBUM,
+                       CMusicInfoDlg::IDC_MUSIC_COMMENT, CMusicInfoDlg::IDC_MUSIC_YEAR, CMusicInfoDlg::IDC_MUSIC_TRACK}) {
+            QWidget* w = d.GetDlgItem(id)->GetWidget();
+            auto* line = qobject_cast<QLineEdit*>(w);
+            auto* plain = qobject_cast<QPlainTextEdit*>(w);
+            if ((line && !line->isReadOnly()) || (plain && !plain->isReadOnly()) || (!line && !plain))
+                seen.editable.push_back(id);
+            if (w->palette().color(QPalette::Base) != w->palette().color(QPalette::Window))
+                seen.whiteBase.push_back(id);
+        }
+        QWidget* title = d.GetDlgItem(CMusicInfoDlg::IDC_MUSIC_TITLE)->GetWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(title, &press);
+        seen.titleAfterTyping = qobject_cast<QLineEdit*>(title)->text();
+        ClickDlgButton(d, IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(seen.editable.empty());
+    EXPECT_TRUE(seen.whiteBase.empty());
+    EXPECT_EQ(seen.titleAfterTyping, QStringLiteral("Talk"));
+    EXPECT_EQ(seen.pathWindowText, longPath);
+    EXPECT_EQ(seen.pathTip, longPath);
+    ASSERT_NE(seen.pathShown, longPath);
+    EXPECT_TRUE(seen.pathShown.startsWith(QStringLiteral("/home/"))) << seen.pathShown.toStdString();
+    EXPECT_TRUE(seen.pathShown.endsWith(QStringLiteral("week.mp3"))) << seen.pathShown.toStdString();
+    EXPECT_TRUE(seen.pathShown.contains(QChar(0x2026))) << seen.pathShown.toStdString();
 }
 
 TEST_F(MediaInfoDlgTest, GenreListHasTheHostSpellingsAndAppendsAnyOtherGenre)

@@ -1,9 +1,11 @@
 #include "download/downloadfolder.h"
+#include "framework/core/profile.h"
 #include "store/archivecontents.h"
 #include "store/episode.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastarchive.h"
+#include "store/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +85,39 @@ TEST(GetDownloadRoot, BelowTheApplicationFolderElseTheTemporaryFolder)
     Touch(home.filePath("blocked"));
     qputenv("MEDIAHOST_HOME", QFile::encodeName(home.filePath("blocked")));
     EXPECT_EQ(GetDownloadRoot(), QDir::tempPath() + "/");
+    qputenv("MEDIAHOST_HOME", saved);
+}
+
+// The podcasts' folders go below the download folder of the profile when it can be one;
+// anything else keeps them in the download root.
+TEST(GetEpisodeRoot, TheProfilesDownloadFolderWhenUsableElseTheDownloadRoot)
+{
+    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
+    QTemporaryDir home;
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.filePath("app")));
+    CIniProfile profile(home.filePath("mediahost.ini"));
+    AfxSetProfile(&profile);
+    const QString root = GetDownloadRoot();
+    Touch(home.filePath("a file"));
+    const struct {
+        QString folder;
+        QString root;
+    } cases[] = {
+        {QString(), root},
+        {QStringLiteral("relative/folder"), root},
+        {home.filePath("episodes"), home.filePath("episodes") + "/"},
+        {home.filePath("made/on/demand/"), home.filePath("made/on/demand/")},
+        {home.filePath("a file"), root},
+        {home.filePath("a file/below"), root},
+    };
+    for (const auto& c : cases) {
+        profile.WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, c.folder);
+        EXPECT_EQ(GetEpisodeRoot(), c.root) << c.folder.toStdString();
+        EXPECT_TRUE(IsDir(c.root)) << c.folder.toStdString();
+    }
+    profile.WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, home.filePath("episodes"));
+    EXPECT_EQ(PodcastFolder(QStringLiteral("feeds.test:8080")), home.filePath("episodes/feeds.test_8080/"));
+    AfxSetProfile(nullptr);
     qputenv("MEDIAHOST_HOME", saved);
 }
 

@@ -332,7 +332,8 @@ TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturni
     p->CancelDownloads({e1});
     EXPECT_FALSE(e1->m_hThread.IsRunning());
     EXPECT_FALSE(WorkerCounted(e1));
-    EXPECT_EQ(e1->m_nStatus, EPISODE_NONE);
+    // The earlier file is intact, so the episode is downloaded again rather than forgotten.
+    EXPECT_EQ(e1->m_nStatus, EPISODE_DOWNLOADED);
     EXPECT_EQ(e1->m_nResult, 0);
     EXPECT_EQ(ReadFile(e1->m_strLocalPath), m_wav);
     for (const QString& name : FolderEntries(p->m_strFolder))

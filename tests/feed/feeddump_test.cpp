@@ -70,16 +70,19 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     EXPECT_EQ(Keys(j), QStringList({"description", "episodes", "error", "etag", "folder", "lastModified", "newest",
                                     "published", "server", "status", "title", "url"}));
     EXPECT_EQ(j["status"].toInt(), 0);
+    EXPECT_EQ(j["error"].toString(), "");
+    EXPECT_EQ(j["url"].toString(), kFixtures + "sample.xml");
     EXPECT_EQ(j["title"].toString(), "Sample Radio & Friends");
     EXPECT_EQ(j["published"].toInteger(), 1714946400); // 6 May 2024, midnight in Berlin
     EXPECT_EQ(j["newest"].toInteger(), 1715378400);    // 11 May 2024
     EXPECT_EQ(j["folder"].toString(), m_home.path() + "/Podcast/" + j["server"].toString().replace('/', '_') + "/");
 
     const QJsonArray episodes = j["episodes"].toArray();
-    ASSERT_EQ(episodes.size(), 4);
+    ASSERT_EQ(episodes.size(), 6);
     const QJsonObject first = episodes[0].toObject();
-    EXPECT_EQ(Keys(first), QStringList({"description", "duration", "error", "extension", "fileName", "kind",
+    EXPECT_EQ(Keys(first), QStringList({"description", "duration", "error", "extension", "fileName", "guid", "kind",
                                         "localPath", "published", "size", "status", "summary", "title", "url"}));
+    EXPECT_EQ(first["guid"].toString(), "");
     EXPECT_EQ(first["title"].toString(), "Episode 3: Fish & chips");
     EXPECT_EQ(first["description"].toString(),
               QString::fromUtf8("\r\n\r\nFish & chips \u2026  \r\n  - One\r\n  - TwoBye\r\nnow"));
@@ -99,10 +102,11 @@ TEST_F(Feeddump, RereadMergesTheSecondSource)
         RunFeeddump({"--reread", kFixtures + "sample-update.xml", kFixtures + "sample.xml"}, m_home.path());
     ASSERT_EQ(dump.exitCode, 0);
     const QJsonArray episodes = dump.json["episodes"].toArray();
-    ASSERT_EQ(episodes.size(), 6);
+    ASSERT_EQ(episodes.size(), 8);
     EXPECT_EQ(episodes[0].toObject()["title"].toString(), "Episode 3 (updated)");
     EXPECT_EQ(episodes[0].toObject()["duration"].toString(), "01:02:03");
-    EXPECT_EQ(episodes[4].toObject()["title"].toString(), "");
+    EXPECT_EQ(episodes[6].toObject()["title"].toString(), "");
+    EXPECT_EQ(dump.json["url"].toString(), kFixtures + "sample-update.xml");
     EXPECT_EQ(dump.json["description"].toString(), "Updated description.");
 }
 
@@ -118,17 +122,20 @@ TEST_F(Feeddump, ReadsOverHttpAndReportsAFailedFetchAsStatusTwo)
     ASSERT_EQ(ok.exitCode, 0);
     EXPECT_EQ(ok.json["status"].toInt(), 0);
     EXPECT_EQ(ok.json["server"].toString(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-    EXPECT_EQ(ok.json["episodes"].toArray().size(), 4);
+    EXPECT_EQ(ok.json["episodes"].toArray().size(), 6);
+    EXPECT_EQ(ok.json["url"].toString(), server.url("/feed.xml"));
 
     const CDump failed = RunFeeddump({server.url("/gone.xml")}, m_home.path());
     ASSERT_EQ(failed.exitCode, 0);
     EXPECT_EQ(failed.json["status"].toInt(), 2);
+    EXPECT_EQ(failed.json["error"].toString(), "HTTP 404 Not Found");
     EXPECT_TRUE(failed.json["episodes"].toArray().isEmpty());
     EXPECT_EQ(failed.json["title"].toString(), "");
 
     const CDump malformed = RunFeeddump({kFixtures + "malformed-truncated-reuters.xml"}, m_home.path());
     ASSERT_EQ(malformed.exitCode, 0);
     EXPECT_EQ(malformed.json["status"].toInt(), 2);
+    EXPECT_TRUE(malformed.json["error"].toString().startsWith("line ")) << malformed.out.toStdString();
 }
 
 TEST_F(Feeddump, EscapesTextsAsJson)

@@ -1,8 +1,10 @@
 #include "download/downloadfolder.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
+#include "store/archivecontents.h"
 #include "store/globals.h"
 #include "store/podcast.h"
+#include "store/podcastarchive.h"
 #include "store/podcastdefs.h"
 #include "store/settings.h"
 
@@ -128,13 +130,13 @@ TEST_F(FeedFetch, FirstAndLaterFetchOverHttp)
     EXPECT_EQ(podcast.m_strServer, server);
     const QString folder = GetDownloadRoot() + QStringLiteral("http___127.0.0.1_%1/").arg(m_server.port());
     EXPECT_EQ(podcast.m_strFolder, folder);
-    ASSERT_EQ(podcast.m_pEpisodes->size(), 4u);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(podcast.m_pEpisodes->front()->m_strLocalPath, folder + "show3.MP3");
     EXPECT_TRUE(GetDownloadRoot().startsWith(m_home.path()));
 
     EXPECT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
-    EXPECT_EQ(podcast.m_pEpisodes->size(), 4u);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(MessagesFor(&podcast), 2u);
 }
 
@@ -181,7 +183,7 @@ TEST_F(FeedFetch, FailuresEndTheFetchWithStatusTwoAndKeepTheFields)
         EXPECT_EQ(known.m_nStatus, FETCH_FAILED) << source.toStdString();
         EXPECT_EQ(known.m_strTitle, "Sample Radio & Friends");
         EXPECT_EQ(known.m_timePublished, published);
-        EXPECT_EQ(known.m_pEpisodes->size(), 4u);
+        EXPECT_EQ(known.m_pEpisodes->size(), 6u);
         m_owned.clear();
     }
 }
@@ -215,7 +217,7 @@ TEST_F(FeedFetch, AStartWhileTheFetchRunsOrItsResultWaitsIsRefused)
 
     EXPECT_TRUE(podcast.TakeFetchResult());
     EXPECT_FALSE(podcast.TakeFetchResult()); // nothing left to take
-    EXPECT_EQ(podcast.m_pEpisodes->size(), 4u);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(Fetch(podcast), 0); // once taken, the next fetch runs
     EXPECT_EQ(m_server.RequestCount("/slow.xml"), 2);
 }
@@ -253,7 +255,7 @@ TEST_F(FeedFetch, WithoutAPodcastListTheResultIsDroppedAndTheNextFetchRuns)
 
     g_hPodcastListWnd = m_list.GetSafeHwnd();
     EXPECT_EQ(Fetch(podcast), 1);
-    EXPECT_EQ(podcast.m_pEpisodes->size(), 4u);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
 }
 
 TEST_F(FeedFetch, ManyPodcastsFetchInParallel)
@@ -271,7 +273,7 @@ TEST_F(FeedFetch, ManyPodcastsFetchInParallel)
     for (auto& p : podcasts) {
         EXPECT_EQ(MessagesFor(p.get()), 1u);
         EXPECT_EQ(p->m_nStatus, FETCH_OK);
-        EXPECT_EQ(p->m_pEpisodes->size(), 4u);
+        EXPECT_EQ(p->m_pEpisodes->size(), 6u);
     }
 }
 
@@ -284,24 +286,72 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     podcast.m_strUrl = m_server.url("/feed.xml");
     ASSERT_EQ(Fetch(podcast), 1);
     std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
-    ASSERT_EQ(e.size(), 4u);
+    ASSERT_EQ(e.size(), 6u);
     const QString description = e[0]->m_strDescription;
-    const QString longDescription = e[2]->m_strDescription;
+    const QString longDescription = e[3]->m_strDescription;
     // As an episode loaded from the archive: no raw text, a description of its own.
-    e[2]->m_strRawDescription.clear();
-    e[2]->m_strDescription = "from the archive";
+    e[3]->m_strRawDescription.clear();
+    e[3]->m_strDescription = "from the archive";
 
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, description);
     EXPECT_EQ(e[0]->m_strDescription.constData(), description.constData()); // the same text, not a new one
-    EXPECT_EQ(e[2]->m_strDescription, longDescription);                    // cleaned again from the feed
-    EXPECT_EQ(e[2]->m_strSummary, longDescription.left(200) + "...");
+    EXPECT_EQ(e[3]->m_strDescription, longDescription);                    // cleaned again from the feed
+    EXPECT_EQ(e[3]->m_strSummary, longDescription.left(200) + "...");
 
     xml.replace("Fish &amp; chips &#8230;", "Changed");
     auto changed = m_server.Serve("/feed.xml", xml);
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
     EXPECT_EQ(e[0]->m_strSummary, "Changed    - One  - TwoByenow");
+}
+
+TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNothingUnchanged)
+{
+    QByteArray xml = FixtureFeed();
+    auto feed = m_server.Serve("/feed.xml", xml);
+    CArchiveContents saved;
+    saved.m_arrPodcasts.push_back(std::make_unique<CPodcast>());
+    CPodcast& first = *saved.m_arrPodcasts.back();
+    m_owned.push_back(&first);
+    first.m_strUrl = m_server.url("/feed.xml");
+    ASSERT_EQ(Fetch(first), 1);
+    // Items with a description element carry a key; the others have nothing to keep.
+    std::vector<bool> described;
+    for (const CEpisode* e : *first.m_pEpisodes)
+        described.push_back(!e->m_strDescriptionKey.isEmpty());
+    ASSERT_EQ(std::count(described.begin(), described.end(), true), 3);
+    const QString archive = m_home.filePath("podcast.dat");
+    ASSERT_EQ(SavePodcastArchive(archive, saved).nStatus, ARCHIVE_OK);
+
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(archive, loaded).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(loaded.m_arrPodcasts.size(), 1u);
+    CPodcast& podcast = *loaded.m_arrPodcasts.front();
+    m_owned.push_back(&podcast);
+    std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+    ASSERT_EQ(e.size(), described.size());
+    std::vector<const QChar*> descriptions;
+    for (const CEpisode* episode : e) {
+        EXPECT_TRUE(episode->m_strRawDescription.isEmpty()); // the archive keeps no raw text
+        descriptions.push_back(episode->m_strDescription.constData());
+    }
+
+    ASSERT_EQ(Fetch(podcast), 0);
+    for (size_t i = 0; i < e.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (described[i])
+            EXPECT_EQ(e[i]->m_strDescription.constData(), descriptions[i]); // kept, not cleaned again
+    }
+
+    // A changed description does not match its key: it is cleaned, and the key follows it.
+    const QString oldKey = e[0]->m_strDescriptionKey;
+    xml.replace("Fish &amp; chips &#8230;", "Changed");
+    auto changed = m_server.Serve("/feed.xml", xml);
+    ASSERT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
+    EXPECT_NE(e[0]->m_strDescriptionKey, oldKey);
+    EXPECT_EQ(e[3]->m_strDescription.constData(), descriptions[3]);
 }
 
 TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)
@@ -520,4 +570,59 @@ TEST_F(FeedFetch, AnAnnouncedAddressThatDoesNotReadLeavesThePodcastWhereItIs)
         EXPECT_EQ(podcast.m_strTitle, "Stays");
         m_owned.clear();
     }
+}
+
+TEST_F(FeedFetch, AnHtmlPageLeadsToTheFeedItNamesOnce)
+{
+    auto rss = m_server.Serve("/shows/feed.rss", FixtureFeed());
+    CLoopbackServer::Options html;
+    html.contentType = "text/html; charset=utf-8";
+    const QByteArray head = "<html><head><link rel='stylesheet' href='s.css'>"
+                            "<link rel='alternate' type='text/html' href='/other'>";
+    auto page = m_server.Serve("/shows/page",
+                               head + "<LINK REL='Alternate home' TYPE='application/RSS+xml' HREF=' feed.rss '>"
+                                      "<link rel='alternate' type='application/rss+xml' href='/second'></head>",
+                               html);
+    // Served as bytes, but its first element is html: still a page.
+    auto untyped = m_server.Serve("/shows/untyped", "<!-- hi -->\n<!DOCTYPE html><html><head>"
+                                                    "<link rel=alternate type=application/atom+xml href=/shows/feed.rss>");
+    auto toPage = m_server.Serve("/shows/topage", head + "<link rel='alternate' type='application/rss+xml' href='page'>", html);
+    auto toFile =
+        m_server.Serve("/shows/tofile", head + "<link rel='alternate' type='application/rss+xml' href='file:///etc/hostname'>", html);
+    auto toGone = m_server.Serve("/shows/togone", head + "<link rel='alternate' type='application/rss+xml' href='nothing'>", html);
+    auto noLink = m_server.Serve("/shows/nolink", head + "</head><body>A shop</body></html>", html);
+    // A feed served as text/html is still a feed.
+    auto typedHtml = m_server.Serve("/shows/feed-as-html", FixtureFeed(), html);
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string movesTo; // empty: the podcast keeps its address
+        const char* reason;  // a failure's, the start of it; null: the fetch reads
+    } cases[] = {
+        {"a page with a relative feed link", "/shows/page", "/shows/feed.rss", nullptr},
+        {"an untyped page with an Atom link", "/shows/untyped", "/shows/feed.rss", nullptr},
+        {"a link to another page is not followed further", "/shows/topage", "", "not a podcast feed"},
+        {"a page cannot make the reader open a local file", "/shows/tofile", "", ""},
+        {"a link that leads nowhere", "/shows/togone", "", "HTTP 404"},
+        {"a page without a feed link", "/shows/nolink", "", "not a podcast feed"},
+        {"a feed served as text/html", "/shows/feed-as-html", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = m_server.url(c.page);
+        Fetch(podcast);
+        EXPECT_EQ(podcast.m_nStatus, c.reason ? FETCH_FAILED : FETCH_OK);
+        if (c.reason) {
+            EXPECT_TRUE(podcast.m_strError.startsWith(QLatin1StringView(c.reason))) << podcast.m_strError.toStdString();
+        }
+        EXPECT_EQ(podcast.m_pEpisodes->size(), c.reason ? 0u : 6u);
+        EXPECT_EQ(podcast.m_strUrl, m_server.url(c.movesTo.empty() ? c.page : c.movesTo));
+        EXPECT_EQ(podcast.m_strMovedFrom, c.movesTo.empty() ? QString() : m_server.url(c.page));
+        m_owned.clear();
+    }
+    EXPECT_EQ(m_server.RequestCount("/second"), 0);
+    EXPECT_EQ(m_server.RequestCount("/other"), 0);
+    EXPECT_EQ(m_server.RequestCount("/shows/page"), 2); // once itself, once from /shows/topage: not on from there
 }

@@ -39,6 +39,26 @@ CTimeValue BerlinMidnight(int y, int m, int d)
     return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Berlin")).toSecsSinceEpoch();
 }
 
+// Reads a feed into a podcast as a fetch does: LoadFeed, then the merge.
+int ReadInto(CPodcast& podcast, const QString& source, QString* error = nullptr)
+{
+    CFeedResult result;
+    result.strUrl = source;
+    const int status = podcast.LoadFeed(result);
+    EXPECT_EQ(result.nStatus, status);
+    EXPECT_EQ(result.strError.isEmpty(), status == FETCH_OK) << result.strError.toStdString();
+    if (error)
+        *error = result.strError;
+    podcast.ApplyFetchResult(result);
+    return status;
+}
+
+QByteArray ReadFixture(const QString& file)
+{
+    QFile f(kFixtures + file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class FeedReader : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,25 +68,17 @@ protected:
         m_podcast.m_strFolder = kFolder;
     }
 
-    // Reads a feed into the podcast as a fetch does: LoadFeed, then the merge.
-    int Read(const QString& source)
-    {
-        CFeedResult result;
-        result.strUrl = source;
-        const int status = m_podcast.LoadFeed(result);
-        EXPECT_EQ(result.nStatus, status);
-        m_podcast.ApplyFetchResult(result);
-        return status;
-    }
+    int Read(const QString& source) { return ReadInto(m_podcast, source); }
+    int ReadXml(const QByteArray& xml) { return Read(WriteFeed(xml)); }
 
-    int ReadXml(const QByteArray& xml)
+    // A feed file of the test's own; its path.
+    QString WriteFeed(const QByteArray& xml)
     {
         const QString path = m_dir.filePath(QStringLiteral("feed%1.xml").arg(++m_nFiles));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(xml);
-        f.close();
-        return Read(path);
+        return path;
     }
 
     std::vector<CEpisode*> Episodes() const { return {m_podcast.m_pEpisodes->begin(), m_podcast.m_pEpisodes->end()}; }
@@ -78,23 +90,50 @@ protected:
 
 } // namespace
 
-TEST(ClassifyMimeType, TableAfterLowerCasing)
+TEST(ClassifyMimeType, TypeTrimmedLowerCasedAndCutAtItsParameters)
 {
     struct Case {
         const char* type;
         int kind;
     } cases[] = {
-        {"video/mpeg", MEDIA_VIDEO},   {"video/mp4", MEDIA_VIDEO},      {"video/x-m4v", MEDIA_VIDEO},
-        {"Video/QuickTime", MEDIA_VIDEO}, {"audio/mpeg", MEDIA_AUDIO},  {"Audio/MPEG", MEDIA_AUDIO},
-        {"audio/x-mp3", MEDIA_AUDIO},  {"audio/x-m4a", MEDIA_AUDIO},    {"image/mp3", MEDIA_AUDIO},
-        {"application/pdf", MEDIA_DOCUMENT}, {"audio/mp4", MEDIA_OTHER}, {"audio/mpeg ", MEDIA_OTHER},
-        {"audio/mpeg; charset=x", MEDIA_OTHER}, {"audio/mp3", MEDIA_OTHER}, {"", MEDIA_OTHER},
+        {"audio/mpeg", MEDIA_AUDIO},        {"Audio/MPEG", MEDIA_AUDIO},       {"audio/mp3", MEDIA_AUDIO},
+        {"audio/mp4", MEDIA_AUDIO},         {"audio/x-m4a", MEDIA_AUDIO},      {" audio/mpeg ", MEDIA_AUDIO},
+        {"audio/mpeg; charset=x", MEDIA_AUDIO}, {"audio/ogg;codecs=opus", MEDIA_AUDIO}, {"image/mp3", MEDIA_AUDIO},
+        {"video/mp4", MEDIA_VIDEO},         {"Video/QuickTime", MEDIA_VIDEO},  {"video/webm ; x=y", MEDIA_VIDEO},
+        {"application/pdf", MEDIA_DOCUMENT}, {"x-audio/mp3", MEDIA_OTHER},     {"application/octet-stream", MEDIA_OTHER},
+        {"image/jpeg", MEDIA_OTHER},        {"", MEDIA_OTHER},                 {";audio/mpeg", MEDIA_OTHER},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CPodcast::ClassifyMimeType(QString::fromUtf8(c.type)), c.kind) << c.type;
 }
 
-TEST_F(FeedReader, FirstReadKeepsAudioItemsInDocumentOrder)
+TEST(ClassifyEnclosure, TypesThatNameNoKindFallBackToTheExtension)
+{
+    struct Case {
+        const char* type;
+        const char* url;
+        int kind;
+    } cases[] = {
+        {"audio/mpeg", "http://h/file.pdf", MEDIA_AUDIO}, // a type that names a kind wins
+        {"application/pdf", "http://h/a.mp3", MEDIA_DOCUMENT},
+        {"", "http://h/a/show.MP3", MEDIA_AUDIO},
+        {"application/octet-stream", "http://h/a.m4b", MEDIA_AUDIO},
+        {"binary/octet-stream", "http://h/a.opus?x=1.mp4", MEDIA_AUDIO}, // query removed first
+        {"x-audio/mp3", "http://h/a.mp3#t=1.mkv", MEDIA_AUDIO},          // and the fragment
+        {"", "http://h/clip.webm", MEDIA_VIDEO},
+        {"text/plain", "http://h/clip.3GP", MEDIA_VIDEO},
+        {"", "http://h/notes.pdf", MEDIA_OTHER},
+        {"", "http://h/x.mp3.html", MEDIA_OTHER},
+        {"", "http://h.mp3/file", MEDIA_OTHER}, // the host is not the path's last part
+        {"", "http://h/noextension", MEDIA_OTHER},
+        {"", "", MEDIA_OTHER},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPodcast::ClassifyEnclosure(QString::fromUtf8(c.type), QString::fromUtf8(c.url)), c.kind)
+            << c.type << " " << c.url;
+}
+
+TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
 {
     ASSERT_EQ(Read(kFixtures + "sample.xml"), FETCH_OK);
     EXPECT_EQ(m_podcast.m_nStatus, FETCH_OK);
@@ -102,15 +141,19 @@ TEST_F(FeedReader, FirstReadKeepsAudioItemsInDocumentOrder)
     EXPECT_EQ(m_podcast.m_strTitle, "Sample Radio & Friends");
     EXPECT_EQ(m_podcast.m_strDescription, "The channel summary comes last and wins.");
     EXPECT_EQ(m_podcast.m_timePublished, BerlinMidnight(2024, 5, 6));
-    EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 5, 11)); // the dropped video item counts
+    EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 5, 11));
 
+    // The document is dropped; audio/mp4 is audio.
     const auto e = Episodes();
-    ASSERT_EQ(e.size(), 4u);
-    for (CEpisode* episode : e) {
-        EXPECT_EQ(episode->m_pPodcast, &m_podcast);
-        EXPECT_EQ(episode->m_nStatus, EPISODE_NONE);
-        EXPECT_EQ(episode->m_nKind, MEDIA_AUDIO);
+    ASSERT_EQ(e.size(), 6u);
+    const int kinds[] = {MEDIA_AUDIO, MEDIA_VIDEO, MEDIA_AUDIO, MEDIA_AUDIO, MEDIA_AUDIO, MEDIA_AUDIO};
+    for (size_t i = 0; i < e.size(); ++i) {
+        EXPECT_EQ(e[i]->m_pPodcast, &m_podcast);
+        EXPECT_EQ(e[i]->m_nStatus, EPISODE_NONE);
+        EXPECT_EQ(e[i]->m_nKind, kinds[i]) << i;
     }
+    EXPECT_EQ(e[1]->m_strTitle, "A video episode");
+    EXPECT_EQ(e[4]->m_strTitle, "Any audio type is audio");
 
     EXPECT_EQ(e[0]->m_strTitle, "Episode 3: Fish & chips");
     EXPECT_EQ(e[0]->m_strUrl, "https://media.example.com/a/b/show3.MP3");
@@ -125,28 +168,28 @@ TEST_F(FeedReader, FirstReadKeepsAudioItemsInDocumentOrder)
     EXPECT_EQ(e[0]->m_strSummary, QString::fromUtf8("Fish & chips \u2026    - One  - TwoByenow"));
 
     // No title: the file name, query string and all, stands in.
-    EXPECT_EQ(e[1]->m_strFileName, "ep2.mp3?id=2&src=rss");
-    EXPECT_EQ(e[1]->m_strTitle, e[1]->m_strFileName);
-    EXPECT_EQ(e[1]->m_strExtension, "mp3?id=2&src=rss");
-    EXPECT_EQ(e[1]->m_strLocalPath, kFolder + "ep2.mp3?id=2&src=rss");
-    EXPECT_EQ(e[1]->m_nSize, 0);
-    EXPECT_EQ(e[1]->m_strDuration.Get(), "00:45:10");
+    EXPECT_EQ(e[2]->m_strFileName, "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strTitle, e[2]->m_strFileName);
+    EXPECT_EQ(e[2]->m_strExtension, "mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strLocalPath, kFolder + "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_nSize, 0);
+    EXPECT_EQ(e[2]->m_strDuration.Get(), "00:45:10");
 
-    EXPECT_EQ(e[2]->m_strTitle, "Episode 1");
-    EXPECT_EQ(e[2]->m_timePublished, 0);        // "10 September 2023" does not parse
-    EXPECT_EQ(e[2]->m_strExtension, "ep1");     // no "." after the last "/"
-    EXPECT_EQ(e[2]->m_nSize, 42);               // leading digits of "42abc"
-    EXPECT_EQ(e[2]->m_strDuration.Get(), "00:00:3600");
-    EXPECT_GT(e[2]->m_strDescription.size(), 200);
-    EXPECT_EQ(e[2]->m_strSummary, e[2]->m_strDescription.left(200) + "...");
+    EXPECT_EQ(e[3]->m_strTitle, "Episode 1");
+    EXPECT_EQ(e[3]->m_timePublished, 0);        // "10 September 2023" does not parse
+    EXPECT_EQ(e[3]->m_strExtension, "ep1");     // no "." after the last "/"
+    EXPECT_EQ(e[3]->m_nSize, 42);               // leading digits of "42abc"
+    EXPECT_EQ(e[3]->m_strDuration.Get(), "01:00:00");
+    EXPECT_GT(e[3]->m_strDescription.size(), 200);
+    EXPECT_EQ(e[3]->m_strSummary, e[3]->m_strDescription.left(200) + "...");
 
     // An audio enclosure without url is still an episode, with nothing to download.
-    EXPECT_EQ(e[3]->m_strTitle, "An enclosure without url");
-    EXPECT_TRUE(e[3]->m_strUrl.isEmpty());
-    EXPECT_TRUE(e[3]->m_strFileName.isEmpty());
-    EXPECT_TRUE(e[3]->m_strExtension.isEmpty());
-    EXPECT_TRUE(e[3]->m_strLocalPath.isEmpty());
-    EXPECT_EQ(e[3]->m_nSize, 5);
+    EXPECT_EQ(e[5]->m_strTitle, "An enclosure without url");
+    EXPECT_TRUE(e[5]->m_strUrl.isEmpty());
+    EXPECT_TRUE(e[5]->m_strFileName.isEmpty());
+    EXPECT_TRUE(e[5]->m_strExtension.isEmpty());
+    EXPECT_TRUE(e[5]->m_strLocalPath.isEmpty());
+    EXPECT_EQ(e[5]->m_nSize, 5);
 }
 
 TEST_F(FeedReader, ReReadMergesByEnclosureAddress)
@@ -164,7 +207,7 @@ TEST_F(FeedReader, ReReadMergesByEnclosureAddress)
     EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 5, 13));
 
     const auto e = Episodes();
-    ASSERT_EQ(e.size(), 6u);
+    ASSERT_EQ(e.size(), 8u);
     // The known episode takes title, description, summary, date and the reserved text...
     EXPECT_EQ(e[0], known);
     EXPECT_EQ(known->m_strTitle, "Episode 3 (updated)");
@@ -182,13 +225,13 @@ TEST_F(FeedReader, ReReadMergesByEnclosureAddress)
     EXPECT_EQ(known->m_strRawDescription, "<p>Fish &amp; chips &#8230;</p><ul><li>One</li><li>Two</li></ul>Bye<br/>now");
 
     // New addresses are appended; no title fallback on a re-read.
-    EXPECT_EQ(e[4]->m_strUrl, "https://media.example.com/new4.mp3");
-    EXPECT_TRUE(e[4]->m_strTitle.isEmpty());
-    EXPECT_EQ(e[4]->m_strLocalPath, kFolder + "new4.mp3");
-    EXPECT_EQ(e[4]->m_nStatus, EPISODE_NONE);
+    EXPECT_EQ(e[6]->m_strUrl, "https://media.example.com/new4.mp3");
+    EXPECT_TRUE(e[6]->m_strTitle.isEmpty());
+    EXPECT_EQ(e[6]->m_strLocalPath, kFolder + "new4.mp3");
+    EXPECT_EQ(e[6]->m_nStatus, EPISODE_NONE);
     // An address twice in one feed: the second item updates the episode the first made.
-    EXPECT_EQ(e[5]->m_strUrl, "https://media.example.com/dup.mp3");
-    EXPECT_EQ(e[5]->m_strTitle, "Twice, second");
+    EXPECT_EQ(e[7]->m_strUrl, "https://media.example.com/dup.mp3");
+    EXPECT_EQ(e[7]->m_strTitle, "Twice, second");
 }
 
 TEST_F(FeedReader, ReReadOfTheSameFeedChangesNothingButTexts)
@@ -230,10 +273,6 @@ TEST_F(FeedReader, ChannelRules)
          "<channel><title>Two</title><item><title>2</title><enclosure url='http://h/2.mp3' type='audio/mpeg'/>"
          "</item></channel></rss>",
          "Two", "first", 2},
-        {"the document element itself is not a channel",
-         "<channel><title>Not read</title><item><title>i</title><enclosure url='http://h/x.mp3' type='audio/mpeg'/>"
-         "</item></channel>",
-         "", "", 0},
         {"no channel search inside a channel",
          "<rss><channel><title>Outer</title><group><channel><title>Inner</title></channel></group></channel></rss>",
          "Outer", "", 0},
@@ -286,9 +325,9 @@ TEST_F(FeedReader, ElementNamesAreMatchedWithThePrefixAsWritten)
 
 TEST_F(FeedReader, DateFallbackAfterASuccessfulFetchWithEpisodes)
 {
-    // Only a video item: the newest date is raised but no episode is kept, so no fallback.
+    // Only a document item: the newest date is raised but no episode is kept, so no fallback.
     ASSERT_EQ(ReadXml("<rss><channel><item><pubDate>1 Mar 2024</pubDate>"
-                      "<enclosure url='http://h/v.mp4' type='video/mp4'/></item></channel></rss>"),
+                      "<enclosure url='http://h/v.pdf' type='application/pdf'/></item></channel></rss>"),
               FETCH_OK);
     EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 3, 1));
     EXPECT_EQ(m_podcast.m_timePublished, 0);
@@ -439,7 +478,8 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
     const QStringList files = RealFeeds();
     ASSERT_GE(files.size(), 40);
     for (const QString& file : files) {
-        const bool malformed = file.startsWith("malformed-");
+        // White space before the declaration is passed over: that one reads.
+        const bool malformed = file.startsWith("malformed-") && file != "malformed-taverncast-leadingnl.xml";
         CPodcast podcast;
         podcast.m_strFolder = kFolder;
         CFeedResult result;
@@ -455,9 +495,10 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
         EXPECT_FALSE(podcast.m_strTitle.isEmpty()) << file.toStdString();
         EXPECT_EQ(podcast.m_strTitle, podcast.m_strTitle.trimmed()) << file.toStdString();
         for (const CEpisode* e : *podcast.m_pEpisodes) {
-            EXPECT_EQ(e->m_nKind, MEDIA_AUDIO);
+            EXPECT_TRUE(e->m_nKind == MEDIA_AUDIO || e->m_nKind == MEDIA_VIDEO) << file.toStdString();
             EXPECT_FALSE(e->m_strTitle.isEmpty()) << file.toStdString();
             EXPECT_LE(e->m_strSummary.size(), 203);
+            EXPECT_TRUE(e->m_strSummary.isValidUtf16()) << file.toStdString(); // no half of a pair
             EXPECT_TRUE(e->m_strUrl.isEmpty() || e->m_strLocalPath.startsWith(kFolder));
         }
     }
@@ -475,7 +516,13 @@ TEST_F(FeedReader, RealFeedSpecifics)
         {"ccma-seriesicinema-latin1.xml", 50, "S\xc3\xa8ries i Cinema"},
         {"omny-freakonomics.xml", 565, "Freakonomics Radio"},
         {"podbean-thestandard.xml", 739, nullptr},
-        {"peertube-video.xml", 0, nullptr}, // video only
+        // Every audio and video episode they carry: typed audio/mp3, untyped, video.
+        {"fireside-smashingsecurity.xml", 211, nullptr},
+        {"squarespace-atp.xml", 100, nullptr},
+        {"malformed-taverncast-leadingnl.xml", 131, nullptr}, // audio/mp3 and x-audio/mp3 too
+        {"anchor-treehole-chinese.xml", 52, nullptr},
+        {"peertube-video.xml", 1, nullptr},
+        {"rev9-channel9-media.xml", 1, nullptr},
     };
     for (const Case& c : cases) {
         CPodcast podcast;
@@ -498,4 +545,286 @@ TEST_F(FeedReader, RealFeedSpecifics)
     for (const CEpisode* e : *vrt.m_pEpisodes)
         anyDuration = anyDuration || !e->m_strDuration.Get().isEmpty();
     EXPECT_TRUE(anyDuration);
+}
+
+namespace {
+
+struct CEpisodeIdentity {
+    const char* guid; // "" for none
+    const char* url;
+    const char* title;
+};
+
+QByteArray FeedOf(const std::vector<CEpisodeIdentity>& items)
+{
+    QByteArray xml = "<rss><channel>";
+    for (const CEpisodeIdentity& item : items) {
+        xml += "<item><title>" + QByteArray(item.title) + "</title>";
+        if (*item.guid)
+            xml += "<guid isPermaLink='false'> " + QByteArray(item.guid) + " </guid>";
+        xml += "<enclosure url='" + QByteArray(item.url) + "' type='audio/mpeg'/></item>";
+    }
+    return xml + "</channel></rss>";
+}
+
+} // namespace
+
+TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
+{
+    const char* a = "http://h.example/a.mp3";
+    const char* b = "http://h.example/b.mp3";
+    struct Case {
+        const char* name;
+        std::vector<CEpisodeIdentity> known; // as loaded from an archive, downloaded
+        std::vector<CEpisodeIdentity> items; // the re-read
+        std::vector<CEpisodeIdentity> after;
+    } cases[] = {
+        {"a guid match takes the new address",
+         {{"g1", "http://t1.example/h/a.mp3", "A"}},
+         {{"g1", "http://t2.example/h/a.mp3", "A2"}},
+         {{"g1", "http://t2.example/h/a.mp3", "A2"}}},
+        {"an episode without a guid adopts the item's", {{"", a, "A"}}, {{"g1", a, "A2"}}, {{"g1", a, "A2"}}},
+        {"re-runs sharing one address keep their own titles",
+         {{"g1", a, "First run"}, {"g2", a, "Re-run"}},
+         {{"g1", a, "First run"}, {"g2", a, "Re-run"}},
+         {{"g1", a, "First run"}, {"g2", a, "Re-run"}}},
+        {"an address whose episode has another guid is a new episode",
+         {{"g1", a, "A"}},
+         {{"g2", a, "B"}},
+         {{"g1", a, "A"}, {"g2", a, "B"}}},
+        {"an item without a guid merges by address, guid or not", {{"g1", a, "A"}}, {{"", a, "A2"}}, {{"g1", a, "A2"}}},
+        {"episodes without a guid adopt in list order",
+         {{"", a, "A"}, {"", a, "B"}},
+         {{"g1", a, "A2"}, {"g2", a, "B2"}, {"g3", a, "C"}},
+         {{"g1", a, "A2"}, {"g2", a, "B2"}, {"g3", a, "C"}}},
+        {"of two episodes with one guid the first is matched",
+         {{"g1", a, "A"}, {"g1", b, "B"}},
+         {{"g1", "http://h.example/c.mp3", "C"}},
+         {{"g1", "http://h.example/c.mp3", "C"}, {"g1", b, "B"}}},
+        {"a guid twice in one feed identifies neither item: each goes by its address",
+         {},
+         {{"g9", a, "X1"}, {"g9", b, "X2"}, {"g9", a, "X3"}},
+         {{"g9", a, "X3"}, {"g9", b, "X2"}}},
+        {"a guid every item carries: new episodes still come in, none is overwritten",
+         {{"chan", a, "A"}, {"chan", b, "B"}},
+         {{"chan", "http://h.example/c.mp3", "New"}, {"chan", a, "A2"}, {"chan", b, "B2"}},
+         {{"chan", a, "A2"}, {"chan", b, "B2"}, {"chan", "http://h.example/c.mp3", "New"}}},
+        {"an address a merge gave up is free for an item without a guid",
+         {{"g1", a, "A"}, {"", b, "B"}},
+         {{"g1", b, "A2"}, {"", a, "new"}},
+         {{"g1", b, "A2"}, {"", b, "B"}, {"", a, "new"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPodcast podcast;
+        podcast.m_strFolder = kFolder;
+        podcast.m_bLoaded = TRUE;
+        std::vector<CEpisode*> known;
+        for (const CEpisodeIdentity& k : c.known) {
+            auto* episode = new CEpisode(&podcast);
+            episode->m_strGuid = QString::fromUtf8(k.guid);
+            episode->m_strUrl = QString::fromUtf8(k.url);
+            episode->m_strTitle = QString::fromUtf8(k.title);
+            episode->m_strFileName = "kept.mp3";
+            episode->m_strLocalPath = "/kept/" + episode->m_strTitle;
+            episode->m_nStatus = EPISODE_DOWNLOADED;
+            podcast.m_pEpisodes->push_back(episode);
+            known.push_back(episode);
+        }
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf(c.items))), FETCH_OK);
+        const std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+        ASSERT_EQ(e.size(), c.after.size());
+        for (size_t i = 0; i < e.size(); ++i) {
+            EXPECT_EQ(e[i]->m_strGuid, c.after[i].guid) << i;
+            EXPECT_EQ(e[i]->m_strUrl, c.after[i].url) << i;
+            EXPECT_EQ(e[i]->m_strTitle, c.after[i].title) << i;
+        }
+        // Known episodes stay where they were, with their file and download state.
+        for (size_t i = 0; i < known.size(); ++i) {
+            EXPECT_EQ(e[i], known[i]);
+            EXPECT_EQ(e[i]->m_strFileName, "kept.mp3");
+            EXPECT_EQ(e[i]->m_strLocalPath, "/kept/" + QString::fromUtf8(c.known[i].title));
+            EXPECT_EQ(e[i]->m_nStatus, EPISODE_DOWNLOADED);
+        }
+    }
+}
+
+TEST_F(FeedReader, RealFeedsKeepTheirEpisodesAcrossReReads)
+{
+    // Items that share one enclosure address, each with a guid of its own: nothing moves.
+    CPodcast reruns;
+    ASSERT_EQ(ReadInto(reruns, kFixtures + "podbean-thestandard.xml"), FETCH_OK);
+    std::vector<QString> titles;
+    for (const CEpisode* e : *reruns.m_pEpisodes)
+        titles.push_back(e->m_strTitle);
+    ASSERT_EQ(titles.size(), 739u);
+    ASSERT_EQ(ReadInto(reruns, kFixtures + "podbean-thestandard.xml"), FETCH_OK);
+    std::vector<QString> again;
+    for (const CEpisode* e : *reruns.m_pEpisodes)
+        again.push_back(e->m_strTitle);
+    EXPECT_EQ(again, titles);
+
+    // Another tracking prefix on every enclosure: the same 565 episodes, at their new addresses.
+    CPodcast tracked;
+    tracked.m_strFolder = kFolder;
+    ASSERT_EQ(ReadInto(tracked, kFixtures + "omny-freakonomics.xml"), FETCH_OK);
+    ASSERT_EQ(tracked.m_pEpisodes->size(), 565u);
+    CEpisode* downloaded = tracked.m_pEpisodes->front();
+    downloaded->m_nStatus = EPISODE_DOWNLOADED;
+    const QString localPath = downloaded->m_strLocalPath;
+    const QByteArray prefix = "https://chtbl.com/track/288D49/";
+    QByteArray moved = ReadFixture("omny-freakonomics.xml");
+    ASSERT_TRUE(moved.contains(prefix));
+    moved.replace(prefix, "https://pdst.example/e/");
+    ASSERT_EQ(ReadInto(tracked, WriteFeed(moved)), FETCH_OK);
+    EXPECT_EQ(tracked.m_pEpisodes->size(), 565u);
+    for (const CEpisode* e : *tracked.m_pEpisodes)
+        EXPECT_TRUE(e->m_strUrl.startsWith("https://pdst.example/e/")) << e->m_strUrl.toStdString();
+    EXPECT_EQ(tracked.m_pEpisodes->front(), downloaded);
+    EXPECT_EQ(downloaded->m_nStatus, EPISODE_DOWNLOADED);
+    EXPECT_EQ(downloaded->m_strLocalPath, localPath);
+
+    // Episodes from an archive without guids take them on, and keep their state. The feed
+    // repeats its last item, guid and all: a guid twice is no identity, so those two merge
+    // by their address into the first episode with it, and take no guid on.
+    CPodcast archived;
+    ASSERT_EQ(ReadInto(archived, kFixtures + "libsyn-internetbox.xml"), FETCH_OK);
+    std::vector<QString> guids;
+    for (CEpisode* e : *archived.m_pEpisodes) {
+        guids.push_back(e->m_strGuid);
+        e->m_strGuid.clear();
+        e->m_nStatus = EPISODE_DOWNLOADED;
+    }
+    const std::vector<CEpisode*> before(archived.m_pEpisodes->begin(), archived.m_pEpisodes->end());
+    ASSERT_EQ(ReadInto(archived, kFixtures + "libsyn-internetbox.xml"), FETCH_OK);
+    ASSERT_EQ(std::vector<CEpisode*>(archived.m_pEpisodes->begin(), archived.m_pEpisodes->end()), before);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(guids[2], guids[3]);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_FALSE(guids[i].isEmpty());
+        EXPECT_EQ(before[i]->m_strGuid, i < 2 ? guids[i] : QString()) << i;
+        EXPECT_EQ(before[i]->m_nStatus, EPISODE_DOWNLOADED);
+    }
+}
+
+TEST_F(FeedReader, AtomFeedsReadAsAChannel)
+{
+    ASSERT_EQ(Read(kFixtures + "atom.xml"), FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strTitle, "Atom Radio");
+    EXPECT_EQ(m_podcast.m_strDescription, "Episodes in an Atom feed.");
+    EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 5, 12)); // the entry without media counts
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), 2u);
+
+    EXPECT_EQ(e[0]->m_strTitle, "Second episode");
+    EXPECT_EQ(e[0]->m_strGuid, "tag:atom.example.com,2024:2");
+    EXPECT_EQ(e[0]->m_timePublished, BerlinMidnight(2024, 5, 11)); // published wins, its date as written
+    EXPECT_EQ(e[0]->m_strUrl, "https://media.example.com/atom/2.mp3"); // the first enclosure link
+    EXPECT_EQ(e[0]->m_nSize, 2345);
+    EXPECT_EQ(e[0]->m_nKind, MEDIA_AUDIO);
+    EXPECT_EQ(e[0]->m_strRawDescription, "<p>Fish &amp; chips</p>"); // summary before content
+    EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nFish & chips");
+    EXPECT_EQ(e[0]->m_strSummary, "Fish & chips");
+    EXPECT_EQ(e[0]->m_strLocalPath, kFolder + "2.mp3");
+
+    EXPECT_EQ(e[1]->m_strTitle, "First episode, a video");
+    EXPECT_EQ(e[1]->m_strGuid, "tag:atom.example.com,2024:1");
+    EXPECT_EQ(e[1]->m_timePublished, BerlinMidnight(2024, 5, 1)); // updated stands in
+    EXPECT_EQ(e[1]->m_nKind, MEDIA_VIDEO);                          // untyped: by its extension
+    EXPECT_EQ(e[1]->m_strFileName, "1.webm?dl=1");
+    EXPECT_EQ(e[1]->m_strDescription, "Only content here.");
+
+    // A re-read with moved enclosures merges by id.
+    QByteArray moved = ReadFixture("atom.xml");
+    moved.replace("https://media.example.com/atom/", "https://cdn.example.net/");
+    ASSERT_EQ(ReadXml(moved), FETCH_OK);
+    ASSERT_EQ(Episodes(), e);
+    EXPECT_EQ(e[0]->m_strUrl, "https://cdn.example.net/2.mp3");
+
+    struct Case {
+        const char* name;
+        const char* xml;
+        int status;
+        size_t episodes;
+    } cases[] = {
+        {"any prefix for the Atom namespace",
+         "<a:feed xmlns:a='http://www.w3.org/2005/Atom'><a:title>T</a:title><a:entry><a:title>E</a:title>"
+         "<a:link rel='enclosure' href='http://h/e.mp3' type='audio/mpeg'/></a:entry></a:feed>",
+         FETCH_OK, 1},
+        {"RSS names inside Atom mean nothing",
+         "<feed xmlns='http://www.w3.org/2005/Atom'><title>T</title><item><enclosure url='http://h/i.mp3'"
+         " type='audio/mpeg'/></item><entry><title>E</title><enclosure url='http://h/e.mp3' type='audio/mpeg'/>"
+         "</entry></feed>",
+         FETCH_OK, 0},
+        {"a feed outside the Atom namespace", "<feed><title>T</title></feed>", FETCH_FAILED, 0},
+        {"the old Atom 0.3 namespace", "<feed xmlns='http://purl.org/atom/ns#'><title>T</title></feed>", FETCH_FAILED, 0},
+    };
+    for (const Case& c : cases) {
+        CPodcast podcast;
+        EXPECT_EQ(ReadInto(podcast, WriteFeed(c.xml)), c.status) << c.name;
+        EXPECT_EQ(podcast.m_pEpisodes->size(), c.episodes) << c.name;
+    }
+}
+
+TEST_F(FeedReader, DocumentsThatAreNotFeedsFailWithAShortReason)
+{
+    CLoopbackServer server;
+    auto gone = server.ServeStatus("/gone.xml", 404);
+    auto html = server.Serve("/page", "<!DOCTYPE html><html><head><title>Shop</title></head><body>Hi</body></html>");
+    struct Case {
+        const char* name;
+        QString source;
+        const char* reason; // the start of it
+    } cases[] = {
+        {"a document element that is neither rss nor feed",
+         WriteFeed("<channel><title>x</title><item><enclosure url='http://h/a.mp3' type='audio/mpeg'/></item></channel>"),
+         "not a podcast feed"},
+        {"RSS 1.0", WriteFeed("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><channel/></rdf:RDF>"),
+         "not a podcast feed"},
+        {"an HTML page naming no feed", server.url("/page"), "not a podcast feed"},
+        {"a page that is not XML either", WriteFeed("<html><body><p>one<p>two</body>"), "not a podcast feed"},
+        {"not well-formed", WriteFeed("<rss>\n<channel>\n</rss>"), "line 3: "},
+        {"the real truncated feed", kFixtures + "malformed-truncated-reuters.xml", "line "},
+        {"plain text", kFixtures + "malformed-notxml.xml", "line 1: "},
+        {"an HTTP error", server.url("/gone.xml"), "HTTP 404 Not Found"},
+        {"a missing file", m_dir.filePath("absent.xml"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPodcast podcast;
+        QString error;
+        EXPECT_EQ(ReadInto(podcast, c.source, &error), FETCH_FAILED);
+        EXPECT_TRUE(error.startsWith(QLatin1StringView(c.reason))) << error.toStdString();
+        EXPECT_LT(error.size(), 200);
+        EXPECT_EQ(podcast.m_strError, error);
+        EXPECT_TRUE(podcast.m_pEpisodes->empty());
+        // The next read that succeeds clears the reason.
+        EXPECT_EQ(ReadInto(podcast, kFixtures + "sample.xml"), FETCH_OK);
+        EXPECT_TRUE(podcast.m_strError.isEmpty());
+    }
+}
+
+TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
+{
+    ASSERT_EQ(Read(kFixtures + "hostile/atom-odd.xml"), FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strTitle, QString::fromUtf8("Odd \xf0\x9f\x8e\x99 Atom"));
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), 3u);
+    // The first enclosure link is the enclosure, even without an address.
+    EXPECT_EQ(e[0]->m_strTitle, "No address on the first enclosure");
+    EXPECT_TRUE(e[0]->m_strUrl.isEmpty());
+    EXPECT_TRUE(e[0]->m_strLocalPath.isEmpty());
+    EXPECT_EQ(e[0]->m_nSize, -1);
+    // The entry inside is not read; a blank-padded rel still names the enclosure.
+    EXPECT_EQ(e[1]->m_strGuid, "outer");
+    EXPECT_EQ(e[1]->m_strUrl, "http://h.example/outer.MP3?x=1");
+    EXPECT_EQ(e[1]->m_nKind, MEDIA_AUDIO);
+    EXPECT_EQ(e[1]->m_nSize, std::numeric_limits<qint64>::max());
+    // A later id wins, as later elements do; the address stays as written, its file stays in the folder.
+    EXPECT_EQ(e[2]->m_strTitle, "Prefixed");
+    EXPECT_EQ(e[2]->m_strGuid, "x2");
+    EXPECT_EQ(e[2]->m_nSize, 12);
+    EXPECT_EQ(e[2]->m_strUrl, "..\\..\\up.mp3");
+    ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(kFolder));
+    EXPECT_FALSE(e[2]->m_strLocalPath.mid(kFolder.size()).contains(u'/'));
 }

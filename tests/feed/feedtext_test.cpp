@@ -95,13 +95,56 @@ TEST_F(FeedText, FormatDuration)
     struct Case {
         const char* input;
         const char* expected;
+        qint64 seconds;
     } cases[] = {
-        {"1:02:03", "01:02:03"}, {"45:10", "00:45:10"}, {"3600", "00:00:3600"}, {"7:1:02:03", "01:02:03"},
-        {"", ""},                {"90", "00:00:90"},     {"1:5", "00:01:05"},   {"abc", "00:00:00"},
-        {":", "00:00:00"},       {" 1: 2: 3", "01:02:03"}, {"-5", "00:00:-5"}, {"1:02:03.500", "01:02:03"},
+        {"1:02:03", "01:02:03", 3723},
+        {"45:10", "00:45:10", 2710},
+        {"2865", "00:47:45", 2865},       // plain seconds, as 12 of 40 real feeds give them
+        {"3600", "01:00:00", 3600},
+        {"75:30", "01:15:30", 4530},      // minutes past the hour
+        {"1:5", "00:01:05", 65},
+        {"90", "00:01:30", 90},
+        {"7:1:02:03", "01:02:03", 3723},  // fields left of the third colon from the right are ignored
+        {"100:00:00", "100:00:00", 360000},
+        {"", "", -1},
+        {"-5", "", -1},                   // a negative total has no text
+        {"1:-30", "00:00:30", 30},        // fields are read with their sign, then added up
+        {"abc", "00:00:00", 0},
+        {":", "00:00:00", 0},
+        {" 1: 2: 3", "01:02:03", 3723},
+        {"1:02:03.500", "01:02:03", 3723},
+        {"2147483647:59:59", "2147483647:59:59", 7730941132799}, // no overflow
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CPodcast::FormatDuration(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(CEpisode::DurationSeconds(QString::fromUtf8(c.input)), c.seconds) << c.input;
+        // A normalised text stands for the same time: stored durations can be shown again.
+        EXPECT_EQ(CPodcast::FormatDuration(QString::fromUtf8(c.expected)), QString::fromUtf8(c.expected)) << c.input;
+    }
+}
+
+TEST_F(FeedText, ParseAtomDate)
+{
+    struct Case {
+        const char* input;
+        CTimeValue expected;
+    } cases[] = {
+        {"2024-05-10T18:30:02Z", BerlinMidnight(2024, 5, 10)},
+        {"2024-05-10T23:30:02-05:00", BerlinMidnight(2024, 5, 10)}, // the date as written
+        {"  2024-05-10  ", BerlinMidnight(2024, 5, 10)},
+        {"2023-03-26T12:00:00+02:00", BerlinMidnight(2023, 3, 26)}, // day of the DST change
+        {"2007-04-31", BerlinMidnight(2007, 5, 1)},                 // rolls over as RSS dates do
+        {"1970-01-01T00:00:00Z", 0},
+        {"3001-01-01", 0},
+        {"2024-13-01", 0},
+        {"2024-5-10", 0},
+        {"24-05-10", 0},
+        {"2024/05/10", 0},
+        {"Fri, 10 May 2024", 0},
+        {"", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CPodcast::FormatDuration(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(CPodcast::ParseAtomDate(QString::fromUtf8(c.input)), c.expected) << c.input;
 }
 
 TEST(EpisodeSummary, CutAtTwoHundredCharactersThenLineBreaksRemoved)
@@ -112,4 +155,18 @@ TEST(EpisodeSummary, CutAtTwoHundredCharactersThenLineBreaksRemoved)
     EXPECT_EQ(CEpisode::MakeSummary("\r\nline\r\n two"), "line two");
     const QString withBreaks = QString(198, u'x') + "\r\n" + "tail";
     EXPECT_EQ(CEpisode::MakeSummary(withBreaks), QString(198, u'x') + "...");
+
+    // A character outside the basic plane is two UTF-16 units: the cut never parts them.
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x8e\x99"); // U+1F399, a microphone
+    struct Case {
+        QString description;
+        QString summary;
+    } cases[] = {
+        {QString(199, u'a') + emoji + "b", QString(199, u'a') + "..."}, // would split: one unit earlier
+        {QString(198, u'a') + emoji + "b", QString(198, u'a') + emoji + "..."},
+        {QString(199, u'a') + emoji, QString(199, u'a') + "..."},
+        {QString(198, u'a') + emoji, QString(198, u'a') + emoji}, // exactly 200 units: no cut
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CEpisode::MakeSummary(c.description), c.summary) << c.description.size();
 }

@@ -10,7 +10,9 @@
 #include "ui/paintrecorder.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -373,6 +375,152 @@ TEST_F(PanelTest, GetButtonDownloadsAndCancelButtonStopsTheSelectedEpisodes)
     click(panel.m_btnCancel);
     held.gate->Open();
     EXPECT_EQ(episodes[1]->m_nStatus.load(), EPISODE_NONE);
+}
+
+// The buttons follow the selection and the shown episodes' status at once (no pointer moves
+// over the panel here), Get never starts a second download of a downloaded episode, and a
+// cancelled download of an episode whose earlier file is intact keeps it downloaded.
+TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
+{
+    const QByteArray bytes = ToneMp3();
+    ASSERT_FALSE(bytes.isEmpty());
+    CLoopbackServer server;
+    CLoopbackServer::Options held;
+    held.gate = CLoopbackServer::MakeGate();
+    held.gateAtBytes = bytes.size() / 2;
+    auto slow = server.Serve("/ep/held.mp3", bytes, held);
+
+    WritePreparedArchive({{server.url("/feed"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2}});
+    CPodcastPanel& panel = CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    podcast->m_strServer = CPodcast::ServerKey(podcast->m_strUrl);
+    std::vector<CEpisode*> episodes(podcast->m_pEpisodes->begin(), podcast->m_pEpisodes->end());
+    const QString folder = m_env.Home() + QStringLiteral("/Podcast/test/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CEpisode* downloaded = episodes[0];
+    CEpisode* fresh = episodes[1];
+    downloaded->m_strLocalPath = folder + QStringLiteral("kept.mp3");
+    {
+        QFile file(downloaded->m_strLocalPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    downloaded->m_nStatus = EPISODE_DOWNLOADED;
+    fresh->m_strLocalPath = folder + QStringLiteral("fresh.mp3");
+    for (CEpisode* episode : episodes)
+        episode->m_strUrl = server.url("/ep/held.mp3");
+    Episodes().ShowPodcast(podcast);
+    const auto selectOnly = [&](CEpisode* episode) {
+        Episodes().SetItemState(-1, 0, LVIS_SELECTED);
+        LVFINDINFO find;
+        find.lParam = reinterpret_cast<LPARAM>(episode);
+        Episodes().SetItemState(Episodes().FindItem(&find), LVIS_SELECTED, LVIS_SELECTED);
+    };
+    const auto click = [](CWnd& button) { uitest::Click(button.GetWidget(), button.GetWidget()->rect().center()); };
+
+    selectOnly(fresh);
+    EXPECT_TRUE(panel.m_btnGet.IsWindowEnabled());
+    EXPECT_FALSE(panel.m_btnCancel.IsWindowEnabled());
+    click(panel.m_btnGet);
+    ASSERT_TRUE(PumpUntil([&] { return fresh->m_nStatus == EPISODE_DOWNLOADING && held.gate->Arrived() > 0; }));
+    PumpEvents();
+    EXPECT_FALSE(panel.m_btnGet.IsWindowEnabled());
+    EXPECT_TRUE(panel.m_btnCancel.IsWindowEnabled());
+
+    // Downloaded: Get is grey, and asked all the same it starts nothing.
+    selectOnly(downloaded);
+    EXPECT_FALSE(panel.m_btnGet.IsWindowEnabled());
+    Episodes().DownloadSelected();
+    EXPECT_EQ(downloaded->m_nStatus.load(), EPISODE_DOWNLOADED);
+    PumpEvents();
+    EXPECT_EQ(server.RequestCount("/ep/held.mp3"), 1);
+
+    // A download of it started otherwise (the automatic downloads of a new subscription)
+    // and cancelled: the complete earlier file is there, so the episode stays downloaded.
+    podcast->StartDownloads({downloaded});
+    ASSERT_TRUE(PumpUntil([&] { return downloaded->m_nStatus == EPISODE_DOWNLOADING && held.gate->Arrived() > 1; }));
+    PumpEvents();
+    EXPECT_TRUE(panel.m_btnCancel.IsWindowEnabled());
+    click(panel.m_btnCancel);
+    selectOnly(fresh);
+    click(panel.m_btnCancel);
+    held.gate->Open();
+    EXPECT_EQ(downloaded->m_nStatus.load(), EPISODE_DOWNLOADED);
+    EXPECT_EQ(fresh->m_nStatus.load(), EPISODE_NONE);
+    QFile kept(downloaded->m_strLocalPath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    EXPECT_FALSE(QFileInfo::exists(fresh->m_strLocalPath));
+    PumpEvents();
+    EXPECT_FALSE(panel.m_btnCancel.IsWindowEnabled());
+    EXPECT_TRUE(panel.m_btnGet.IsWindowEnabled());
+}
+
+// A download that fails tells the host what failed and why; the row's tooltip says why.
+TEST_F(PanelTest, AFailedDownloadTellsTheHostItsReason)
+{
+    CLoopbackServer server;
+    auto missing = server.ServeStatus("/ep/missing.mp3", 404);
+    WritePreparedArchive({{server.url("/feed"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1}});
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    podcast->m_strServer = CPodcast::ServerKey(podcast->m_strUrl);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    episode->m_strUrl = server.url("/ep/missing.mp3");
+    episode->m_strLocalPath = m_env.Home() + QStringLiteral("/Podcast/test/missing.mp3");
+    Episodes().ShowPodcast(podcast);
+    Episodes().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Episodes().DownloadSelected();
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_FAILURE) == 1; }));
+    EXPECT_EQ(episode->m_nStatus.load(), EPISODE_FAILED);
+    const QString reason = CEpisodeList::GetFailureText(episode);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(m_env.m_host.Received(WM_HOST_SHOW_FAILURE)[0].strings, QStringList{episode->m_strTitle + ": " + reason});
+    EXPECT_EQ(Episodes().GetToolTipText(0), reason);
+}
+
+// The splitter position and the column widths the user made come back at the next run;
+// entries a hand-edited profile damaged leave the first layout.
+TEST_F(PanelTest, LayoutTheUserMadeIsKeptForTheNextRun)
+{
+    const auto listHeight = [] {
+        CRect rc;
+        g_pPodcastList->GetWindowRect(&rc);
+        return rc.Height();
+    };
+    CPodcastPanel& panel = CreatePanel();
+    const int firstHeight = listHeight();
+    const int firstTitle = Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE);
+    const int firstEpisodeTitle = Episodes().GetColumnWidth(CEpisodeList::COLUMN_TITLE);
+    // A splitter drag from the band to y 300.
+    const int grab = panel.m_nSplitterTop + 3;
+    MouseMove(panel, grab, false);
+    MousePress(panel, grab);
+    MouseMove(panel, 300, true);
+    MouseRelease(panel, 300);
+    ASSERT_EQ(listHeight(), 297);
+    Podcasts().SetColumnWidth(PODCAST_COLUMN_TITLE, 321);
+    Episodes().SetColumnWidth(CEpisodeList::COLUMN_TITLE, 333);
+    DestroyPanel();
+
+    CPodcastPanel& again = CreatePanel();
+    EXPECT_EQ(listHeight(), 297);
+    EXPECT_EQ(again.m_nSplitterTop, 297);
+    EXPECT_EQ(Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE), 321);
+    EXPECT_EQ(Episodes().GetColumnWidth(CEpisodeList::COLUMN_TITLE), 333);
+    DestroyPanel();
+
+    for (const char* damaged : {"abc", "1,2", "24,-5,90,500", "24,99999,90,500"}) {
+        SCOPED_TRACE(damaged);
+        m_env.Profile().WriteProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastListHeight"), "x");
+        m_env.Profile().WriteProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastColumns"), damaged);
+        m_env.Profile().WriteProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("EpisodeColumns"), damaged);
+        CreatePanel();
+        EXPECT_EQ(listHeight(), firstHeight);
+        EXPECT_EQ(Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE), firstTitle);
+        EXPECT_EQ(Episodes().GetColumnWidth(CEpisodeList::COLUMN_TITLE), firstEpisodeTitle);
+        DestroyPanel();
+    }
 }
 
 TEST_F(PanelTest, FirstAppearanceShowsTheFirstPodcastAndRunsTheDueUpdate)

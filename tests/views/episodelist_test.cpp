@@ -18,6 +18,7 @@
 #include "views/episodepainter.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -119,14 +120,35 @@ protected:
                     return false;
         return true;
     }
-    // Pixels of the orange percentage text, antialiased edges included: clearly redder than
-    // blue. The highlight, the greys and the row backgrounds never are.
+    // Pixels clearly redder than blue (an orange text would be). The highlight, the greys,
+    // the row backgrounds and the text colours never are.
     static int WarmPixels(const QImage& image, const CRect& r)
     {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 n += qRed(image.pixel(x, y)) > qBlue(image.pixel(x, y)) + 60;
+        return n;
+    }
+    // Pixels of anything drawn over the plain colours (text, antialiased edges included).
+    static int TextPixels(const QImage& image, const CRect& r, std::initializer_list<COLORREF> plain)
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += std::find(plain.begin(), plain.end(), At(image, x, y)) == plain.end();
+        return n;
+    }
+    // Pixels within a small distance of the colour: the body of text drawn in it.
+    static int PixelsNear(const QImage& image, const CRect& r, COLORREF colour)
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += std::abs(qRed(p) - GetRValue(colour)) + std::abs(qGreen(p) - GetGValue(colour)) +
+                         std::abs(qBlue(p) - GetBValue(colour)) < 60;
+            }
         return n;
     }
     void SetColumnWidth(int nColumn, int nWidth) { m_list.SetColumnWidth(nColumn, nWidth); }
@@ -382,6 +404,27 @@ TEST_F(EpisodeListTest, HeaderClicksSortFirstAscendingThenFlipIgnoringColumnOne)
     }
 }
 
+TEST_F(EpisodeListTest, DurationsStoredInAnyFormShowNormalisedAndSortBySeconds)
+{
+    // As archives of earlier versions hold them: plain seconds and minutes past 59 kept as read.
+    m_a = Add(m_podcast, {"A", 1700000000, EPISODE_NONE, 0, "00:00:2865"});
+    m_b = Add(m_podcast, {"B", 1700259200, EPISODE_NONE, 0, "01:02:03"});
+    m_c = Add(m_podcast, {"C", 1699913600, EPISODE_NONE, 0, "00:75:30"});
+    m_d = Add(m_podcast, {"D", 1700172800, EPISODE_NONE, 0, ""});
+    m_list.ShowPodcast(&m_podcast);
+    const struct {
+        CEpisode* episode;
+        const char* shown;
+    } cells[] = {{m_a, "00:47:45"}, {m_b, "01:02:03"}, {m_c, "01:15:30"}, {m_d, ""}};
+    for (const auto& c : cells)
+        EXPECT_EQ(m_list.GetItemText(RowOf(c.episode), CEpisodeList::COLUMN_DURATION), QString::fromLatin1(c.shown));
+    // By text "00:75:30" would come after "01:02:03" and "00:00:2865" first.
+    ClickHeader(CEpisodeList::COLUMN_DURATION);
+    EXPECT_EQ(Titles(), QStringLiteral("DABC"));
+    ClickHeader(CEpisodeList::COLUMN_DURATION);
+    EXPECT_EQ(Titles(), QStringLiteral("CBAD"));
+}
+
 TEST_F(EpisodeListTest, HeaderClickKeepsSelectionAndFocusWithTheirEpisodes)
 {
     AddFour();
@@ -407,16 +450,22 @@ TEST_F(EpisodeListTest, TooltipNamesTheFailureOfFailedEpisodesOnly)
     const struct {
         int status;
         int result;
+        QString error; // the reason the download gave
         QString tip;
-    } cases[] = {{EPISODE_FAILED, -2, LoadResourceString(11678)},
-                 {EPISODE_FAILED, -1, LoadResourceString(11677)},
-                 {EPISODE_FAILED, 0, QString()},
-                 {EPISODE_DOWNLOADED, -2, QString()}};
+    } cases[] = {{EPISODE_FAILED, -2, {}, LoadResourceString(11678)},
+                 {EPISODE_FAILED, -1, {}, LoadResourceString(11677)},
+                 {EPISODE_FAILED, 0, {}, QString()},
+                 {EPISODE_FAILED, -1, "HTTP 404 Not Found", "HTTP 404 Not Found"},
+                 {EPISODE_FAILED, -2, "not audio or video", "not audio or video"},
+                 {EPISODE_DOWNLOADED, -2, "HTTP 404 Not Found", QString()},
+                 {EPISODE_DOWNLOADED, -2, {}, QString()}};
     for (const auto& k : cases) {
         m_c->m_nStatus = k.status;
         m_c->m_nResult = k.result;
+        m_c->m_strError.Set(k.error);
         EXPECT_EQ(m_list.GetToolTipText(c), k.tip) << k.status << " " << k.result;
     }
+    m_c->m_strError.Set(QString());
     EXPECT_EQ(m_list.GetToolTipText(4), QString());
     EXPECT_EQ(m_list.GetToolTipText(-1), QString());
 
@@ -535,9 +584,28 @@ TEST_F(EpisodeListTest, ProgressBarFillsItsShareAndShowsThePercentOnWideBars)
             EXPECT_EQ(At(image, x, y) == highlight, x < bar.left + c.fill)
                 << "x " << x - bar.left << " width " << c.columnWidth << " percent " << c.percent;
         const CRect inside{bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1};
-        EXPECT_EQ(WarmPixels(image, inside) > 0, c.text)
+        EXPECT_EQ(TextPixels(image, inside, {highlight, RGB(246, 247, 251)}) > 0, c.text)
             << "width " << c.columnWidth << " percent " << c.percent;
     }
+}
+
+// The percentage reads wherever it stands: over the fill in the highlight's text colour,
+// over the rest of the bar in the row's text colour; never in a colour near the fill's.
+TEST_F(EpisodeListTest, PercentageReadsOnTheFillAndBesideIt)
+{
+    CEpisode* e = Add(m_podcast, {"Loading", 1700000000, EPISODE_DOWNLOADING, 100000});
+    e->m_nPercent = 50;
+    m_list.ShowPodcast(&m_podcast);
+    SetColumnWidth(1, 110);
+    const QImage image = Render();
+    const CRect cell = Cell(0, 1);
+    const CRect bar{cell.left + 5, cell.top + 2, cell.right - 5, cell.bottom - 2};
+    const int fill = CEpisodePainter::ProgressFillWidth(bar.Width(), 50);
+    const CRect filled{bar.left + 1, bar.top + 1, bar.left + fill, bar.bottom - 1};
+    const CRect rest{bar.left + fill, bar.top + 1, bar.right - 1, bar.bottom - 1};
+    EXPECT_GT(PixelsNear(image, filled, GetSysColor(COLOR_HIGHLIGHTTEXT)), 0);
+    EXPECT_GT(PixelsNear(image, rest, GetSysColor(COLOR_WINDOWTEXT)), 0);
+    EXPECT_EQ(WarmPixels(image, bar), 0);
 }
 
 TEST_F(EpisodeListTest, ProgressOfASelectedRowInAnUnfocusedListIsGrey)

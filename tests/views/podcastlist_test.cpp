@@ -437,6 +437,28 @@ TEST_F(PodcastListTest, ToolTipNamesAFailedFetchOnly)
     EXPECT_EQ(Podcasts().GetToolTipText(1), Text(11677));
     EXPECT_EQ(Podcasts().GetToolTipText(2), QString());
     EXPECT_EQ(Podcasts().GetToolTipText(-1), QString());
+    // The reason of the failure, when the fetch gave one, in place of the bare text.
+    Podcasts().GetPodcast(1)->m_strError = QStringLiteral("HTTP 404 Not Found");
+    EXPECT_EQ(Podcasts().GetToolTipText(1), QStringLiteral("HTTP 404 Not Found"));
+    Podcasts().GetPodcast(0)->m_strError = QStringLiteral("stale reason");
+    EXPECT_EQ(Podcasts().GetToolTipText(0), QString());
+}
+
+// A fetch that fails tells the host what failed and why, once per fetch.
+TEST_F(PodcastListTest, AFailedFetchTellsTheHostItsReason)
+{
+    CLoopbackServer server;
+    auto missing = server.ServeStatus("/missing.xml", 404);
+    CreatePanel();
+    m_pPanel->Subscribe(server.url("/missing.xml"));
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_FAILURE) == 1; }));
+    EXPECT_NE(podcast->m_nStatus, FETCH_OK);
+    EXPECT_EQ(m_env.m_host.Received(WM_HOST_SHOW_FAILURE)[0].strings,
+              QStringList{server.url("/missing.xml") + QStringLiteral(": ") + CPodcastList::GetFailureText(*podcast)});
+    EXPECT_EQ(Podcasts().GetToolTipText(0), CPodcastList::GetFailureText(*podcast));
+    PumpEvents();
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_SHOW_FAILURE), 1);
 }
 
 TEST_F(PodcastListTest, RemovalAsksUnlessTurnedOffAndTheEpisodeListFollows)
@@ -679,4 +701,45 @@ TEST_F(PodcastListTest, DescriptionAndHistoryCommandsRunTheirDialogs)
     SelectRows({}, -1);
     Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_DESCRIPTION);
     EXPECT_EQ(m_env.m_seam.m_dialogsShown.size(), 2u);
+}
+
+// Both lists end with their description column at the right edge, so they scroll sideways
+// only when the other columns alone are wider than the list.
+TEST_F(PodcastListTest, LastColumnTakesTheSpareWidthAndScrollingSidewaysOnlyWhenNeeded)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 3}});
+    CPodcastPanel& panel = CreatePanel(CRect{0, 0, 700, 600});
+    Episodes().ShowPodcast(Podcasts().GetPodcast(0));
+    const auto check = [&](CListCtrlEx& list, const char* name) {
+        SCOPED_TRACE(name);
+        CHeaderCtrl* header = list.GetHeaderCtrl();
+        const int last = header->GetItemCount() - 1;
+        CRect client;
+        list.GetClientRect(&client);
+        const int others = header->GetTotalWidth() - header->GetItemWidth(last);
+        if (others + CListCtrlEx::nMinLastColumnWidth <= client.Width()) {
+            EXPECT_EQ(header->GetTotalWidth(), client.Width());
+            list.Scroll(CSize(50, 0));
+            EXPECT_EQ(list.GetScrollPos(SB_HORZ), 0);
+        } else {
+            EXPECT_EQ(header->GetItemWidth(last), CListCtrlEx::nMinLastColumnWidth);
+            list.Scroll(CSize(50, 0));
+            EXPECT_EQ(list.GetScrollPos(SB_HORZ), 50);
+            list.Scroll(CSize(-50, 0));
+        }
+    };
+    for (int width : {700, 1200, 500, 300}) {
+        SCOPED_TRACE(width);
+        panel.MoveWindow(0, 0, width, 600, TRUE);
+        PumpEvents();
+        check(Podcasts(), "podcasts");
+        check(Episodes(), "episodes");
+    }
+    // A wider middle column takes its width from the last one.
+    panel.MoveWindow(0, 0, 900, 600, TRUE);
+    PumpEvents();
+    const int before = Podcasts().GetColumnWidth(PODCAST_COLUMN_DESCRIPTION);
+    Podcasts().SetColumnWidth(PODCAST_COLUMN_TITLE, Podcasts().GetColumnWidth(PODCAST_COLUMN_TITLE) + 40);
+    EXPECT_EQ(Podcasts().GetColumnWidth(PODCAST_COLUMN_DESCRIPTION), before - 40);
+    check(Podcasts(), "podcasts, wider title");
 }

@@ -105,6 +105,9 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
         result.strError = HttpStatusText(result.nHttpStatus);
         return result;
     }
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        result.strContentType = QString::fromLatin1(contentType);
     result.hr = S_OK;
     result.bNotModified = result.nHttpStatus == 304;
     result.strETag = QString::fromUtf8(headers.etag);

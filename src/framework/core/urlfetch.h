@@ -36,6 +36,7 @@ struct CUrlFetchResult {
     // new address. Empty when the first answer was no permanent redirect.
     QString strPermanentUrl;
     int nTries = 0;
+    QString strContentType; // the server's Content-Type, as sent; empty when it gave none
 };
 
 // Fetches pathOrUrl (ToCurlUrl turns a plain path into a file:// URL). An HTTP status of 400

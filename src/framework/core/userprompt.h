@@ -3,6 +3,7 @@
 // A prompt asked for from a worker thread is run on the UI thread and waited for.
 #pragma once
 
+#include "framework/core/export.h"
 #include "framework/core/types.h"
 
 #include <QString>
@@ -37,5 +38,5 @@ IUserPrompt* AfxGetUserPrompt();
 void AfxSetUserPrompt(IUserPrompt* prompt);
 
 // Marshalled to the UI thread when called from another thread.
-int AfxMessageBox(const QString& text, UINT type = MB_OK);
-QString AfxGetOpenFileName(const QString& filter);
+PODCAST_API int AfxMessageBox(const QString& text, UINT type = MB_OK);
+PODCAST_API QString AfxGetOpenFileName(const QString& filter);

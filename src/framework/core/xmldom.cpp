@@ -3,6 +3,7 @@
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlutil.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/entities.h>
 
 #include <QFile>
@@ -169,21 +170,36 @@ bool CXmlNode::IsNamed(std::string_view qualifiedName) const
     return m_node && m_node->type == XML_ELEMENT_NODE && IsNamedQualified(m_node->ns, m_node->name, qualifiedName);
 }
 
-QString CXmlNode::GetText() const
+bool CXmlNode::IsNamedNs(std::string_view namespaceUri, std::string_view localName) const
 {
+    return m_node && m_node->type == XML_ELEMENT_NODE && m_node->ns && XmlView(m_node->ns->href) == namespaceUri &&
+           XmlView(m_node->name) == localName;
+}
+
+QString CXmlNode::GetText() const { return GetUtf8Text().ToQString(); }
+
+CXmlUtf8Text CXmlNode::GetUtf8Text() const
+{
+    CXmlUtf8Text text;
     if (!m_node)
-        return {};
-    // The common case, an element holding one text or CDATA node, converts in one step.
+        return text;
+    // The common case, an element holding one text or CDATA node, is a view of that node.
     const xmlNode* only = m_node->children;
     if (m_node->type == XML_ELEMENT_NODE && only && !only->next &&
-        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
-        return XmlToTrimmedQString(XmlView(only->content));
-    if (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE)
-        return XmlToTrimmedQString(XmlView(m_node->content));
-    CTextCollector text(m_node);
-    text.Collect(m_node, 0);
-    return XmlToTrimmedQString(text.Text());
+        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+        text.m_view = TrimXmlSpace(XmlView(only->content));
+    } else if (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE) {
+        text.m_view = TrimXmlSpace(XmlView(m_node->content));
+    } else {
+        CTextCollector collector(m_node);
+        collector.Collect(m_node, 0);
+        text.m_owned = TrimXmlSpace(collector.Text());
+        text.m_bOwned = true;
+    }
+    return text;
 }
+
+QString CXmlUtf8Text::ToQString() const { return XmlToQString(View()); }
 
 CXmlAttributeList CXmlNode::GetAttributes() const
 {
@@ -278,12 +294,8 @@ bool CXmlDocument::Load(const QString& pathOrUrl, CUrlPolicy policy, const std::
 
 bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
 {
-    m_doc.reset();
-    m_strError.clear();
-    if (data.size() > INT_MAX) {
-        m_strError = QStringLiteral("document too large");
+    if (!StartLoad(data.size()))
         return false;
-    }
     CXmlParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt) {
         m_strError = QStringLiteral("out of memory");
@@ -295,6 +307,31 @@ bool CXmlDocument::LoadXml(const QByteArray& data, const QString& baseUrl)
     if (!Adopt(doc, ctxt->wellFormed, data.size()))
         m_strError = XmlErrorText(xmlCtxtGetLastError(ctxt.get()), QStringLiteral("not well-formed"));
     return IsLoaded();
+}
+
+bool CXmlDocument::LoadHtml(const QByteArray& data, const QString& baseUrl)
+{
+    if (!StartLoad(data.size()))
+        return false;
+    const QByteArray base = baseUrl.toUtf8();
+    // An HTML page is never well-formed in the XML sense: whatever the parser made of it is the page.
+    if (!Adopt(htmlReadMemory(data.constData(), static_cast<int>(data.size()), base.isEmpty() ? nullptr : base.constData(),
+                              nullptr, kHtmlParseOptions),
+               true, data.size()))
+        m_strError = QStringLiteral("not an HTML page");
+    return IsLoaded();
+}
+
+bool CXmlDocument::StartLoad(qint64 size)
+{
+    m_doc.reset();
+    m_strError.clear();
+    // The parsers take sizes as int.
+    if (size > INT_MAX) {
+        m_strError = QStringLiteral("document too large");
+        return false;
+    }
+    return true;
 }
 
 bool CXmlDocument::Adopt(_xmlDoc* doc, bool wellFormed, qint64 size)

@@ -23,6 +23,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,21 @@ struct CXmlTextBudget;
 
 class CXmlNodeList;
 class CXmlAttributeList;
+
+// A node's text as the document holds it (UTF-8, references resolved, trimmed), before any
+// conversion: a view into the node when the text is one text or CDATA node, else a string
+// of its own. Valid while the node is.
+class CXmlUtf8Text {
+public:
+    std::string_view View() const { return m_bOwned ? std::string_view(m_owned) : m_view; }
+    QString ToQString() const;
+
+private:
+    friend class CXmlNode;
+    std::string_view m_view;
+    std::string m_owned;
+    bool m_bOwned = false;
+};
 
 // A node of a loaded document; valid while its CXmlDocument lives. Cheap to copy.
 class CXmlNode {
@@ -48,8 +64,12 @@ public:
     QString GetNodeName() const;
     // Same as GetNodeName() == name, without building a text.
     bool IsNamed(std::string_view qualifiedName) const;
+    // An element of that namespace with that local name, whatever prefix it is written with.
+    bool IsNamedNs(std::string_view namespaceUri, std::string_view localName) const;
     // The text of the node and its descendants with references resolved, trimmed.
     QString GetText() const;
+    // The same text unconverted: what is only hashed or compared need not become a QString.
+    CXmlUtf8Text GetUtf8Text() const;
     CXmlAttributeList GetAttributes() const;
 
     _xmlNode* get() const { return m_node; }
@@ -109,6 +129,9 @@ public:
     bool Load(const QString& pathOrUrl, CUrlPolicy policy, const std::atomic<bool>* abort = nullptr);
     // Loads from a document held in memory; baseUrl only names it in error texts.
     bool LoadXml(const QByteArray& data, const QString& baseUrl = {});
+    // Loads an HTML page held in memory with libxml2's HTML parser, which takes any page as
+    // it comes (element names lower-cased); it touches no network and declares no entities.
+    bool LoadHtml(const QByteArray& data, const QString& baseUrl = {});
 
     bool IsLoaded() const { return m_doc != nullptr; }
     CXmlNode GetDocumentElement() const;
@@ -121,6 +144,8 @@ private:
     struct CDocFree {
         void operator()(_xmlDoc* doc) const;
     };
+    // Forgets the document; false, with the error, for a size the parsers cannot take.
+    bool StartLoad(qint64 size);
     // Takes a parsed document (or null) in, with a budget for its size.
     bool Adopt(_xmlDoc* doc, bool wellFormed, qint64 size);
 

@@ -41,6 +41,10 @@ bool CXmlReader::OpenFile(const QString& path, const std::atomic<bool>* abort)
         m_strError = file.file.errorString();
         return false;
     }
+    // The start of the file is looked at for blanks before the declaration.
+    file.head = file.file.read(kXmlStartBytes);
+    const CXmlBlankRun blanks = BlanksBeforeDeclaration(file.head);
+    file.head.remove(blanks.offset, blanks.length);
     const QByteArray name = QFile::encodeName(path);
     return Start(xmlReaderForIO(ReadXmlFileBlock, nullptr, &file, name.constData(), nullptr, kXmlParseOptions),
                  file.file.size());
@@ -56,10 +60,13 @@ bool CXmlReader::OpenXml(const QByteArray& data, const QString& baseUrl)
         return false;
     }
     m_pSource->data = data;
+    const CXmlBlankRun blanks = BlanksBeforeDeclaration(data);
+    if (blanks.length > 0)
+        m_pSource->data.remove(blanks.offset, blanks.length);
     const QByteArray base = baseUrl.toUtf8();
     return Start(xmlReaderForMemory(m_pSource->data.constData(), static_cast<int>(m_pSource->data.size()),
                                     base.isEmpty() ? nullptr : base.constData(), nullptr, kXmlParseOptions),
-                 data.size());
+                 m_pSource->data.size());
 }
 
 bool CXmlReader::Start(_xmlTextReader* reader, qint64 size)

@@ -4,7 +4,9 @@
 // closely is expanded (parsed to its end) and read through the DOM's node API (xmldom.h);
 // it stays valid until the walk moves on.
 //
-// The parse follows the DOM's safety rules: no network access, no DTD or external entity
+// White space before the XML declaration is passed over (real feeds begin with a blank line
+// now and then); otherwise the document must be well-formed. The parse follows the DOM's
+// safety rules: no network access, no DTD or external entity
 // loading, no entity substitution, libxml2's size and depth limits, errors kept rather than
 // printed, and one entity expansion budget for all the text read from the document.
 #pragma once

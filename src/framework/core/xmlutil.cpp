@@ -1,5 +1,7 @@
 #include "framework/core/xmlutil.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 void EnsureXmlInitialised()
@@ -46,5 +48,23 @@ int ReadXmlFileBlock(void* context, char* buffer, int len)
         source->aborted = true;
         return -1;
     }
+    if (!source->head.isEmpty()) {
+        const int n = static_cast<int>(std::min<qsizetype>(len, source->head.size()));
+        std::memcpy(buffer, source->head.constData(), static_cast<size_t>(n));
+        source->head.remove(0, n);
+        return n;
+    }
     return static_cast<int>(source->file.read(buffer, len));
+}
+
+CXmlBlankRun BlanksBeforeDeclaration(QByteArrayView start)
+{
+    start = start.first(std::min(start.size(), kXmlStartBytes));
+    const qsizetype offset = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype end = offset;
+    while (end < start.size() && IsXmlSpace(start[end]))
+        ++end;
+    if (end == offset || !start.sliced(end).startsWith("<?xml"))
+        return {};
+    return {offset, end - offset};
 }

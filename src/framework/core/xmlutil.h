@@ -6,6 +6,7 @@
 // the system.
 #pragma once
 
+#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -50,8 +51,6 @@ std::string_view TrimXmlSpace(std::string_view text);
 
 QString XmlToQString(std::string_view utf8);
 inline QString XmlToQString(const xmlChar* text) { return XmlToQString(XmlView(text)); }
-// Trimmed of XML white space on both ends, converted in one step.
-inline QString XmlToTrimmedQString(std::string_view utf8) { return XmlToQString(TrimXmlSpace(utf8)); }
 
 // Parse options for documents from anywhere. No entity substitution and no DTD loading are
 // libxml2's defaults and stay so; its size and depth limits stay on (no XML_PARSE_HUGE).
@@ -63,17 +62,34 @@ constexpr int kXmlParseOptions = XML_PARSE_NONET     // never fetch anything
                                  | XML_PARSE_NOBLANKS
                                  | XML_PARSE_NOERROR | XML_PARSE_NOWARNING; // errors are returned, not printed
 
+// The same safety for HTML pages (the HTML parser knows HTML's own character names only).
+constexpr int kHtmlParseOptions = HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_NOBLANKS | HTML_PARSE_NOERROR |
+                                  HTML_PARSE_NOWARNING;
+
 // "line 3: Opening and ending tag mismatch..." for a parser error; fallback without one.
 QString XmlErrorText(const xmlError* error, const QString& fallback);
 
 // A local file read block by block for a parser, checking the abort flag before each block.
+// The bytes of head, when there are any, come first; the file follows from where it stands.
 struct CXmlFileSource {
     QFile file;
     const std::atomic<bool>* abort = nullptr;
     bool aborted = false;
+    QByteArray head;
 };
 // An xmlInputReadCallback over a CXmlFileSource.
 int ReadXmlFileBlock(void* source, char* buffer, int len);
+
+// The white space that a document puts before its XML declaration, which XML wants first:
+// real feeds begin with a blank line now and then. An optional UTF-8 byte order mark may
+// come before the blanks. Only the document's first kXmlStartBytes are looked at. Returns the
+// blanks' offset and length (0 when there are none).
+constexpr qsizetype kXmlStartBytes = 4096;
+struct CXmlBlankRun {
+    qsizetype offset = 0;
+    qsizetype length = 0;
+};
+CXmlBlankRun BlanksBeforeDeclaration(QByteArrayView start);
 
 // The entity expansion budget of one document: how many bytes of UTF-8 text its nodes may
 // still produce from entity references, summed over every node text and attribute value

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 
 BOOL CComboBox::Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, UINT nID)
 {
@@ -129,4 +130,21 @@ int CComboBox::GetLBTextLen(int nIndex) const
 {
     QString s;
     return GetLBText(nIndex, s);
+}
+
+BOOL CComboBox::SetEditSel(int nStartChar, int nEndChar)
+{
+    QComboBox* combo = GetComboBox();
+    QLineEdit* edit = combo ? combo->lineEdit() : nullptr;
+    if (!edit)
+        return FALSE;
+    if (nStartChar < 0) {
+        edit->deselect();
+        return TRUE;
+    }
+    const int length = static_cast<int>(edit->text().size());
+    const int end = nEndChar < 0 ? length : std::min(nEndChar, length);
+    const int start = std::min(nStartChar, end);
+    edit->setSelection(start, end - start);
+    return TRUE;
 }

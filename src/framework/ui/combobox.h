@@ -31,6 +31,9 @@ public:
     int GetLBText(int nIndex, QString& rString) const; // its length, CB_ERR for a bad index
     QString GetLBText(int nIndex) const;
     int GetLBTextLen(int nIndex) const;
+    // Selects characters nStartChar to nEndChar of the edit field (nEndChar -1: to the end;
+    // nStartChar -1: no selection). FALSE without an edit field.
+    BOOL SetEditSel(int nStartChar, int nEndChar);
 
     QComboBox* GetComboBox() const;
 };

@@ -66,6 +66,9 @@ public:
     int IntersectClipRect(const CRect& rect) { return IntersectClipRect(rect.left, rect.top, rect.right, rect.bottom); }
     // Sets the clipping region in device pixels (the framework starts paint DCs with it).
     void SetDeviceClip(const QRegion& region);
+    // The clipping region in device pixels, to be given back to SetDeviceClip after a part
+    // was drawn with a narrower one.
+    const QRegion& GetDeviceClip() const { return m_rgnClip; }
 
     // --- drawing ----------------------------------------------------------------------
     // Fills with the colour and, as the system's code expects, makes it the background colour.

@@ -120,6 +120,13 @@ int CListCtrl::InsertColumn(int nCol, const QString& strHeading, int nFormat, in
     return index;
 }
 
+void CListCtrl::SetStretchLastColumn(int nMinWidth)
+{
+    m_nStretchMinWidth = std::max(0, nMinWidth);
+    RecalcLayout();
+    Invalidate(FALSE);
+}
+
 BOOL CListCtrl::DeleteColumn(int nCol)
 {
     CHeaderCtrl* header = GetHeaderCtrl();
@@ -589,7 +596,11 @@ void CListCtrl::RecalcLayout()
     const int extent = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
     const int headerHeight = GetHeaderHeight();
     const int rowHeight = GetRowHeight();
-    const int total = header->GetTotalWidth();
+    const int columns = header->GetItemCount();
+    const bool stretch = m_nStretchMinWidth > 0 && columns > 0;
+    const int others = stretch ? header->GetTotalWidth() - header->GetItemWidth(columns - 1) : 0;
+    int total = header->GetTotalWidth();
+    int lastWidth = 0;
     // Each bar can make room for the other one necessary.
     bool needV = false;
     bool needH = false;
@@ -597,7 +608,20 @@ void CListCtrl::RecalcLayout()
         const int clientW = width - (needV ? extent : 0);
         const int clientH = height - (needH ? extent : 0);
         needV = GetItemCount() > std::max(0, (clientH - headerHeight) / rowHeight);
+        if (stretch) {
+            lastWidth = std::max(m_nStretchMinWidth, clientW - others);
+            total = others + lastWidth;
+        }
         needH = total > clientW;
+    }
+    if (stretch && !m_bStretching && lastWidth != header->GetItemWidth(columns - 1)) {
+        // The header tells the parent of the new width as of any other.
+        m_bStretching = true;
+        HDITEM item;
+        item.mask = HDI_WIDTH;
+        item.cxy = lastWidth;
+        header->SetItem(columns - 1, &item);
+        m_bStretching = false;
     }
     SetClientInsets(needV ? extent : 0, needH ? extent : 0);
     m_pVScroll->setGeometry(width - extent, 0, extent, height - (needH ? extent : 0));

@@ -71,6 +71,10 @@ public:
     BOOL DeleteColumn(int nCol);
     int GetColumnWidth(int nCol) const;
     BOOL SetColumnWidth(int nCol, int cx);
+    // The last column takes the width the other columns leave, but never less than
+    // nMinWidth (0, the start: every column keeps its own width). The list then scrolls
+    // sideways only when the other columns alone leave too little.
+    void SetStretchLastColumn(int nMinWidth);
     CHeaderCtrl* GetHeaderCtrl() const;
 
     // --- rows ---------------------------------------------------------------------------
@@ -183,6 +187,8 @@ private:
     QScrollBar* m_pVScroll = nullptr;
     QScrollBar* m_pHScroll = nullptr;
     bool m_bSyncingScroll = false;
+    int m_nStretchMinWidth = 0;
+    bool m_bStretching = false; // the last column's width is being set by the layout
     DWORD m_dwExStyle = 0;
     int m_nTopIndex = 0;
     int m_nScrollX = 0;

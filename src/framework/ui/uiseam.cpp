@@ -137,6 +137,17 @@ QString CQtUiSeam::GetOpenFileName(const QString& filter)
     return QFileDialog::getOpenFileName(DialogParent(), QString(), QString(), ToQtFilter(filter));
 }
 
+QString CQtUiSeam::GetSaveFileName(const QString& filter, const QString& strFileName)
+{
+    CancelCaptureForModal();
+    return QFileDialog::getSaveFileName(DialogParent(), QString(), strFileName, ToQtFilter(filter));
+}
+
+QString AfxGetSaveFileName(const QString& filter, const QString& strFileName)
+{
+    return AfxGetUiSeam()->GetSaveFileName(filter, strFileName);
+}
+
 UINT CQtUiSeam::TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, CWnd* pWnd)
 {
     CancelCaptureForModal();

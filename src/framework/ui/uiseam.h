@@ -21,6 +21,14 @@ public:
     // Lets the user choose from the popup menu at the screen point; returns the chosen
     // command id, 0 when nothing was chosen. nFlags are the TPM_* flags of TrackPopupMenu.
     virtual UINT TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, CWnd* pWnd) = 0;
+    // Lets the user name a file to write, starting with strFileName; an empty text when
+    // cancelled. filter as for GetOpenFileName. Without a dialog of its own, nothing is chosen.
+    virtual QString GetSaveFileName(const QString& filter, const QString& strFileName)
+    {
+        (void)filter;
+        (void)strFileName;
+        return {};
+    }
     virtual void SetClipboardText(const QString& strText) = 0;
     virtual QString GetClipboardText() = 0;
     // Called from inside the modal loop once the dialog shows (after OnInitDialog).
@@ -35,6 +43,9 @@ IUiSeam* AfxGetInstalledUiSeam();
 // core's silent prompt for message boxes).
 void AfxSetUiSeam(IUiSeam* pSeam);
 
+// The file-save dialog through the seam.
+PODCAST_API QString AfxGetSaveFileName(const QString& filter, const QString& strFileName);
+
 // The clipboard's text through the seam.
 BOOL AfxSetClipboardText(const QString& strText);
 QString AfxGetClipboardText();
@@ -43,6 +54,7 @@ class CQtUiSeam : public IUiSeam {
 public:
     int MessageBox(const QString& text, UINT type) override;
     QString GetOpenFileName(const QString& filter) override;
+    QString GetSaveFileName(const QString& filter, const QString& strFileName) override;
     UINT TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, CWnd* pWnd) override;
     void SetClipboardText(const QString& strText) override;
     QString GetClipboardText() override;

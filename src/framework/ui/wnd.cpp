@@ -3,6 +3,7 @@
 #include "framework/ui/cmdui.h"
 #include "framework/ui/cursor.h"
 #include "framework/ui/dc.h"
+#include "framework/ui/labeltext.h"
 #include "framework/ui/wndimpl.h"
 
 #include <QAbstractButton>
@@ -819,7 +820,7 @@ void CWnd::SetWindowText(const QString& strText)
     if (!w)
         return;
     if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(strText);
+        SetLabelText(label, strText);
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(strText);
     else if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -847,7 +848,7 @@ QString CWnd::GetWindowText() const
     if (!w)
         return {};
     if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
+        return GetLabelText(label);
     if (auto* button = qobject_cast<QAbstractButton*>(w))
         return button->text();
     if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -1353,7 +1354,9 @@ bool CWnd::HandleWidgetEvent(QEvent* e)
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
         const UINT vk = VirtualKeyFromQt(ke->key());
-        if (vk == VK_TAB && !(OnGetDlgCode() & (DLGC_WANTTAB | DLGC_WANTALLKEYS)))
+        // Tab moves the focus on unless the window asks for Tab itself: a list that takes
+        // Enter and Escape (DLGC_WANTALLKEYS) must not trap the keyboard in itself.
+        if (vk == VK_TAB && !(OnGetDlgCode() & DLGC_WANTTAB))
             return false; // focus navigation
         if (vk == 0)
             return false;

@@ -82,6 +82,36 @@ TEST(XmlReader, ElementsAndTheirStartsReadAsTheDomShowsThem)
     EXPECT_TRUE(reader.ReadToEnd());
 }
 
+TEST(XmlReader, WhiteSpaceBeforeTheDeclarationIsPassedOver)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        bool reads;
+    } cases[] = {
+        {"a blank line", "\n<?xml version='1.0'?><r><a>1</a></r>", true},
+        {"blanks of every kind", " \t\r\n\n<?xml version='1.0' encoding='ISO-8859-1'?><r><a>\xe9</a></r>", true},
+        {"after a byte order mark", "\xEF\xBB\xBF\r\n<?xml version='1.0'?><r><a>1</a></r>", true},
+        {"more than a block of blanks", QByteArray(5000, '\n') + "<?xml version='1.0'?><r><a>1</a></r>", false},
+        {"text before the declaration", "x\n<?xml version='1.0'?><r/>", false},
+        {"a declaration after a comment", "<!-- c --><?xml version='1.0'?><r/>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("blank.xml");
+        ASSERT_TRUE(WriteTestFile(path, c.xml));
+        for (bool fromFile : {true, false}) {
+            CXmlReader reader;
+            ASSERT_TRUE(fromFile ? reader.OpenFile(path) : reader.OpenXml(c.xml));
+            EXPECT_EQ(reader.ReadToEnd(), c.reads) << fromFile << " " << reader.GetError().toStdString();
+        }
+    }
+    CXmlReader latin1;
+    ASSERT_TRUE(latin1.OpenXml(cases[1].xml));
+    ASSERT_EQ(ReadChildren(latin1), QStringList({QString::fromUtf8("a=\xc3\xa9")})); // the declaration still counts
+}
+
 TEST(XmlReader, DocumentsThatAreNotWellFormedFailWithAReason)
 {
     for (const char* xml : kNotWellFormedXml) {

@@ -189,6 +189,8 @@ TEST_F(ResourceTest, CopyCursorsShareOnePictureWithTheHotSpotOnTheArrowTip)
 const QMap<UINT, QString> kStrings = {
     {11502, ",24,C;Title,250,L;Date,90,L;Description,500,L"},
     {11503, ",24,C;Progress,80,C;Title,260,L;Duration,70,R;Date,90,L;Size,70,R;Description,400,L"},
+    {11505, "This address cannot be subscribed to. Enter a feed address that starts with http://, "
+            "https:// or ftp://, or the path of a feed file on this computer."},
     {11509, "Download selected episodes"},
     {11511, "Cancel selected downloads"},
     {11517, "Selected: %d"},

@@ -102,6 +102,19 @@ public:
         return (type & 0xF) == MB_OK ? IDOK : IDCANCEL;
     }
 
+    std::deque<QString> m_saveAnswers;
+    std::vector<QString> m_saveNames; // the names the save dialogs started with
+    QString GetSaveFileName(const QString& filter, const QString& strFileName) override
+    {
+        m_fileFilters.push_back(filter);
+        m_saveNames.push_back(strFileName);
+        if (m_saveAnswers.empty())
+            return {};
+        QString path = m_saveAnswers.front();
+        m_saveAnswers.pop_front();
+        return path;
+    }
+
     QString GetOpenFileName(const QString& filter) override
     {
         m_fileFilters.push_back(filter);

@@ -24,7 +24,7 @@ public:
         UINT message = 0;
         WPARAM wParam = 0;
         LPARAM lParam = 0;
-        QStringList strings; // the paths or names the message carried, if any
+        QStringList strings; // the paths, names or text the message carried, if any
     };
     using Answer = std::function<LRESULT(WPARAM, LPARAM)>;
 
@@ -110,6 +110,10 @@ inline LRESULT CTestHost::Receive(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HOST_SEND_TO_PHONE:
         if (wParam)
             record.strings = *reinterpret_cast<const CStringList*>(wParam);
+        break;
+    case WM_HOST_SHOW_FAILURE:
+        if (wParam)
+            record.strings = QStringList{*reinterpret_cast<const QString*>(wParam)};
         break;
     case WM_HOST_SEND_FILES:
     case WM_HOST_SEND_FILES_TO:

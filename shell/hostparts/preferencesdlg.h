@@ -1,0 +1,59 @@
+// The host's preferences: the settings the podcast panel reads from the profile, shown and
+// written in one dialog. What takes effect when:
+//   downloads after a new subscription   at the next new subscription
+//   check schedule                        at the next start (checked once per run)
+//   connections per server                for downloads started from now on
+//   download folder                       for podcasts checked from now on (downloaded
+//                                         files stay where they are)
+//   network (user agent, proxy, feed time limit, low-speed rule)
+//                                         for fetches and downloads started from now on
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+class CPreferencesDlg : public QDialog {
+public:
+    explicit CPreferencesDlg(QWidget* parent = nullptr);
+
+    // Checks the entries; a text the system cannot use is named in a message and nothing is
+    // written. Otherwise writes them to the profile and applies the connection limit.
+    void accept() override;
+
+    // The connection limit of the profile, unless the system setting
+    // (MAX_CONNECTIONS_PER_SERVER) gives one; the host calls it at start.
+    static void ApplyConnectionLimit();
+    // Whether the system setting fixes the connection limit.
+    static bool ConnectionLimitFromSystem();
+
+    // Object names of the fields, for tests and accessibility.
+    static constexpr const char* kDownloadName = "download";
+    static constexpr const char* kScheduleName = "schedule";
+    static constexpr const char* kConnectionsName = "connections";
+    static constexpr const char* kFolderName = "folder";
+    static constexpr const char* kUserAgentName = "userAgent";
+    static constexpr const char* kProxyName = "proxy";
+    static constexpr const char* kFeedTimeoutName = "feedTimeout";
+    static constexpr const char* kLowSpeedLimitName = "lowSpeedLimit";
+    static constexpr const char* kLowSpeedTimeName = "lowSpeedTime";
+
+private:
+    void Load();
+    // The reason the entries cannot be written; empty when they can.
+    QString Problem() const;
+    void Save();
+    void ChooseFolder();
+
+    QComboBox* m_pDownload;
+    QComboBox* m_pSchedule;
+    QSpinBox* m_pConnections;
+    QLineEdit* m_pFolder;
+    QLineEdit* m_pUserAgent;
+    QLineEdit* m_pProxy;
+    QSpinBox* m_pFeedTimeout;
+    QSpinBox* m_pLowSpeedLimit;
+    QSpinBox* m_pLowSpeedTime;
+};

@@ -1,0 +1,62 @@
+#include "shelloptions.h"
+
+namespace {
+
+// The file name after an option that takes one; an error when there is none.
+bool TakeFileName(const QStringList& arguments, qsizetype& i, QString& target, CShellOptions& options)
+{
+    const QString& option = arguments[i];
+    if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+        options.strError = QStringLiteral("%1 needs a file name").arg(option);
+        return false;
+    }
+    target = arguments[++i];
+    return true;
+}
+
+} // namespace
+
+CShellOptions ParseShellOptions(const QStringList& arguments)
+{
+    CShellOptions options;
+    for (qsizetype i = 0; i < arguments.size() && options.strError.isEmpty(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--screenshot"))
+            TakeFileName(arguments, i, options.strScreenshot, options);
+        else if (argument == QLatin1String("--import-opml"))
+            TakeFileName(arguments, i, options.strImportOpml, options);
+        else if (argument == QLatin1String("--export-opml"))
+            TakeFileName(arguments, i, options.strExportOpml, options);
+        else if (argument == QLatin1String("--demo"))
+            options.bDemo = true;
+        else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            options.bHelp = true;
+        else if (argument == QLatin1String("--version"))
+            options.bVersion = true;
+        else if (argument == QLatin1String("--verbose"))
+            options.bVerbose = true;
+    }
+    if (options.strError.isEmpty() && !options.strImportOpml.isEmpty() && !options.strExportOpml.isEmpty())
+        options.strError = QStringLiteral("--import-opml and --export-opml cannot be given together");
+    return options;
+}
+
+QString ShellUsage()
+{
+    return QStringLiteral(
+        "Usage: mediahost [OPTION]...\n"
+        "A media manager with a podcast panel: subscribe to podcasts, download, play and convert\n"
+        "their episodes, and hand them to the phone view.\n"
+        "\n"
+        "  --demo               serve a sample podcast on 127.0.0.1 and subscribe to it\n"
+        "  --screenshot FILE    render the main window after start-up into the PNG FILE and exit\n"
+        "  --import-opml FILE   add the podcasts of the OPML subscription list FILE to the\n"
+        "                       subscriptions and exit (no window; they are read at the next check)\n"
+        "  --export-opml FILE   write the subscriptions as an OPML list to FILE and exit (no window)\n"
+        "  --verbose            show the messages of the libraries (codecs, audio service) too\n"
+        "  -h, --help           show this help and exit\n"
+        "  --version            show the version and exit\n"
+        "\n"
+        "Subscriptions and downloads live in $MEDIAHOST_HOME, else ~/.local/share/mediahost/;\n"
+        "the settings in ~/.config/mediahost/mediahost.ini.\n");
+}

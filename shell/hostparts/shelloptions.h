@@ -1,0 +1,25 @@
+// The command line of mediahost. Options it does not know are left to Qt (-platform,
+// -style ...), which takes them from the same arguments.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CShellOptions {
+    QString strScreenshot;  // --screenshot FILE
+    QString strImportOpml;  // --import-opml FILE
+    QString strExportOpml;  // --export-opml FILE
+    bool bDemo = false;     // --demo
+    bool bHelp = false;     // --help, -h
+    bool bVersion = false;  // --version
+    bool bVerbose = false;  // --verbose: the libraries' messages reach the terminal
+    QString strError;       // why the command line cannot be used; empty when it can
+
+    // One of the commands that work on the archive without a window.
+    bool IsArchiveCommand() const { return !strImportOpml.isEmpty() || !strExportOpml.isEmpty(); }
+};
+
+// arguments: the program's arguments after its name.
+CShellOptions ParseShellOptions(const QStringList& arguments);
+// The text of --help.
+QString ShellUsage();

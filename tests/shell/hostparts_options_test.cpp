@@ -1,0 +1,42 @@
+// mediahost's command line: options, their file names, and what cannot be used.
+#include "shelloptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(ShellOptions, OptionsAndTheirFileNames)
+{
+    const struct {
+        QStringList arguments;
+        QString screenshot, importOpml, exportOpml;
+        bool demo, help, version, verbose;
+        bool error;
+    } cases[] = {
+        {{}, {}, {}, {}, false, false, false, false, false},
+        {{"--demo", "--screenshot", "a.png"}, "a.png", {}, {}, true, false, false, false, false},
+        {{"--import-opml", "subs.opml", "--verbose"}, {}, "subs.opml", {}, false, false, false, true, false},
+        {{"--export-opml", "out.opml"}, {}, {}, "out.opml", false, false, false, false, false},
+        {{"-h"}, {}, {}, {}, false, true, false, false, false},
+        {{"--help", "--version"}, {}, {}, {}, false, true, true, false, false},
+        // Options of Qt's own pass through.
+        {{"-platform", "offscreen", "--demo"}, {}, {}, {}, true, false, false, false, false},
+        {{"--screenshot"}, {}, {}, {}, false, false, false, false, true},
+        {{"--import-opml", ""}, {}, {}, {}, false, false, false, false, true},
+        {{"--export-opml"}, {}, {}, {}, false, false, false, false, true},
+        {{"--import-opml", "a", "--export-opml", "b"}, {}, "a", "b", false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CShellOptions options = ParseShellOptions(c.arguments);
+        EXPECT_EQ(options.strError.isEmpty(), !c.error) << options.strError.toStdString();
+        if (c.error)
+            continue;
+        EXPECT_EQ(options.strScreenshot, c.screenshot);
+        EXPECT_EQ(options.strImportOpml, c.importOpml);
+        EXPECT_EQ(options.strExportOpml, c.exportOpml);
+        EXPECT_EQ(options.bDemo, c.demo);
+        EXPECT_EQ(options.bHelp, c.help);
+        EXPECT_EQ(options.bVersion, c.version);
+        EXPECT_EQ(options.bVerbose, c.verbose);
+        EXPECT_EQ(options.IsArchiveCommand(), !c.importOpml.isEmpty() || !c.exportOpml.isEmpty());
+    }
+}

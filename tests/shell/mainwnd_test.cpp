@@ -1,0 +1,365 @@
+// The shell's main window as a user keeps it: failures named in the status bar, the menus
+// with their keys, the remembered layout and the preferences.
+#include "mainwnd.h"
+#include "playerwnd.h"
+#include "preferencesdlg.h"
+#include "ui/panelfixture.h"
+
+#include "download/downloadfolder.h"
+#include "feed/opml.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+class ShellWindowTest : public ::testing::Test {
+protected:
+    // Opens the main window on what the home holds by then.
+    void Open()
+    {
+        m_pMainWnd = std::make_unique<CMainWnd>();
+        ASSERT_TRUE(m_pMainWnd->CreateShell());
+        m_pMainWnd->GetMainWindow()->show();
+        PumpEvents();
+    }
+    QAction* Action(const char* name) const { return m_pMainWnd->FindAction(QLatin1String(name)); }
+    // Opens the action's menu (its update handlers run) and tells whether it is enabled.
+    bool Enabled(const char* name) const
+    {
+        QAction* action = Action(name);
+        auto* menu = action ? qobject_cast<QMenu*>(action->parent()) : nullptr;
+        EXPECT_NE(menu, nullptr) << name;
+        if (!menu)
+            return false;
+        emit menu->aboutToShow();
+        const bool enabled = action->isEnabled();
+        emit menu->aboutToHide();
+        return enabled;
+    }
+    void SelectPodcast(int row)
+    {
+        g_pPodcastList->SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (row >= 0)
+            g_pPodcastList->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+
+    CPanelEnvironment m_env;
+    std::unique_ptr<CMainWnd> m_pMainWnd;
+};
+
+} // namespace
+
+TEST_F(ShellWindowTest, AFailedFetchIsNamedWithItsReasonInTheStatusBar)
+{
+    Open();
+    CMainWnd& m_mainWnd = *m_pMainWnd;
+    CLoopbackServer server;
+    auto missing = server.ServeStatus("/missing.xml", 404);
+    const QString url = server.url("/missing.xml");
+    m_mainWnd.GetPanel().Subscribe(url);
+    CPodcast* podcast = g_pPodcastList->GetPodcast(0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_mainWnd.GetStatusText().isEmpty(); }));
+    EXPECT_EQ(m_mainWnd.GetStatusText(), url + QStringLiteral(": ") + CPodcastList::GetFailureText(*podcast));
+}
+
+// One name for the application everywhere, and the phone view named once.
+TEST_F(ShellWindowTest, OneApplicationNameAndThePhoneNamedOnce)
+{
+    Open();
+    QMainWindow* window = m_pMainWnd->GetMainWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Media Host"));
+    // Captions of message boxes and dialogs that have none of their own.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), window->windowTitle());
+    int phones = 0;
+    for (const QDockWidget* dock : window->findChildren<QDockWidget*>())
+        phones += dock->isVisible() && dock->windowTitle().contains(QStringLiteral("Phone"));
+    // A heading of its own besides the dock's title (the folder path below names it too,
+    // as a path).
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        phones += label->isVisible() && label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))) == QStringLiteral("Phone");
+    EXPECT_EQ(phones, 1);
+}
+
+// The Podcast menu offers every podcast command with its key; each is enabled by the
+// podcast list's own rules and reaches the list.
+TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1},
+                          {QStringLiteral("http://127.0.0.1:9/b.xml"), QStringLiteral("B"), {}, 1715000000, FETCH_OK, 1}});
+    Open();
+    auto* podcastMenu = qobject_cast<QMenu*>(Action("actionSubscribe")->parent());
+    ASSERT_NE(podcastMenu, nullptr);
+    QStringList texts;
+    for (QAction* action : podcastMenu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
+                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-",
+                                  "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
+    EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(Action("actionQuit")->shortcut(), QKeySequence(QKeySequence::Quit));
+
+    SelectPodcast(-1);
+    EXPECT_TRUE(Enabled("actionUpdateAll"));
+    EXPECT_FALSE(Enabled("actionUpdateSelected"));
+    EXPECT_FALSE(Enabled("actionRemovePodcast"));
+    EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    // Its key asks the list first: without a selection nothing happens.
+    Action("actionPodcastDescription")->trigger();
+    EXPECT_TRUE(m_env.m_seam.m_dialogsShown.empty());
+
+    SelectPodcast(1);
+    EXPECT_TRUE(Enabled("actionUpdateSelected"));
+    EXPECT_TRUE(Enabled("actionRemovePodcast"));
+    EXPECT_TRUE(Enabled("actionPodcastDescription"));
+    g_pPodcastList->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    SelectPodcast(1);
+
+    Action("actionPodcastDescription")->trigger();
+    Action("actionPodcastHistory")->trigger();
+    Action("actionRemovePodcast")->trigger(); // the question is cancelled
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654, 11669}));
+    ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
+
+    CPodcast* b = g_pPodcastList->GetPodcast(1);
+    Action("actionUpdateSelected")->trigger();
+    EXPECT_TRUE(b->m_bFetching);
+    EXPECT_FALSE(g_pPodcastList->GetPodcast(0)->m_bFetching);
+    EXPECT_FALSE(Enabled("actionUpdateSelected")); // busy now
+    ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching; }));
+    Action("actionUpdateAll")->trigger();
+    EXPECT_TRUE(g_pPodcastList->GetPodcast(0)->m_bFetching);
+    EXPECT_TRUE(b->m_bFetching);
+    ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching && !g_pPodcastList->GetPodcast(0)->m_bFetching; }));
+}
+
+// Everything is reachable from the keyboard: every menu and item has its mnemonic, the
+// playback items show their keys.
+TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
+{
+    Open();
+    for (QAction* top : m_pMainWnd->GetMainWindow()->menuBar()->actions()) {
+        EXPECT_TRUE(top->text().contains(u'&')) << top->text().toStdString();
+        for (QAction* item : top->menu()->actions()) {
+            if (!item->isSeparator()) {
+                EXPECT_TRUE(item->text().contains(u'&')) << item->text().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(Action("actionPlay")->text().endsWith(QStringLiteral("\tSpace")));
+    for (const char* name : {"actionPause", "actionStop", "actionPrev", "actionNext"})
+        EXPECT_FALSE(Action(name)->shortcut().isEmpty()) << name;
+    EXPECT_EQ(Action("actionNext")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
+    EXPECT_EQ(Action("actionPrev")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Left));
+}
+
+// The window's size comes back at the next run.
+TEST_F(ShellWindowTest, WindowSizeIsKeptForTheNextRun)
+{
+    Open();
+    m_pMainWnd->GetMainWindow()->resize(820, 610);
+    PumpEvents();
+    m_pMainWnd.reset();
+    PumpEvents();
+    Open();
+    EXPECT_EQ(m_pMainWnd->GetMainWindow()->size(), QSize(820, 610));
+}
+
+// The preferences show what the profile holds (the engine's defaults where it holds
+// nothing) and write it back; the connection limit applies at once.
+TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
+{
+    const unsigned savedLimit = g_nMaxConnections.load();
+    IAppProfile& profile = m_env.Profile();
+    // The test environment turned automatic downloads off.
+    profile.DeleteProfileEntry(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD);
+    const auto field = [](CPreferencesDlg& dlg, const char* name) { return dlg.findChild<QWidget*>(QLatin1String(name)); };
+    const auto combo = [&](CPreferencesDlg& dlg, const char* name) { return qobject_cast<QComboBox*>(field(dlg, name)); };
+    const auto spin = [&](CPreferencesDlg& dlg, const char* name) { return qobject_cast<QSpinBox*>(field(dlg, name)); };
+    const auto edit = [&](CPreferencesDlg& dlg, const char* name) { return qobject_cast<QLineEdit*>(field(dlg, name)); };
+    {
+        CPreferencesDlg dlg;
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_NEWEST);
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kScheduleName)->currentData().toInt(), CHECK_DAILY);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kFeedTimeoutName)->value(), DEFAULT_FEED_TIMEOUT);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedLimitName)->value(), DEFAULT_LOW_SPEED_LIMIT);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedTimeName)->value(), DEFAULT_LOW_SPEED_TIME);
+        EXPECT_TRUE(edit(dlg, CPreferencesDlg::kFolderName)->text().isEmpty());
+    }
+    const QString folder = m_env.Home() + QStringLiteral("/Episodes elsewhere");
+    {
+        CPreferencesDlg dlg;
+        QComboBox* download = combo(dlg, CPreferencesDlg::kDownloadName);
+        download->setCurrentIndex(download->findData(DOWNLOAD_ALL));
+        QComboBox* schedule = combo(dlg, CPreferencesDlg::kScheduleName);
+        schedule->setCurrentIndex(schedule->findData(CHECK_WEEKLY));
+        spin(dlg, CPreferencesDlg::kConnectionsName)->setValue(4);
+        edit(dlg, CPreferencesDlg::kFolderName)->setText(folder);
+        edit(dlg, CPreferencesDlg::kUserAgentName)->setText(QStringLiteral("Test/1.0"));
+        edit(dlg, CPreferencesDlg::kProxyName)->setText(QStringLiteral("socks5://127.0.0.1:1080"));
+        spin(dlg, CPreferencesDlg::kFeedTimeoutName)->setValue(30);
+        spin(dlg, CPreferencesDlg::kLowSpeedLimitName)->setValue(10);
+        spin(dlg, CPreferencesDlg::kLowSpeedTimeName)->setValue(20);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(m_env.m_seam.m_prompts.empty());
+    EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, -1), DOWNLOAD_ALL);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, -1), CHECK_WEEKLY);
+    EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER), folder);
+    EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT), QStringLiteral("Test/1.0"));
+    EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY), QStringLiteral("socks5://127.0.0.1:1080"));
+    EXPECT_EQ(profile.GetProfileInt(SECTION_NETWORK, ENTRY_FEED_TIMEOUT, -1), 30);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_LIMIT, -1), 10);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_TIME, -1), 20);
+    if (!CPreferencesDlg::ConnectionLimitFromSystem()) {
+        EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_CONNECTIONS, -1), 4);
+        EXPECT_EQ(g_nMaxConnections.load(), 4u);
+    }
+    // Podcasts checked from now on get their folders there.
+    EXPECT_EQ(GetEpisodeRoot(), folder + QStringLiteral("/"));
+    {
+        CPreferencesDlg dlg; // shows what was written
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_ALL);
+        EXPECT_EQ(edit(dlg, CPreferencesDlg::kProxyName)->text(), QStringLiteral("socks5://127.0.0.1:1080"));
+    }
+    g_nMaxConnections = savedLimit;
+}
+
+// Texts that would change what a request says, or folders that cannot take downloads, are
+// refused with a message; nothing is written.
+TEST_F(ShellWindowTest, PreferencesRefuseUnusableEntries)
+{
+    IAppProfile& profile = m_env.Profile();
+    const QString aFile = m_env.Home() + QStringLiteral("/a file");
+    {
+        QFile file(aFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* field;
+        QString text;
+    } cases[] = {
+        {CPreferencesDlg::kUserAgentName, QStringLiteral("Test\r\nX-Injected: 1")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("http://proxy.test:3128\r\nX: 1")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("proxy.test:3128 extra")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("ftp://proxy.test:21")},
+        {CPreferencesDlg::kProxyName, QStringLiteral("http://")},
+        {CPreferencesDlg::kFolderName, QStringLiteral("relative/folder")},
+        {CPreferencesDlg::kFolderName, aFile},
+        {CPreferencesDlg::kFolderName, aFile + QStringLiteral("/below")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        m_env.m_seam.m_prompts.clear();
+        CPreferencesDlg dlg;
+        dlg.findChild<QLineEdit*>(QLatin1String(c.field))->setText(c.text);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+        EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT, "<absent>"), "<absent>");
+        EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY, "<absent>"), "<absent>");
+        EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, "<absent>"), "<absent>");
+    }
+}
+
+// Import subscribes to the list's new network feeds and starts their fetches; export writes
+// every podcast; a file that is no list is named in a message and changes nothing.
+TEST_F(ShellWindowTest, ImportAndExportSubscriptionListsFromTheMenu)
+{
+    CLoopbackServer server;
+    const QByteArray feed = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Imported</title>)"
+                            R"(<description>d</description></channel></rss>)";
+    auto one = server.Serve("/one.xml", feed, FeedOptions());
+    auto two = server.Serve("/two.xml", feed, FeedOptions());
+    WritePreparedArchive({{server.url("/one.xml"), QStringLiteral("One"), {}, 1715000000, FETCH_OK, 1}});
+    Open();
+    const QString list = m_env.Home() + QStringLiteral("/list.opml");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<opml version='2.0'><body><outline text='Group'>"
+                                  "<outline type='rss' text='One' xmlUrl='%1'/>"
+                                  "<outline type='rss' text='Two' xmlUrl='%2'/></outline>"
+                                  "<outline type='rss' text='Local' xmlUrl='file:///etc/passwd'/></body></opml>")
+                       .arg(server.url("/one.xml"), server.url("/two.xml"))
+                       .toUtf8());
+    }
+    m_env.m_seam.m_fileAnswers.push_back(list);
+    Action("actionImportOpml")->trigger();
+    ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
+    CPodcast* added = g_pPodcastList->GetPodcast(1);
+    EXPECT_EQ(added->m_strUrl, server.url("/two.xml"));
+    EXPECT_TRUE(added->m_bFetching);
+    EXPECT_EQ(m_pMainWnd->GetStatusText(),
+              QStringLiteral("list.opml: 1 new podcast, 1 subscribed already, 1 not a feed address on the network, left out"));
+    ASSERT_TRUE(PumpUntil([&] { return !added->m_bFetching; }));
+    EXPECT_EQ(added->m_strTitle, QStringLiteral("Imported"));
+
+    const QString exported = m_env.Home() + QStringLiteral("/out.opml");
+    m_env.m_seam.m_saveAnswers.push_back(exported);
+    Action("actionExportOpml")->trigger();
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    std::vector<COpmlFeed> feeds;
+    ASSERT_TRUE(ParseOpml(out.readAll(), feeds));
+    const std::vector<COpmlFeed> expected = {{QStringLiteral("One"), server.url("/one.xml")},
+                                             {QStringLiteral("Imported"), server.url("/two.xml")}};
+    EXPECT_EQ(feeds, expected);
+
+    const QString broken = m_env.Home() + QStringLiteral("/broken.opml");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<opml><body><outline xmlUrl='http://x.example/'>");
+    }
+    m_env.m_seam.m_fileAnswers.push_back(broken);
+    Action("actionImportOpml")->trigger();
+    ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+    EXPECT_TRUE(m_env.m_seam.m_prompts[0].strText.startsWith(broken + QStringLiteral(" is not an OPML subscription list")));
+    EXPECT_EQ(g_pPodcastList->GetItemCount(), 2);
+}
+
+// Tab walks through the window: the podcast list, the episode list and the player's
+// controls each take the focus in turn, and come round again.
+TEST_F(ShellWindowTest, TabReachesTheListsAndThePlayer)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2}});
+    Open();
+    QMainWindow* window = m_pMainWnd->GetMainWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    g_pPodcastList->SetFocus();
+    PumpEvents();
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < 30; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << i;
+        seen.push_back(focus);
+        uitest::Key(focus, Qt::Key_Tab);
+        PumpEvents();
+    }
+    const auto reached = [&](QWidget* w) { return std::find(seen.begin(), seen.end(), w) != seen.end(); };
+    EXPECT_TRUE(reached(g_pPodcastList->GetWidget()));
+    EXPECT_TRUE(reached(g_pEpisodeList->GetWidget()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](QWidget* w) { return m_pMainWnd->GetPlayer()->isAncestorOf(w); }));
+    // Round again: the podcast list comes back.
+    EXPECT_GT(std::count(seen.begin(), seen.end(), g_pPodcastList->GetWidget()), 1);
+}
