@@ -423,9 +423,10 @@ TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
     EXPECT_FALSE(panel.m_btnCancel.IsWindowEnabled());
     click(panel.m_btnGet);
     ASSERT_TRUE(PumpUntil([&] { return fresh->m_nStatus == EPISODE_DOWNLOADING && held.gate->Arrived() > 0; }));
-    PumpEvents();
+    // The worker announces the change by a posted message, which may come a little after
+    // the status itself: the buttons follow it without any pointer movement.
+    EXPECT_TRUE(PumpUntil([&] { return panel.m_btnCancel.IsWindowEnabled(); }));
     EXPECT_FALSE(panel.m_btnGet.IsWindowEnabled());
-    EXPECT_TRUE(panel.m_btnCancel.IsWindowEnabled());
 
     // Downloaded: Get is grey, and asked all the same it starts nothing.
     selectOnly(downloaded);
@@ -439,8 +440,7 @@ TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
     // and cancelled: the complete earlier file is there, so the episode stays downloaded.
     podcast->StartDownloads({downloaded});
     ASSERT_TRUE(PumpUntil([&] { return downloaded->m_nStatus == EPISODE_DOWNLOADING && held.gate->Arrived() > 1; }));
-    PumpEvents();
-    EXPECT_TRUE(panel.m_btnCancel.IsWindowEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return panel.m_btnCancel.IsWindowEnabled(); }));
     click(panel.m_btnCancel);
     selectOnly(fresh);
     click(panel.m_btnCancel);
@@ -451,8 +451,7 @@ TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), bytes);
     EXPECT_FALSE(QFileInfo::exists(fresh->m_strLocalPath));
-    PumpEvents();
-    EXPECT_FALSE(panel.m_btnCancel.IsWindowEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return !panel.m_btnCancel.IsWindowEnabled(); }));
     EXPECT_TRUE(panel.m_btnGet.IsWindowEnabled());
 }
 
