@@ -27,7 +27,7 @@ measure() {
   /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
   tail -1 "$work/time"
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. bench/common.sh
 
 printf '%-12s %10s %10s %10s %8s %12s %12s %8s\n' items "xmllint s" "first s" "reread s" "first/x" "xmllint KiB" "first KiB" "mem/x"
 all_met=1

@@ -18,7 +18,7 @@ mkdir -p "$work/empty" "$work/config"
 archive="$work/library/Podcast/podcast.dat"
 echo "library: $(du -m "$archive" | cut -f1) MB archive"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. bench/common.sh
 seconds() { # wall seconds of a command
   local start end
   start=$(date +%s.%N)
