@@ -1,4 +1,5 @@
-// feeddump runs the real fetch path in a process of its own; these tests run the built tool.
+// feeddump (and episodedownload) run the real fetch path in a process of their own; these
+// tests run the built tools.
 #include "loopbackserver.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 namespace {
 
 const QString kTool = QStringLiteral(PODCAST_BINARY_DIR "/tools/feeddump");
+const QString kDownloadTool = QStringLiteral(PODCAST_BINARY_DIR "/tools/episodedownload");
 const QString kFixtures = QStringLiteral(PODCAST_FIXTURES "/feeds/");
 
 struct CDump {
@@ -20,7 +22,7 @@ struct CDump {
     QByteArray out;
 };
 
-CDump RunFeeddump(const QStringList& args, const QString& home)
+CDump RunTool(const QString& tool, const QStringList& args, const QString& home)
 {
     CDump dump;
     QProcess process;
@@ -28,7 +30,7 @@ CDump RunFeeddump(const QStringList& args, const QString& home)
     env.insert("MEDIAHOST_HOME", home);
     env.insert("TZ", "Europe/Berlin");
     process.setProcessEnvironment(env);
-    process.start(kTool, args);
+    process.start(tool, args);
     if (!process.waitForFinished(60000))
         return dump;
     dump.exitCode = process.exitCode();
@@ -36,6 +38,8 @@ CDump RunFeeddump(const QStringList& args, const QString& home)
     dump.json = QJsonDocument::fromJson(dump.out).object();
     return dump;
 }
+
+CDump RunFeeddump(const QStringList& args, const QString& home) { return RunTool(kTool, args, home); }
 
 QStringList Keys(const QJsonObject& o)
 {
@@ -143,11 +147,11 @@ TEST_F(Feeddump, EscapesTextsAsJson)
     const QString path = m_home.filePath("escapes.xml");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<rss><channel><title>Quote \" back\\slash tab&#9;bell&#x7F; \xe2\x82\xac</title></channel></rss>");
+    f.write("<rss><channel><title>Quote \" back\\slash tab&#9;bell&#x7F; \xe2\x82\xac\nline \xf0\x9f\x98\x80</title></channel></rss>");
     f.close();
     const CDump dump = RunFeeddump({path}, m_home.path());
     ASSERT_EQ(dump.exitCode, 0);
-    EXPECT_EQ(dump.json["title"].toString(), QString::fromUtf8("Quote \" back\\slash tab\tbell\x7f \xe2\x82\xac"));
+    EXPECT_EQ(dump.json["title"].toString(), QString::fromUtf8("Quote \" back\\slash tab\tbell\x7f \xe2\x82\xac\nline \xf0\x9f\x98\x80"));
 }
 
 TEST_F(Feeddump, WrongArgumentsAreAUsageError)
@@ -155,6 +159,9 @@ TEST_F(Feeddump, WrongArgumentsAreAUsageError)
     EXPECT_NE(RunFeeddump({}, m_home.path()).exitCode, 0);
     EXPECT_NE(RunFeeddump({"--reread"}, m_home.path()).exitCode, 0);
     EXPECT_NE(RunFeeddump({"a", "b"}, m_home.path()).exitCode, 0);
+    EXPECT_NE(RunFeeddump({"--download", "0", "a"}, m_home.path()).exitCode, 0); // episodedownload's job
+    EXPECT_EQ(RunTool(kDownloadTool, {"a"}, m_home.path()).exitCode, 2);
+    EXPECT_EQ(RunTool(kDownloadTool, {"-1", "a"}, m_home.path()).exitCode, 2);
 }
 
 TEST_F(Feeddump, DownloadsAnEpisodeAndASecondRunResumesAnInterruptedOne)
@@ -185,13 +192,13 @@ TEST_F(Feeddump, DownloadsAnEpisodeAndASecondRunResumesAnInterruptedOne)
                             server.url("/ep.wav").toUtf8() + "\" type=\"audio/mpeg\"/></item></channel></rss>";
     auto feedEndpoint = server.Serve("/feed.xml", feed);
 
-    const CDump first = RunFeeddump({"--download", "0", server.url("/feed.xml")}, m_home.path());
+    const CDump first = RunTool(kDownloadTool, {"0", server.url("/feed.xml")}, m_home.path());
     ASSERT_EQ(first.exitCode, 0);
     QJsonObject e = first.json["episodes"].toArray()[0].toObject();
     EXPECT_EQ(e["status"].toInt(), 4);
     EXPECT_EQ(e["error"].toString(), "connection lost");
 
-    const CDump second = RunFeeddump({"--download", "0", server.url("/feed.xml")}, m_home.path());
+    const CDump second = RunTool(kDownloadTool, {"0", server.url("/feed.xml")}, m_home.path());
     ASSERT_EQ(second.exitCode, 0);
     e = second.json["episodes"].toArray()[0].toObject();
     EXPECT_EQ(e["status"].toInt(), 3);

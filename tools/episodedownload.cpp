@@ -1,0 +1,66 @@
+// episodedownload INDEX SOURCE
+//
+// Reads a feed (a path or URL) through the real fetch path, as feeddump does, then downloads
+// the episode at INDEX (0 = the first in the podcast's order) through the podcast's real
+// download queue into the download root below MEDIAHOST_HOME: transfer, probe and tags. A
+// run after an interrupted one resumes the partial file. Prints the podcast as one JSON
+// object (UTF-8), as feeddump does. Exit code 0 whenever a result was printed, a failed
+// fetch or download included.
+#include "podcastdump.h"
+
+#include "feed/fetchnow.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+// Downloads the episode through the podcast's queue and waits until its worker has ended.
+void DownloadEpisode(CPodcast& podcast, CEpisode* episode)
+{
+    episode->m_nStatus = EPISODE_WAITING;
+    podcast.StartDownload(episode);
+    auto running = [&] {
+        CSingleLock lock(podcast.m_lock);
+        return episode->m_bWorkerActive != 0;
+    };
+    while (running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    bool ok = false;
+    const int index = args.size() == 2 ? args[0].toInt(&ok) : -1;
+    if (!ok || index < 0) {
+        std::fputs("usage: episodedownload INDEX SOURCE\n", stderr);
+        return 2;
+    }
+    QTemporaryDir home;
+    if (!UseHomeUnlessSet(home)) {
+        std::fputs("episodedownload: cannot create a temporary folder\n", stderr);
+        return 1;
+    }
+
+    auto* podcast = new CPodcast; // freed by the process end (EndToolProcess)
+    podcast->m_strUrl = args[1];
+    FetchNow(*podcast);
+    if (podcast->m_nStatus == FETCH_OK) {
+        if (static_cast<size_t>(index) >= podcast->m_pEpisodes->size()) {
+            std::fprintf(stderr, "episodedownload: the feed has %zu episodes\n", podcast->m_pEpisodes->size());
+            EndToolProcess(1, home);
+        }
+        DownloadEpisode(*podcast, *std::next(podcast->m_pEpisodes->begin(), index));
+    }
+    PrintPodcastJson(*podcast);
+    EndToolProcess(0, home);
+}
