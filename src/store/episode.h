@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/core/object.h"
+#include "framework/core/storedtext.h"
 #include "framework/core/thread.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
@@ -40,7 +41,8 @@ public:
     BOOL HasUsableFile() const;
 
     QString m_strTitle;
-    QString m_strDescription;
+    // The description and summary stay in a loaded archive's bytes until they are shown.
+    CStoredText m_strDescription;
     QString m_strFileName;
     QString m_strExtension;
     QString m_strUrl;
@@ -55,7 +57,7 @@ public:
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};
-    QString m_strSummary;
+    CStoredText m_strSummary;
     std::atomic<BOOL> m_bCancel{0};
     BOOL m_bMarked = 0;
     std::atomic<int> m_nPercent{0};

@@ -23,8 +23,8 @@ struct CFeedResult {
     // description texts.
     struct CKnownTexts {
         QString strRawDescription; // empty for an episode loaded from the archive
-        QString strDescription;
-        QString strSummary;
+        CStoredText strDescription;
+        CStoredText strSummary;
         QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;

@@ -58,10 +58,18 @@ TEST(ArchiveFormat, EveryStringFormIsRead)
         {"UTF-16, 4-byte length", Hex("FF FE FF FF FF FF 01 00 00 00 AC 20"), QStringLiteral(u"\u20AC")},
         {"UTF-16, surrogate pair", Hex("FF FE FF 02 3D D8 00 DE"), QStringLiteral(u"\U0001F600")},
     };
-    for (const auto& c : cases) {
-        QString text;
-        EXPECT_EQ(Load(c.bytes, [&](CArchive& ar) { ar >> text; }), 0) << c.name;
-        EXPECT_EQ(text, c.expected) << c.name;
+    for (ArchiveSource source : kArchiveSources) {
+        for (const auto& c : cases) {
+            QString text;
+            CStoredText stored;
+            EXPECT_EQ(Load(c.bytes, [&](CArchive& ar) { ar >> text; }, source), 0) << c.name << ", " << SourceName(source);
+            EXPECT_EQ(Load(c.bytes, [&](CArchive& ar) { ar >> stored; }, source), 0) << c.name << ", " << SourceName(source);
+            EXPECT_EQ(text, c.expected) << c.name << ", " << SourceName(source);
+            EXPECT_EQ(stored.Get(), c.expected) << c.name << ", " << SourceName(source);
+            // Only UTF-16 read in place stays in the bytes; the old strings need decoding.
+            const bool inBytes = source == ArchiveSource::InPlace && c.bytes.startsWith(Hex("FF FE FF"));
+            EXPECT_EQ(stored.StoredUtf16() != nullptr, inBytes) << c.name << ", " << SourceName(source);
+        }
     }
 }
 
@@ -99,22 +107,80 @@ TEST(ArchiveFormat, ValuesAcrossTheBufferBoundaryRoundTrip)
         ar << longText << static_cast<qint32>(77);
     });
     ASSERT_EQ(bytes.size(), values * 9 + 10 + 2 * longText.size() + 4);
-    bool equal = true;
-    QString text;
-    qint32 last = 0;
-    EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
-                  for (int i = 0; i < values; ++i) {
-                      quint8 b = 0;
-                      qint64 v = 0;
-                      ar >> b >> v;
-                      equal = equal && b == static_cast<quint8>(i) && v == static_cast<qint64>(i) * 1000003;
-                  }
-                  ar >> text >> last;
+    for (ArchiveSource source : kArchiveSources) {
+        bool equal = true;
+        QString text;
+        qint32 last = 0;
+        EXPECT_EQ(Load(
+                      bytes,
+                      [&](CArchive& ar) {
+                          for (int i = 0; i < values; ++i) {
+                              quint8 b = 0;
+                              qint64 v = 0;
+                              ar >> b >> v;
+                              equal = equal && b == static_cast<quint8>(i) && v == static_cast<qint64>(i) * 1000003;
+                          }
+                          ar >> text >> last;
+                      },
+                      source),
+                  0)
+            << SourceName(source);
+        EXPECT_TRUE(equal) << SourceName(source);
+        EXPECT_EQ(text, longText) << SourceName(source);
+        EXPECT_EQ(last, 77) << SourceName(source);
+    }
+}
+
+// A text read in place keeps only where its code units lie; it must still be a value of its
+// own: right at any alignment, alive after the archive and the device are gone, written back
+// byte for byte, and replaced whole when a QString is assigned.
+TEST(ArchiveFormat, TextsReadInPlaceAreValuesThatOutliveTheirArchive)
+{
+    const std::vector<QString> written = {QStringLiteral(u"caf\u00E9 \U0001F600"), QString(), Repeat(u'x', 70000),
+                                          QStringLiteral("last")};
+    QByteArray bytes = Store([&](CArchive& ar) {
+        ar << static_cast<quint8>(7); // every text after it starts at an odd address
+        for (const QString& text : written)
+            ar << text;
+    });
+    std::vector<CStoredText> read(written.size());
+    {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CArchive ar(buffer, CArchive::load);
+        quint8 first = 0;
+        ar >> first;
+        for (CStoredText& text : read)
+            ar >> text;
+        EXPECT_EQ(ar.GetBytesLeft(), 0);
+        copy.fill('\0'); // the archive's device changes: the texts hold bytes of their own
+    }
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].Get(), written[i]);
+        EXPECT_TRUE(read[i] == written[i]);
+        EXPECT_EQ(read[i].size(), written[i].size());
+        EXPECT_EQ(read[i].StoredUtf16() != nullptr, !written[i].isEmpty());
+    }
+    const CStoredText copy = read[2];
+    EXPECT_TRUE(copy.IsSameTextAs(read[2]));
+    EXPECT_FALSE(copy.IsSameTextAs(read[3]));
+    EXPECT_TRUE(copy == read[2]);
+    EXPECT_FALSE(read[0] == read[3]);
+
+    EXPECT_EQ(Store([&](CArchive& ar) {
+                  ar << static_cast<quint8>(7);
+                  for (const CStoredText& text : read)
+                      ar << text;
               }),
-              0);
-    EXPECT_TRUE(equal);
-    EXPECT_EQ(text, longText);
-    EXPECT_EQ(last, 77);
+              bytes);
+
+    read[3] = QStringLiteral("replaced");
+    EXPECT_EQ(read[3].StoredUtf16(), nullptr);
+    EXPECT_EQ(read[3].Get(), QStringLiteral("replaced"));
+    read.erase(read.begin(), read.begin() + 2);
+    EXPECT_EQ(copy.Get(), Repeat(u'x', 70000)); // the copy keeps the bytes alive on its own
 }
 
 // The strings of one load share a block of memory; each must still behave as a value of its
@@ -206,6 +272,12 @@ TEST(ArchiveFormat, AComparingArchiveTellsWhetherTheStoredBytesAreTheDevices)
         ar.Close();
         EXPECT_EQ(ar.IsSame(), c.same) << c.name;
         EXPECT_EQ(bytes, c.device) << c.name; // nothing written
+
+        CStreamDevice stream(c.device);
+        CArchive streamed(stream, CArchive::compare);
+        write(streamed);
+        streamed.Close();
+        EXPECT_EQ(streamed.IsSame(), c.same) << c.name << ", stream";
     }
 }
 
@@ -225,6 +297,14 @@ TEST(ArchiveFormat, AbsurdLengthsAndCountsAreArchiveErrors)
         {"UTF-16 length 0x7FFFFFFF", Hex("FF FE FF FF FF FF FF FF FF 7F 00 00"), readString},
         {"single-byte length 0xFFFFFFF0", Hex("FF FF FF F0 FF FF FF 41 42"), readString},
         {"string cut short", Hex("FF FE FF 05 61 00 62 00"), readString},
+        {"stored text cut short", Hex("FF FE FF 05 61 00 62 00"), [](CArchive& ar) {
+             CStoredText s;
+             ar >> s;
+         }},
+        {"stored text length 0x7FFFFFFF", Hex("FF FE FF FF FF FF FF FF FF 7F 00 00"), [](CArchive& ar) {
+             CStoredText s;
+             ar >> s;
+         }},
         {"single-byte string cut short", Hex("04 61 62"), readString},
         {"length bytes cut short", Hex("FF FE FF FF 2C"), readString},
         {"count beyond the data", Hex("FF FF 00 00 00 10 00 00"), [](CArchive& ar) { ar.ReadCount(); }},
@@ -235,12 +315,14 @@ TEST(ArchiveFormat, AbsurdLengthsAndCountsAreArchiveErrors)
              ar >> v;
          }},
     };
-    for (const auto& c : cases) {
-        try {
-            Load(c.bytes, c.read);
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const CArchiveException& e) {
-            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile) << c.name;
+    for (ArchiveSource source : kArchiveSources) {
+        for (const auto& c : cases) {
+            try {
+                Load(c.bytes, c.read, source);
+                ADD_FAILURE() << c.name << ", " << SourceName(source) << ": no error";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, CArchiveException::endOfFile) << c.name << ", " << SourceName(source);
+            }
         }
     }
 }

@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const CStoredText& text, std::ostream* os) { PrintTo(text.Get(), os); }
 
 // "FF FE 01" -> the bytes; spaces are ignored.
 inline QByteArray Hex(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
@@ -51,13 +54,45 @@ inline QByteArray Store(const std::function<void(CArchive&)>& write)
     return bytes;
 }
 
+// A device over bytes that is neither a file nor a QBuffer: an archive reads it as a stream,
+// through its buffer, as it would a pipe.
+class CStreamDevice : public QIODevice {
+public:
+    explicit CStreamDevice(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_bytes.size() - pos());
+        std::memcpy(data, m_bytes.constData() + pos(), static_cast<size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// How a loading archive gets its bytes: all at once, read in place (files and buffers), or
+// block by block from a stream.
+enum class ArchiveSource { InPlace, Stream };
+constexpr ArchiveSource kArchiveSources[] = {ArchiveSource::InPlace, ArchiveSource::Stream};
+inline const char* SourceName(ArchiveSource source) { return source == ArchiveSource::InPlace ? "in place" : "stream"; }
+
 // Runs read() over a loading archive of bytes; returns the bytes it left unread.
-inline qint64 Load(const QByteArray& bytes, const std::function<void(CArchive&)>& read)
+inline qint64 Load(const QByteArray& bytes, const std::function<void(CArchive&)>& read,
+                   ArchiveSource source = ArchiveSource::InPlace)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(buffer, CArchive::load);
+    CStreamDevice stream(bytes);
+    QIODevice* device = &stream;
+    if (source == ArchiveSource::InPlace) {
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    }
+    CArchive ar(*device, CArchive::load);
     read(ar);
     return ar.GetBytesLeft();
 }

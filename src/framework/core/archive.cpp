@@ -44,30 +44,17 @@ std::vector<const CRuntimeClass*>& Registry()
 
 } // namespace
 
-// The strings of a load, laid out one after another in one block of memory rather than in an
+// The strings of a load, laid out one after another in blocks of memory rather than in an
 // allocation each: a large archive holds more than a million strings, and allocating and
 // first touching each of them on its own cost more than reading the file. Every string holds
-// a reference to the block: they are ordinary implicitly shared QStrings (one that changes
-// gets a copy of its own), and the block goes with the last of them, so while any string of
-// a load lives, the whole block stays.
+// a reference to its block: they are ordinary implicitly shared QStrings (one that changes
+// gets a copy of its own), and a block goes with the last of its strings.
 class CStringBlock {
 public:
-    // Room for strings of up to units UTF-16 units with their terminators in all.
-    explicit CStringBlock(qint64 units)
-    {
-        if (units <= 0 || units > std::numeric_limits<qsizetype>::max() / 4)
-            return;
-        m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(static_cast<qsizetype>(units)));
-        if (!m_block.d_ptr())
-            return; // no memory for it: each string gets its own
-        m_nCapacity = static_cast<qsizetype>(units);
-        Prefault(m_block.data(), m_nCapacity * 2);
-    }
-
-    // Room for length units and a terminator; nullptr when the block has no more.
+    // Room for length units and a terminator.
     char16_t* Take(qsizetype length)
     {
-        if (m_nCapacity - m_nUsed < length + 1)
+        if (m_nCapacity - m_nUsed < length + 1 && !Renew(length + 1))
             return nullptr;
         char16_t* text = m_block.data() + m_nUsed;
         m_nUsed += length + 1;
@@ -83,7 +70,25 @@ public:
     }
 
 private:
-    // A fresh page costs a fault at its first write, and for a block of many megabytes the
+    // 2 MB blocks: few allocations, and little left unused after the last string.
+    static constexpr qsizetype kBlockUnits = 1024 * 1024;
+
+    // A new block of at least units (the strings of the old one keep it alive); false when
+    // there is no memory for it, and the string then gets an allocation of its own.
+    bool Renew(qsizetype units)
+    {
+        const qsizetype capacity = std::max(units, kBlockUnits);
+        QStringPrivate block(QTypedArrayData<char16_t>::allocate(capacity));
+        if (!block.d_ptr())
+            return false;
+        m_block = std::move(block);
+        m_nCapacity = capacity;
+        m_nUsed = 0;
+        Prefault(m_block.data(), m_nCapacity * 2);
+        return true;
+    }
+
+    // A fresh page costs a fault at its first write, and for many megabytes of strings the
     // faults took as long as the reading: the pages are mapped in one call instead. Only
     // advice (a kernel without it faults them as usual).
     static void Prefault(void* start, qint64 bytes)
@@ -114,17 +119,24 @@ CClassRegistration::CClassRegistration(const CRuntimeClass& runtimeClass)
     Registry().push_back(&runtimeClass);
 }
 
-CArchive::CArchive(QIODevice& file, Mode mode)
-    : m_pFile(&file), m_mode(mode), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
+CArchive::CArchive(QIODevice& file, Mode mode) : m_pFile(&file), m_mode(mode)
 {
-    if (mode != store)
-        m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
-    if (mode == load) {
-        // Every UTF-16 string takes at least 2 + 2 * length bytes in the file, so half the
-        // file's bytes in units hold them all with their terminators. Single-byte strings of
-        // old files may not fit: they get allocations of their own when it is full.
-        m_pStrings = std::make_unique<CStringBlock>(m_nFileLeft / 2);
+    if (mode != store) {
+        // A file or buffer is read in place, whole; other devices through the buffer.
+        m_pStored = CStoredBytes::Take(file);
+        if (m_pStored) {
+            m_pIn = m_pStored->Data();
+            m_nBufferEnd = static_cast<qsizetype>(m_pStored->Size());
+        } else {
+            m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
+        }
     }
+    if (!m_pStored) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        m_pIn = m_buffer.get();
+    }
+    if (mode == load)
+        m_pStrings = std::make_unique<CStringBlock>();
     m_map.push_back(nullptr);
 }
 
@@ -195,7 +207,7 @@ void CArchive::Compare(const char* bytes, qsizetype size)
             }
         }
         const qsizetype n = std::min(size, m_nBufferEnd - m_nBufferPos);
-        m_bSame = std::memcmp(m_buffer.get() + m_nBufferPos, bytes, static_cast<size_t>(n)) == 0;
+        m_bSame = std::memcmp(m_pIn + m_nBufferPos, bytes, static_cast<size_t>(n)) == 0;
         m_nBufferPos += n;
         bytes += n;
         size -= n;
@@ -204,6 +216,8 @@ void CArchive::Compare(const char* bytes, qsizetype size)
 
 void CArchive::FillBuffer()
 {
+    if (m_pStored)
+        return; // every byte is there already
     // Keep the unread tail, then top the buffer up from the file.
     qsizetype tail = m_nBufferEnd - m_nBufferPos;
     std::memmove(m_buffer.get(), m_buffer.get() + m_nBufferPos, static_cast<size_t>(tail));
@@ -242,7 +256,7 @@ void CArchive::Read(void* data, qsizetype size)
                 ThrowArchive(CArchiveException::endOfFile, "unexpected end of file");
         }
         qsizetype n = std::min(size, m_nBufferEnd - m_nBufferPos);
-        std::memcpy(bytes, m_buffer.get() + m_nBufferPos, static_cast<size_t>(n));
+        std::memcpy(bytes, m_pIn + m_nBufferPos, static_cast<size_t>(n));
         m_nBufferPos += n;
         bytes += n;
         size -= n;
@@ -264,7 +278,7 @@ T CArchive::ReadLittleEndian()
 {
     // Fast path straight from the buffer; Read() handles values split across refills.
     if (m_nBufferEnd - m_nBufferPos >= static_cast<qsizetype>(sizeof(T))) {
-        T value = qFromLittleEndian<T>(m_buffer.get() + m_nBufferPos);
+        T value = qFromLittleEndian<T>(m_pIn + m_nBufferPos);
         m_nBufferPos += sizeof(T);
         return value;
     }
@@ -351,9 +365,8 @@ quint32 CArchive::ReadCount32()
 
 // ---- Strings ---------------------------------------------------------------------------
 
-CArchive& CArchive::operator<<(const QString& value)
+void CArchive::WriteUtf16Header(qsizetype length)
 {
-    const qsizetype length = value.size();
     if (static_cast<quint64>(length) >= 0xFFFFFFFFull)
         ThrowArchive(CArchiveException::badFormat, "string too long for the archive");
     // The header in one piece: a large archive writes over a million strings.
@@ -373,6 +386,12 @@ CArchive& CArchive::operator<<(const QString& value)
         headerSize += 6;
     }
     Write(header, headerSize);
+}
+
+CArchive& CArchive::operator<<(const QString& value)
+{
+    const qsizetype length = value.size();
+    WriteUtf16Header(length);
     if constexpr (std::endian::native == std::endian::little) {
         Write(value.constData(), length * 2);
     } else {
@@ -382,11 +401,22 @@ CArchive& CArchive::operator<<(const QString& value)
     return *this;
 }
 
-CArchive& CArchive::operator>>(QString& value)
+CArchive& CArchive::operator<<(const CStoredText& value)
+{
+    if (const char* stored = value.StoredUtf16()) {
+        // Written back as it was read: little-endian code units.
+        WriteUtf16Header(value.size());
+        Write(stored, value.size() * 2);
+        return *this;
+    }
+    return *this << value.Get();
+}
+
+quint32 CArchive::ReadStringHeader(bool& unicode)
 {
     // Lengths: a byte below FF; else a word (FFFE marks UTF-16, whose length starts over at
     // one byte); a word of FFFF is followed by 4 bytes.
-    bool unicode = false;
+    unicode = false;
     quint32 length = ReadLittleEndian<quint8>();
     if (length == kByteEscape) {
         quint16 word = ReadLittleEndian<quint16>();
@@ -402,7 +432,30 @@ CArchive& CArchive::operator>>(QString& value)
                 length = ReadLittleEndian<quint32>();
         }
     }
+    return length;
+}
+
+CArchive& CArchive::operator>>(QString& value)
+{
+    bool unicode = false;
+    const quint32 length = ReadStringHeader(unicode);
     value = unicode ? ReadUtf16(length) : ReadSingleByte(length);
+    return *this;
+}
+
+CArchive& CArchive::operator>>(CStoredText& value)
+{
+    bool unicode = false;
+    const quint32 length = ReadStringHeader(unicode);
+    if (!unicode || !m_pStored || length == 0) {
+        value = unicode ? ReadUtf16(length) : ReadSingleByte(length);
+        return *this;
+    }
+    // Left where it is, in the bytes read in place.
+    const qint64 bytes = static_cast<qint64>(length) * 2;
+    CheckAvailable(bytes, "string");
+    value = CStoredText::InBytes(m_pStored, m_pIn + m_nBufferPos, static_cast<qsizetype>(length));
+    m_nBufferPos += static_cast<qsizetype>(bytes);
     return *this;
 }
 
