@@ -8,7 +8,6 @@
 // fetch or download included.
 #include "podcastdump.h"
 
-#include "feed/fetchnow.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
@@ -46,21 +45,17 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir home;
-    if (!UseHomeUnlessSet(home)) {
-        std::fputs("episodedownload: cannot create a temporary folder\n", stderr);
+    if (!UseHomeUnlessSet(home, "episodedownload"))
         return 1;
-    }
 
-    auto* podcast = new CPodcast; // freed by the process end (EndToolProcess)
-    podcast->m_strUrl = args[1];
-    FetchNow(*podcast);
-    if (podcast->m_nStatus == FETCH_OK) {
-        if (static_cast<size_t>(index) >= podcast->m_pEpisodes->size()) {
-            std::fprintf(stderr, "episodedownload: the feed has %zu episodes\n", podcast->m_pEpisodes->size());
+    CPodcast& podcast = FetchPodcast(args[1]);
+    if (podcast.m_nStatus == FETCH_OK) {
+        if (static_cast<size_t>(index) >= podcast.m_pEpisodes->size()) {
+            std::fprintf(stderr, "episodedownload: the feed has %zu episodes\n", podcast.m_pEpisodes->size());
             EndToolProcess(1, home);
         }
-        DownloadEpisode(*podcast, *std::next(podcast->m_pEpisodes->begin(), index));
+        DownloadEpisode(podcast, *std::next(podcast.m_pEpisodes->begin(), index));
     }
-    PrintPodcastJson(*podcast);
+    PrintPodcastJson(podcast);
     EndToolProcess(0, home);
 }

@@ -33,18 +33,14 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir home;
-    if (!UseHomeUnlessSet(home)) {
-        std::fputs("feeddump: cannot create a temporary folder\n", stderr);
+    if (!UseHomeUnlessSet(home, "feeddump"))
         return 1;
-    }
 
-    auto* podcast = new CPodcast; // freed by the process end (EndToolProcess)
-    podcast->m_strUrl = args.first();
-    FetchNow(*podcast);
+    CPodcast& podcast = FetchPodcast(args.first());
     if (!second.isEmpty()) {
-        podcast->m_strUrl = second;
-        FetchNow(*podcast);
+        podcast.m_strUrl = second;
+        FetchNow(podcast);
     }
-    PrintPodcastJson(*podcast);
+    PrintPodcastJson(podcast);
     EndToolProcess(0, home);
 }

@@ -1,5 +1,6 @@
 #include "podcastdump.h"
 
+#include "feed/fetchnow.h"
 #include "store/podcast.h"
 
 #include <QByteArray>
@@ -143,14 +144,24 @@ void PrintPodcastJson(const CPodcast& podcast)
 }
 
 
-bool UseHomeUnlessSet(const QTemporaryDir& home)
+bool UseHomeUnlessSet(const QTemporaryDir& home, const char* tool)
 {
     if (!qEnvironmentVariableIsEmpty("MEDIAHOST_HOME"))
         return true;
-    if (!home.isValid())
+    if (!home.isValid()) {
+        std::fprintf(stderr, "%s: cannot create a temporary folder\n", tool);
         return false;
+    }
     qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
     return true;
+}
+
+CPodcast& FetchPodcast(const QString& source)
+{
+    auto* podcast = new CPodcast; // freed by the process end
+    podcast->m_strUrl = source;
+    FetchNow(*podcast);
+    return *podcast;
 }
 
 void EndToolProcess(int exitCode, QTemporaryDir& home)
