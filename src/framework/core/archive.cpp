@@ -51,6 +51,10 @@ std::vector<const CRuntimeClass*>& Registry()
 // gets a copy of its own), and a block goes with the last of its strings.
 class CStringBlock {
 public:
+    // For an archive of bytes bytes: its UTF-16 strings need at most half as many units,
+    // so a small archive gets one small block.
+    explicit CStringBlock(qint64 bytes) : m_nBlockUnits(std::clamp<qint64>(bytes / 2, 1, kBlockUnits)) {}
+
     // Room for length units and a terminator.
     char16_t* Take(qsizetype length)
     {
@@ -77,7 +81,7 @@ private:
     // there is no memory for it, and the string then gets an allocation of its own.
     bool Renew(qsizetype units)
     {
-        const qsizetype capacity = std::max(units, kBlockUnits);
+        const qsizetype capacity = std::max(units, m_nBlockUnits);
         QStringPrivate block(QTypedArrayData<char16_t>::allocate(capacity));
         if (!block.d_ptr())
             return false;
@@ -100,6 +104,7 @@ private:
             ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
     }
 
+    const qsizetype m_nBlockUnits;
     QStringPrivate m_block;
     qsizetype m_nCapacity = 0;
     qsizetype m_nUsed = 0;
@@ -136,7 +141,7 @@ CArchive::CArchive(QIODevice& file, Mode mode) : m_pFile(&file), m_mode(mode)
         m_pIn = m_buffer.get();
     }
     if (mode == load)
-        m_pStrings = std::make_unique<CStringBlock>();
+        m_pStrings = std::make_unique<CStringBlock>(GetBytesLeft());
     m_map.push_back(nullptr);
 }
 
