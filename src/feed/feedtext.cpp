@@ -3,9 +3,12 @@
 #include "store/podcast.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <QStringView>
+#include <QUtf8StringView>
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -21,10 +24,14 @@ constexpr std::array<CMonthName, 14> kMonths{{
 
 QStringView View(std::u16string_view text) { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
 
-bool IsAscii(QStringView text)
+char16_t Unit(QChar c) { return c.unicode(); }
+char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
+template <typename View>
+bool IsAscii(View text)
 {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (Unit(text[i]) >= 0x80)
             return false;
     return true;
 }
@@ -55,91 +62,130 @@ constexpr int kLastYear = 3000;
 // "&", at its start), and rows 3 to 9 produce no "&" and overlap neither each other nor
 // anything new. So two scans give the same text as nine replacements: one for rows 1-2,
 // one for rows 3-9 over its output.
+//
+// The clean-up runs over UTF-16 (QStringView) or UTF-8 (QUtf8StringView) alike: everything
+// it looks for is ASCII, which UTF-8 never holds inside a multi-byte character, and the
+// UTF-8 text is decoded only where it is appended to the output.
 struct CEntity {
-    std::u16string_view entity;
+    std::string_view entity;
     char16_t replacement;
 };
 
-constexpr std::array<CEntity, 2> kFirstEntities{{{u"&nbsp;", u' '}, {u"&amp;", u'&'}}};
+constexpr std::array<CEntity, 2> kFirstEntities{{{"&nbsp;", u' '}, {"&amp;", u'&'}}};
 constexpr std::array<CEntity, 7> kLaterEntities{{
-    {u"&quot;", u'"'},
-    {u"&lt;", u'<'},
-    {u"&gt;", u'>'},
-    {u"&lsquo;", u'\''},
-    {u"&rsquo;", u'\''},
-    {u"&#8217;", u'\''},
-    {u"&#8230;", u'\u2026'},
+    {"&quot;", u'"'},
+    {"&lt;", u'<'},
+    {"&gt;", u'>'},
+    {"&lsquo;", u'\''},
+    {"&rsquo;", u'\''},
+    {"&#8217;", u'\''},
+    {"&#8230;", u'\u2026'},
 }};
 
+bool StartsWith(QStringView text, std::string_view ascii)
+{
+    return text.startsWith(QLatin1StringView(ascii.data(), static_cast<qsizetype>(ascii.size())));
+}
+bool StartsWith(QUtf8StringView text, std::string_view ascii)
+{
+    return std::string_view(text.data(), static_cast<size_t>(text.size())).starts_with(ascii);
+}
+
+qsizetype IndexOf(QStringView text, char c, qsizetype from) { return text.indexOf(QLatin1Char(c), from); }
+qsizetype IndexOf(QUtf8StringView text, char c, qsizetype from)
+{
+    const std::string_view bytes(text.data(), static_cast<size_t>(text.size()));
+    const size_t at = bytes.find(c, static_cast<size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
+void Append(QString& out, QStringView text) { out += text; }
+void Append(QString& out, QUtf8StringView text)
+{
+    // Decoded straight into the output: UTF-16 never takes more units than UTF-8 bytes.
+    const qsizetype size = out.size();
+    out.resize(size + text.size());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QChar* end = decoder.appendToBuffer(out.data() + size, QByteArrayView(text.data(), text.size()));
+    out.truncate(end - out.constData());
+}
+void Append(QByteArray& out, QUtf8StringView text) { out.append(text.data(), text.size()); }
+void Append(QString& out, char16_t c) { out += QChar(c); }
+void Append(QByteArray& out, char16_t c) { out += static_cast<char>(c); } // ASCII replacements only
+
+// The text the first scan writes and the second reads: the input's own encoding.
+template <typename View>
+using CRunBuffer = std::conditional_t<std::is_same_v<View, QStringView>, QString, QByteArray>;
+
+template <typename View>
+View ViewOf(const CRunBuffer<View>& buffer)
+{
+    return View(buffer.constData(), buffer.size());
+}
+
 // Appends text to out with every entity of the table replaced, in one left-to-right scan.
-template <size_t N>
-void AppendDecoded(QString& out, QStringView text, const std::array<CEntity, N>& table)
+template <typename Out, typename View, size_t N>
+void AppendDecoded(Out& out, View text, const std::array<CEntity, N>& table)
 {
     qsizetype done = 0;
-    qsizetype amp = text.indexOf(u'&');
+    qsizetype amp = IndexOf(text, '&', 0);
     while (amp >= 0) {
-        const QStringView rest = text.sliced(amp);
+        const View rest = text.sliced(amp);
         const CEntity* match = nullptr;
         for (const CEntity& e : table)
-            if (rest.startsWith(View(e.entity))) {
+            if (StartsWith(rest, e.entity)) {
                 match = &e;
                 break;
             }
         if (match) {
-            out += text.sliced(done, amp - done);
-            out += QChar(match->replacement);
+            Append(out, text.sliced(done, amp - done));
+            Append(out, match->replacement);
             done = amp + static_cast<qsizetype>(match->entity.size());
         }
-        amp = text.indexOf(u'&', match ? done : amp + 1);
+        amp = IndexOf(text, '&', match ? done : amp + 1);
     }
-    out += text.sliced(done);
+    Append(out, text.sliced(done));
 }
 
-void AppendRun(QString& out, QStringView run)
+template <typename View>
+void AppendRun(QString& out, View run)
 {
-    if (!run.contains(u'&')) {
-        out += run;
+    if (IndexOf(run, '&', 0) < 0) {
+        Append(out, run);
         return;
     }
-    QString first;
+    CRunBuffer<View> first;
     first.reserve(run.size());
     AppendDecoded(first, run, kFirstEntities);
-    AppendDecoded(out, first, kLaterEntities);
+    AppendDecoded(out, ViewOf<View>(first), kLaterEntities);
 }
 
-char16_t AsciiLower(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
-}
-
-bool ContainsBr(QStringView tag)
+char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
+template <typename View>
+bool ContainsBr(View tag)
 {
     for (qsizetype i = 0; i + 1 < tag.size(); ++i)
-        if (AsciiLower(tag[i]) == u'b' && AsciiLower(tag[i + 1]) == u'r')
+        if (AsciiLower(Unit(tag[i])) == u'b' && AsciiLower(Unit(tag[i + 1])) == u'r')
             return true;
     return false;
 }
 
-bool TagIs(QStringView tag, std::u16string_view lowerName)
+template <typename View>
+bool TagIs(View tag, std::u16string_view lowerName)
 {
     if (tag.size() != static_cast<qsizetype>(lowerName.size()))
         return false;
     for (qsizetype i = 0; i < tag.size(); ++i)
-        if (AsciiLower(tag[i]) != lowerName[static_cast<size_t>(i)])
+        if (AsciiLower(Unit(tag[i])) != lowerName[static_cast<size_t>(i)])
             return false;
     return true;
 }
 
-void AppendForTag(QString& out, QStringView tag)
+// An all-ASCII tag, compared without a copy: ASCII comparisons are what lower-casing it
+// first would give.
+template <typename View>
+void AppendForAsciiTag(QString& out, View tag)
 {
-    // The tag is lower-cased before it is compared; for an all-ASCII tag that is what
-    // the ASCII comparisons below do without a copy.
-    QString lowered;
-    if (!IsAscii(tag)) {
-        lowered = tag.toString().toLower();
-        tag = lowered;
-    }
     if (ContainsBr(tag))
         out += u"\r\n";
     else if (TagIs(tag, u"p"))
@@ -148,6 +194,55 @@ void AppendForTag(QString& out, QStringView tag)
         out += u"  ";
     else if (TagIs(tag, u"li"))
         out += u"\r\n  - ";
+}
+
+// The tag is lower-cased before it is compared.
+template <typename View>
+void AppendForTag(QString& out, View tag)
+{
+    if (IsAscii(tag)) {
+        AppendForAsciiTag(out, tag);
+        return;
+    }
+    QString lowered;
+    Append(lowered, tag);
+    lowered = std::move(lowered).toLower();
+    AppendForAsciiTag(out, QStringView(lowered));
+}
+
+template <typename View>
+QString CleanText(View all)
+{
+    QString out;
+    out.reserve(all.size());
+    const qsizetype n = all.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        const char16_t c = Unit(all[pos]);
+        if (c == u'<') {
+            const qsizetype close = IndexOf(all, '>', pos + 1);
+            if (close < 0)
+                break;
+            AppendForTag(out, all.sliced(pos + 1, close - pos - 1));
+            pos = close + 1;
+        } else if (c == u'>') {
+            break; // a ">" right where a run or a tag should start ends the text
+        } else {
+            qsizetype next = IndexOf(all, '<', pos);
+            if (next < 0)
+                next = n;
+            AppendRun(out, all.sliced(pos, next - pos));
+            pos = next;
+        }
+    }
+    out.squeeze();
+    return out;
+}
+
+template <typename View>
+bool IsPlainText(View text)
+{
+    return IndexOf(text, '<', 0) < 0 && IndexOf(text, '&', 0) < 0 && (text.isEmpty() || Unit(text[0]) != u'>');
 }
 
 // Local midnight at the start of a calendar day; 0 for a day that is out of range.
@@ -216,33 +311,19 @@ CTimeValue CPodcast::ParseAtomDate(QString text)
 QString CPodcast::CleanFeedText(QString text)
 {
     // Plain text is one run without entities: it comes back unchanged, sharing its data.
-    if (!text.contains(u'<') && !text.contains(u'&') && !text.startsWith(u'>'))
+    if (IsPlainText(QStringView(text)))
         return text;
-    QString out;
-    out.reserve(text.size());
-    const QStringView all(text);
-    const qsizetype n = all.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        const QChar c = all[pos];
-        if (c == u'<') {
-            const qsizetype close = all.indexOf(u'>', pos + 1);
-            if (close < 0)
-                break;
-            AppendForTag(out, all.sliced(pos + 1, close - pos - 1));
-            pos = close + 1;
-        } else if (c == u'>') {
-            break; // a ">" right where a run or a tag should start ends the text
-        } else {
-            qsizetype next = all.indexOf(u'<', pos);
-            if (next < 0)
-                next = n;
-            AppendRun(out, all.sliced(pos, next - pos));
-            pos = next;
-        }
+    return CleanText(QStringView(text));
+}
+
+QString CPodcast::CleanFeedText(QUtf8StringView text)
+{
+    if (IsPlainText(text)) {
+        QString out;
+        Append(out, text);
+        return out;
     }
-    out.squeeze();
-    return out;
+    return CleanText(text);
 }
 
 QString CPodcast::FormatDuration(QString text)

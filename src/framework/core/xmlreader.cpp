@@ -22,6 +22,31 @@ void KeepError(void* context, xmlError* error)
     *static_cast<QString*>(context) = XmlErrorText(error, QString());
 }
 
+// The record of an expanded element, as the SAX walk makes it (xmlelement.cpp).
+CXmlElement ElementOf(const CXmlNode& node, bool withChildren)
+{
+    CXmlElement element;
+    const CXmlElementName name = node.GetElementName();
+    element.localName = name.localName;
+    element.namespaceUri = name.namespaceUri;
+    element.qualifiedName = node.GetNodeName().toStdString();
+    const CXmlAttributeList attributes = node.GetAttributes();
+    for (long i = 0; i < attributes.GetLength(); ++i) {
+        const CXmlAttribute attribute = attributes.GetItem(i);
+        element.attributes.push_back({attribute.GetName().toStdString(), attribute.GetValue().toStdString()});
+    }
+    if (!withChildren) {
+        const CXmlUtf8Text text = node.GetUtf8Text();
+        element.text = QByteArray(text.View().data(), static_cast<qsizetype>(text.View().size()));
+        return element;
+    }
+    const CXmlNodeList children = node.GetChildNodes();
+    for (long i = 0; i < children.GetLength(); ++i)
+        if (const CXmlNode child = children.GetItem(i); child.IsElement())
+            element.children.push_back(ElementOf(child, false));
+    return element;
+}
+
 } // namespace
 
 void CXmlReader::CReaderFree::operator()(_xmlTextReader* reader) const { xmlFreeTextReader(reader); }
@@ -140,3 +165,40 @@ CXmlNode CXmlReader::Expand()
 QString CXmlReader::GetError() const { return m_strError; }
 
 bool CXmlReader::IsTextBudgetExceeded() const { return m_pBudget && m_pBudget->exceeded; }
+
+CXmlWalkResult CXmlReader::Walk(CXmlElementWalk& walk)
+{
+    CXmlWalkResult result;
+    bool more = Read();
+    while (more && walk.GoOn() && !IsTextBudgetExceeded()) {
+        if (!IsElement()) {
+            more = Read();
+            continue;
+        }
+        const XmlElementAction action = walk.Enter(GetDepth(), GetNode().GetElementName());
+        if (action == XmlElementAction::Descend) {
+            more = Read();
+        } else if (action == XmlElementAction::Skip) {
+            more = Skip();
+        } else if (action == XmlElementAction::Stop) {
+            result.bStopped = true;
+            return result;
+        } else {
+            const CXmlNode node = Expand();
+            if (!node)
+                break;
+            CXmlElement element = ElementOf(node, action == XmlElementAction::TakeChildren);
+            // Texts cut by the budget are not handed on.
+            if (IsTextBudgetExceeded())
+                break;
+            walk.Take(element);
+            more = Skip();
+        }
+    }
+    result.bTextBudgetExceeded = IsTextBudgetExceeded();
+    result.bStopped = !walk.GoOn();
+    result.bRead = !more && !Failed() && !result.bTextBudgetExceeded && !result.bStopped;
+    if (Failed())
+        result.strError = GetError();
+    return result;
+}

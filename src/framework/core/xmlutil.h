@@ -49,6 +49,10 @@ bool IsXmlBlank(std::string_view text);
 // The text without leading and trailing XML white space.
 std::string_view TrimXmlSpace(std::string_view text);
 
+// libxml2's own limit for one text node without XML_PARSE_HUGE; node text built from
+// several nodes or from entity references is held to the same bound.
+constexpr size_t kMaxXmlNodeText = 10000000;
+
 QString XmlToQString(std::string_view utf8);
 inline QString XmlToQString(const xmlChar* text) { return XmlToQString(XmlView(text)); }
 

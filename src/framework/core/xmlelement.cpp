@@ -1,0 +1,398 @@
+#include "framework/core/xmlelement.h"
+
+#include "framework/core/xmlreader.h"
+#include "framework/core/xmlutil.h"
+
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+bool CXmlElementName::IsNamed(std::string_view qualifiedName) const
+{
+    if (prefix.empty())
+        return qualifiedName == localName;
+    return qualifiedName.size() == prefix.size() + 1 + localName.size() && qualifiedName.starts_with(prefix) &&
+           qualifiedName[prefix.size()] == ':' && qualifiedName.ends_with(localName);
+}
+
+const std::string* CXmlElement::Attribute(std::string_view name) const
+{
+    for (const CXmlAttributeValue& attribute : attributes)
+        if (attribute.name == name)
+            return &attribute.value;
+    return nullptr;
+}
+
+namespace {
+
+// The parser takes the document in blocks of this size.
+constexpr int kBlockBytes = 256 * 1024;
+
+// Where the blocks come from: a file (its head with the blanks before the declaration
+// taken out, then the rest) or a document in memory (the same two parts).
+class CBlockSource {
+public:
+    virtual ~CBlockSource() = default;
+    // Fills buffer with up to len bytes; 0 at the end, -1 when reading failed.
+    virtual int Read(char* buffer, int len) = 0;
+};
+
+class CFileBlocks : public CBlockSource {
+public:
+    explicit CFileBlocks(CXmlFileSource& file) : m_file(file) {}
+    int Read(char* buffer, int len) override { return ReadXmlFileBlock(&m_file, buffer, len); }
+
+private:
+    CXmlFileSource& m_file;
+};
+
+class CMemoryBlocks : public CBlockSource {
+public:
+    explicit CMemoryBlocks(QByteArrayView data)
+    {
+        const CXmlBlankRun blanks = BlanksBeforeDeclaration(data);
+        m_head = data.first(blanks.offset);
+        m_rest = data.sliced(blanks.offset + blanks.length);
+    }
+    int Read(char* buffer, int len) override
+    {
+        QByteArrayView& part = m_head.isEmpty() ? m_rest : m_head;
+        const int n = static_cast<int>(std::min<qsizetype>(len, part.size()));
+        std::memcpy(buffer, part.data(), static_cast<size_t>(n));
+        part = part.sliced(n);
+        return n;
+    }
+
+private:
+    QByteArrayView m_head;
+    QByteArrayView m_rest;
+};
+
+std::string_view View(const xmlChar* begin, const xmlChar* end)
+{
+    return {reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)};
+}
+
+// An attribute value as the SAX2 parser hands it over. Without entity substitution the
+// parser writes every "&" that a reference produced as "&#38;", for a later pass that
+// builds the attribute's nodes to resolve; with no DTD nothing else can be left, so that
+// is the one reference to resolve here.
+std::string AttributeValue(std::string_view raw)
+{
+    constexpr std::string_view kAmpersand = "&#38;";
+    std::string value;
+    value.reserve(raw.size());
+    size_t done = 0;
+    for (size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', done)) {
+        value.append(raw.substr(done, amp - done));
+        value += '&';
+        done = amp + (raw.substr(amp).starts_with(kAmpersand) ? kAmpersand.size() : 1);
+    }
+    value.append(raw.substr(done));
+    return value;
+}
+
+void TrimText(QByteArray& text)
+{
+    const std::string_view trimmed = TrimXmlSpace(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    if (static_cast<qsizetype>(trimmed.size()) == text.size())
+        return;
+    const qsizetype begin = trimmed.data() - text.constData();
+    text.chop(text.size() - begin - static_cast<qsizetype>(trimmed.size()));
+    text.remove(0, begin);
+}
+
+// The SAX2 handler: follows the walk's choices element by element and fills the records of
+// the elements it takes. Texts follow the DOM's rules: the characters between two other
+// events form one text node, which counts only when it is not all white space; CDATA
+// always counts.
+class CSaxWalk {
+public:
+    explicit CSaxWalk(CXmlElementWalk& walk) : m_walk(walk) {}
+
+    static xmlSAXHandler Handler()
+    {
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = [](void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
+                                const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+            static_cast<CSaxWalk*>(self)->Start(localName, prefix, uri, attributeCount, attributes);
+        };
+        sax.endElementNs = [](void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+            static_cast<CSaxWalk*>(self)->End();
+        };
+        sax.characters = [](void* self, const xmlChar* text, int len) {
+            static_cast<CSaxWalk*>(self)->Characters(text, len);
+        };
+        sax.cdataBlock = [](void* self, const xmlChar* text, int len) {
+            static_cast<CSaxWalk*>(self)->CData(text, len);
+        };
+        sax.comment = [](void* self, const xmlChar*) { static_cast<CSaxWalk*>(self)->CloseRun(); };
+        sax.processingInstruction = [](void* self, const xmlChar*, const xmlChar*) {
+            static_cast<CSaxWalk*>(self)->CloseRun();
+        };
+        // A DOCTYPE may declare entities: such a document is for the text reader.
+        sax.internalSubset = [](void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+            auto* walk = static_cast<CSaxWalk*>(self);
+            walk->m_bHadDoctype = true;
+            walk->Halt();
+        };
+        sax.serror = [](void* self, xmlError* error) {
+            if (error && error->level >= XML_ERR_ERROR)
+                static_cast<CSaxWalk*>(self)->m_strLastError = XmlErrorText(error, QString());
+        };
+        return sax;
+    }
+
+    void SetContext(xmlParserCtxt* ctxt) { m_ctxt = ctxt; }
+    bool HadDoctype() const { return m_bHadDoctype; }
+    bool Stopped() const { return m_bStopped; }
+    const QString& LastError() const { return m_strLastError; }
+    // Ends the read early; the parser makes no more calls.
+    void Halt()
+    {
+        m_bStopped = !m_bHadDoctype;
+        xmlStopParser(m_ctxt);
+    }
+
+private:
+    void Start(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int attributeCount,
+               const xmlChar** attributes)
+    {
+        ++m_nDepth;
+        CloseRun();
+        if (m_nSkipDepth >= 0)
+            return;
+        if (m_nTakeDepth >= 0) {
+            // Inside a taken element: a child of one taken for its children gets its record.
+            if (m_action == XmlElementAction::TakeChildren && m_nDepth == m_nTakeDepth + 1) {
+                CXmlElement& child = m_element.children.emplace_back();
+                Name(child, localName, prefix, uri, attributeCount, attributes);
+                m_pText = &child.text;
+            }
+            return;
+        }
+        const CXmlElementName name{XmlView(prefix), XmlView(localName), XmlView(uri)};
+        m_action = m_walk.Enter(m_nDepth, name);
+        switch (m_action) {
+        case XmlElementAction::Descend:
+            break;
+        case XmlElementAction::Skip:
+            m_nSkipDepth = m_nDepth;
+            break;
+        case XmlElementAction::TakeText:
+        case XmlElementAction::TakeChildren:
+            m_nTakeDepth = m_nDepth;
+            m_element = CXmlElement();
+            Name(m_element, localName, prefix, uri, attributeCount, attributes);
+            m_pText = m_action == XmlElementAction::TakeText ? &m_element.text : nullptr;
+            break;
+        case XmlElementAction::Stop:
+            Halt();
+            break;
+        }
+    }
+
+    void End()
+    {
+        CloseRun();
+        const int depth = m_nDepth--;
+        if (m_nSkipDepth >= 0) {
+            if (depth == m_nSkipDepth)
+                m_nSkipDepth = -1;
+            return;
+        }
+        if (m_nTakeDepth < 0)
+            return;
+        if (depth == m_nTakeDepth) {
+            if (m_pText)
+                TrimText(*m_pText);
+            m_pText = nullptr;
+            m_nTakeDepth = -1;
+            m_walk.Take(m_element);
+            if (!m_walk.GoOn())
+                Halt();
+        } else if (m_action == XmlElementAction::TakeChildren && depth == m_nTakeDepth + 1) {
+            TrimText(*m_pText);
+            m_pText = nullptr;
+        }
+    }
+
+    void Characters(const xmlChar* text, int len)
+    {
+        if (!m_pText)
+            return;
+        if (!m_bRunOpen) {
+            m_bRunOpen = true;
+            m_bRunBlank = true;
+            m_nRunStart = m_pText->size();
+        }
+        const std::string_view chars(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+        if (m_bRunBlank && !IsXmlBlank(chars))
+            m_bRunBlank = false;
+        Append(chars);
+    }
+
+    void CData(const xmlChar* text, int len)
+    {
+        CloseRun();
+        if (m_pText)
+            Append(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
+    }
+
+public:
+    // A text node ends: one of white space only is not part of any text.
+    void CloseRun()
+    {
+        if (!m_bRunOpen)
+            return;
+        m_bRunOpen = false;
+        if (m_bRunBlank && m_pText)
+            m_pText->truncate(m_nRunStart);
+    }
+
+private:
+    void Append(std::string_view text)
+    {
+        const size_t room = kMaxXmlNodeText - std::min(static_cast<size_t>(m_pText->size()), kMaxXmlNodeText);
+        m_pText->append(text.data(), static_cast<qsizetype>(std::min(room, text.size())));
+    }
+
+    static void Name(CXmlElement& element, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                     int attributeCount, const xmlChar** attributes)
+    {
+        element.localName = XmlView(localName);
+        element.namespaceUri = XmlView(uri);
+        element.qualifiedName = QualifiedName(XmlView(prefix), element.localName);
+        element.attributes.reserve(static_cast<size_t>(attributeCount));
+        // Five pointers each: local name, prefix, URI, value start, value end.
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            element.attributes.push_back(
+                {QualifiedName(XmlView(a[1]), XmlView(a[0])), AttributeValue(View(a[3], a[4]))});
+        }
+    }
+
+    static std::string QualifiedName(std::string_view prefix, std::string_view localName)
+    {
+        if (prefix.empty())
+            return std::string(localName);
+        std::string name;
+        name.reserve(prefix.size() + 1 + localName.size());
+        return name.append(prefix).append(1, ':').append(localName);
+    }
+
+    CXmlElementWalk& m_walk;
+    xmlParserCtxt* m_ctxt = nullptr;
+    int m_nDepth = -1;
+    int m_nSkipDepth = -1;
+    int m_nTakeDepth = -1;
+    XmlElementAction m_action = XmlElementAction::Descend;
+    CXmlElement m_element;
+    QByteArray* m_pText = nullptr; // where the characters go now; null: nowhere
+    bool m_bRunOpen = false;
+    bool m_bRunBlank = false;
+    qsizetype m_nRunStart = 0;
+    bool m_bHadDoctype = false;
+    bool m_bStopped = false;
+    QString m_strLastError;
+};
+
+// Reads the blocks through the SAX2 push parser. bHadDoctype set: nothing was walked.
+CXmlWalkResult WalkSax(CBlockSource& source, const QByteArray& name, CXmlElementWalk& walk, const bool* aborted)
+{
+    EnsureXmlInitialised();
+    CXmlWalkResult result;
+    CSaxWalk handler(walk);
+    xmlSAXHandler sax = CSaxWalk::Handler();
+    std::vector<char> buffer(kBlockBytes);
+    int n = source.Read(buffer.data(), kBlockBytes);
+    // The parser tells the encoding from the first four bytes.
+    const int first = std::clamp(n, 0, 4);
+    CXmlParserCtxtPtr ctxt(
+        xmlCreatePushParserCtxt(&sax, &handler, buffer.data(), first, name.isEmpty() ? nullptr : name.constData()));
+    if (!ctxt) {
+        result.strError = QStringLiteral("out of memory");
+        return result;
+    }
+    handler.SetContext(ctxt.get());
+    xmlCtxtUseOptions(ctxt.get(), kXmlParseOptions);
+    int offset = first;
+    bool failedRead = false;
+    while (n > 0 && ctxt->instate != XML_PARSER_EOF) {
+        if (!walk.GoOn()) {
+            handler.Halt();
+            break;
+        }
+        // A namespace error leaves the document well-formed and the parse going on.
+        xmlParseChunk(ctxt.get(), buffer.data() + offset, n - offset, 0);
+        if (!ctxt->wellFormed || ctxt->instate == XML_PARSER_EOF)
+            break;
+        offset = 0;
+        n = source.Read(buffer.data(), kBlockBytes);
+        failedRead = n < 0;
+    }
+    if (ctxt->instate != XML_PARSER_EOF && !failedRead)
+        xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+    handler.CloseRun();
+    result.bHadDoctype = handler.HadDoctype();
+    result.bStopped = handler.Stopped() || !walk.GoOn();
+    result.bRead = !result.bHadDoctype && !result.bStopped && !failedRead && ctxt->wellFormed;
+    if (!result.bRead && !result.bStopped && !result.bHadDoctype)
+        result.strError = aborted && *aborted                  ? QStringLiteral("aborted")
+                          : failedRead                         ? QStringLiteral("read error")
+                          : handler.LastError().isEmpty()      ? QStringLiteral("not well-formed")
+                                                               : handler.LastError();
+    return result;
+}
+
+} // namespace
+
+CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort)
+{
+    {
+        CXmlFileSource file;
+        file.file.setFileName(path);
+        file.abort = abort;
+        if (!file.file.open(QIODevice::ReadOnly)) {
+            CXmlWalkResult result;
+            result.strError = file.file.errorString();
+            return result;
+        }
+        file.head = file.file.read(kXmlStartBytes);
+        const CXmlBlankRun blanks = BlanksBeforeDeclaration(file.head);
+        file.head.remove(blanks.offset, blanks.length);
+        CFileBlocks blocks(file);
+        CXmlWalkResult result = WalkSax(blocks, QFile::encodeName(path), walk, &file.aborted);
+        if (!result.bHadDoctype)
+            return result;
+    }
+    CXmlReader reader;
+    CXmlWalkResult result;
+    if (reader.OpenFile(path, abort))
+        result = reader.Walk(walk);
+    else
+        result.strError = reader.GetError();
+    result.bHadDoctype = true;
+    return result;
+}
+
+CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk)
+{
+    if (data.size() > INT_MAX) {
+        CXmlWalkResult result;
+        result.strError = QStringLiteral("document too large");
+        return result;
+    }
+    CMemoryBlocks blocks(data);
+    CXmlWalkResult result = WalkSax(blocks, baseUrl.toUtf8(), walk, nullptr);
+    if (!result.bHadDoctype)
+        return result;
+    CXmlReader reader;
+    reader.OpenXml(data, baseUrl);
+    result = reader.Walk(walk);
+    result.bHadDoctype = true;
+    return result;
+}
