@@ -8,7 +8,6 @@
 #include <QUtf8StringView>
 #include <array>
 #include <string_view>
-#include <type_traits>
 
 namespace {
 
@@ -60,8 +59,11 @@ constexpr int kLastYear = 3000;
 //
 // Rows 1 and 2 cannot interact with each other (two entities never overlap: each holds one
 // "&", at its start), and rows 3 to 9 produce no "&" and overlap neither each other nor
-// anything new. So two scans give the same text as nine replacements: one for rows 1-2,
-// one for rows 3-9 over its output.
+// anything new; the "&" that row 2 makes is followed by the text that followed "&amp;",
+// since none of the later entities holds a "&" after its first character. So one
+// left-to-right scan gives the same text as nine replacements: "&nbsp;" is a space,
+// "&amp;" directly followed by the rest of a later entity is that entity's replacement,
+// any other "&amp;" is "&", and a later entity is its replacement.
 //
 // The clean-up runs over UTF-16 (QStringView) or UTF-8 (QUtf8StringView) alike: everything
 // it looks for is ASCII, which UTF-8 never holds inside a multi-byte character, and the
@@ -71,7 +73,8 @@ struct CEntity {
     char16_t replacement;
 };
 
-constexpr std::array<CEntity, 2> kFirstEntities{{{"&nbsp;", u' '}, {"&amp;", u'&'}}};
+constexpr CEntity kNbsp{"&nbsp;", u' '};
+constexpr CEntity kAmp{"&amp;", u'&'};
 constexpr std::array<CEntity, 7> kLaterEntities{{
     {"&quot;", u'"'},
     {"&lt;", u'<'},
@@ -109,55 +112,51 @@ void Append(QString& out, QUtf8StringView text)
     QChar* end = decoder.appendToBuffer(out.data() + size, QByteArrayView(text.data(), text.size()));
     out.truncate(end - out.constData());
 }
-void Append(QByteArray& out, QUtf8StringView text) { out.append(text.data(), text.size()); }
-void Append(QString& out, char16_t c) { out += QChar(c); }
-void Append(QByteArray& out, char16_t c) { out += static_cast<char>(c); } // ASCII replacements only
 
-// The text the first scan writes and the second reads: the input's own encoding.
+// The later entity that text starts with (without its "&" when that was written as
+// "&amp;"); null when none.
 template <typename View>
-using CRunBuffer = std::conditional_t<std::is_same_v<View, QStringView>, QString, QByteArray>;
-
-template <typename View>
-View ViewOf(const CRunBuffer<View>& buffer)
+const CEntity* LaterEntityAt(View text, bool afterAmp)
 {
-    return View(buffer.constData(), buffer.size());
+    for (const CEntity& e : kLaterEntities)
+        if (StartsWith(text, afterAmp ? e.entity.substr(1) : e.entity))
+            return &e;
+    return nullptr;
 }
 
-// Appends text to out with every entity of the table replaced, in one left-to-right scan.
-template <typename Out, typename View, size_t N>
-void AppendDecoded(Out& out, View text, const std::array<CEntity, N>& table)
-{
-    qsizetype done = 0;
-    qsizetype amp = IndexOf(text, '&', 0);
-    while (amp >= 0) {
-        const View rest = text.sliced(amp);
-        const CEntity* match = nullptr;
-        for (const CEntity& e : table)
-            if (StartsWith(rest, e.entity)) {
-                match = &e;
-                break;
-            }
-        if (match) {
-            Append(out, text.sliced(done, amp - done));
-            Append(out, match->replacement);
-            done = amp + static_cast<qsizetype>(match->entity.size());
-        }
-        amp = IndexOf(text, '&', match ? done : amp + 1);
-    }
-    Append(out, text.sliced(done));
-}
-
+// Appends a text run to out with the entity table applied.
 template <typename View>
 void AppendRun(QString& out, View run)
 {
-    if (IndexOf(run, '&', 0) < 0) {
-        Append(out, run);
-        return;
+    qsizetype done = 0;
+    qsizetype amp = IndexOf(run, '&', 0);
+    while (amp >= 0) {
+        const View rest = run.sliced(amp);
+        CEntity match{};
+        qsizetype length = 0;
+        if (StartsWith(rest, kNbsp.entity)) {
+            match = kNbsp;
+        } else if (StartsWith(rest, kAmp.entity)) {
+            match = kAmp;
+            length = static_cast<qsizetype>(kAmp.entity.size());
+            if (const CEntity* later = LaterEntityAt(rest.sliced(length), true)) {
+                match.replacement = later->replacement;
+                length += static_cast<qsizetype>(later->entity.size()) - 1;
+            }
+        } else if (const CEntity* later = LaterEntityAt(rest, false)) {
+            match = *later;
+        } else {
+            amp = IndexOf(run, '&', amp + 1);
+            continue;
+        }
+        if (length == 0)
+            length = static_cast<qsizetype>(match.entity.size());
+        Append(out, run.sliced(done, amp - done));
+        out += QChar(match.replacement);
+        done = amp + length;
+        amp = IndexOf(run, '&', done);
     }
-    CRunBuffer<View> first;
-    first.reserve(run.size());
-    AppendDecoded(first, run, kFirstEntities);
-    AppendDecoded(out, ViewOf<View>(first), kLaterEntities);
+    Append(out, run.sliced(done));
 }
 
 char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
@@ -214,7 +213,9 @@ template <typename View>
 QString CleanText(View all)
 {
     QString out;
-    out.reserve(all.size());
+    // A tag's replacement may be longer than the tag ("<li>" gives six characters), by half
+    // at most; the rest is never longer than its input.
+    out.reserve(all.size() + all.size() / 2);
     const qsizetype n = all.size();
     qsizetype pos = 0;
     while (pos < n) {

@@ -94,16 +94,6 @@ std::string AttributeValue(std::string_view raw)
     return value;
 }
 
-void TrimText(QByteArray& text)
-{
-    const std::string_view trimmed = TrimXmlSpace(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-    if (static_cast<qsizetype>(trimmed.size()) == text.size())
-        return;
-    const qsizetype begin = trimmed.data() - text.constData();
-    text.chop(text.size() - begin - static_cast<qsizetype>(trimmed.size()));
-    text.remove(0, begin);
-}
-
 // The SAX2 handler: follows the walk's choices element by element and fills the records of
 // the elements it takes. Texts follow the DOM's rules: the characters between two other
 // events form one text node, which counts only when it is not all white space; CDATA
@@ -185,7 +175,9 @@ private:
         case XmlElementAction::TakeText:
         case XmlElementAction::TakeChildren:
             m_nTakeDepth = m_nDepth;
-            m_element = CXmlElement();
+            // One record serves every element taken: its lists keep their room.
+            m_element.children.clear();
+            m_element.text.clear();
             Name(m_element, localName, prefix, uri, attributeCount, attributes);
             m_pText = m_action == XmlElementAction::TakeText ? &m_element.text : nullptr;
             break;
@@ -207,16 +199,13 @@ private:
         if (m_nTakeDepth < 0)
             return;
         if (depth == m_nTakeDepth) {
-            if (m_pText)
-                TrimText(*m_pText);
-            m_pText = nullptr;
+            EndText();
             m_nTakeDepth = -1;
             m_walk.Take(m_element);
             if (!m_walk.GoOn())
                 Halt();
         } else if (m_action == XmlElementAction::TakeChildren && depth == m_nTakeDepth + 1) {
-            TrimText(*m_pText);
-            m_pText = nullptr;
+            EndText();
         }
     }
 
@@ -227,7 +216,7 @@ private:
         if (!m_bRunOpen) {
             m_bRunOpen = true;
             m_bRunBlank = true;
-            m_nRunStart = m_pText->size();
+            m_nRunStart = m_text.size();
         }
         const std::string_view chars(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
         if (m_bRunBlank && !IsXmlBlank(chars))
@@ -250,14 +239,26 @@ public:
             return;
         m_bRunOpen = false;
         if (m_bRunBlank && m_pText)
-            m_pText->truncate(m_nRunStart);
+            m_text.resize(m_nRunStart);
     }
 
 private:
     void Append(std::string_view text)
     {
-        const size_t room = kMaxXmlNodeText - std::min(static_cast<size_t>(m_pText->size()), kMaxXmlNodeText);
-        m_pText->append(text.data(), static_cast<qsizetype>(std::min(room, text.size())));
+        const size_t room = kMaxXmlNodeText - std::min(m_text.size(), kMaxXmlNodeText);
+        m_text.append(text.substr(0, room));
+    }
+
+    // The element whose text was being collected has ended: the record gets it, trimmed
+    // and of its own size.
+    void EndText()
+    {
+        if (m_pText) {
+            const std::string_view text = TrimXmlSpace(m_text);
+            *m_pText = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        m_pText = nullptr;
+        m_text.clear();
     }
 
     static void Name(CXmlElement& element, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
@@ -265,23 +266,24 @@ private:
     {
         element.localName = XmlView(localName);
         element.namespaceUri = XmlView(uri);
-        element.qualifiedName = QualifiedName(XmlView(prefix), element.localName);
+        QualifiedName(XmlView(prefix), element.localName, element.qualifiedName);
+        element.attributes.clear();
         element.attributes.reserve(static_cast<size_t>(attributeCount));
         // Five pointers each: local name, prefix, URI, value start, value end.
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar** a = attributes + 5 * i;
-            element.attributes.push_back(
-                {QualifiedName(XmlView(a[1]), XmlView(a[0])), AttributeValue(View(a[3], a[4]))});
+            CXmlAttributeValue& attribute = element.attributes.emplace_back();
+            QualifiedName(XmlView(a[1]), XmlView(a[0]), attribute.name);
+            attribute.value = AttributeValue(View(a[3], a[4]));
         }
     }
 
-    static std::string QualifiedName(std::string_view prefix, std::string_view localName)
+    static void QualifiedName(std::string_view prefix, std::string_view localName, std::string& name)
     {
-        if (prefix.empty())
-            return std::string(localName);
-        std::string name;
-        name.reserve(prefix.size() + 1 + localName.size());
-        return name.append(prefix).append(1, ':').append(localName);
+        name.clear();
+        if (!prefix.empty())
+            name.append(prefix).append(1, ':');
+        name.append(localName);
     }
 
     CXmlElementWalk& m_walk;
@@ -291,10 +293,11 @@ private:
     int m_nTakeDepth = -1;
     XmlElementAction m_action = XmlElementAction::Descend;
     CXmlElement m_element;
-    QByteArray* m_pText = nullptr; // where the characters go now; null: nowhere
+    QByteArray* m_pText = nullptr; // whose text the characters are now; null: nobody's
+    std::string m_text;            // that text so far (it keeps its room from one to the next)
     bool m_bRunOpen = false;
     bool m_bRunBlank = false;
-    qsizetype m_nRunStart = 0;
+    size_t m_nRunStart = 0;
     bool m_bHadDoctype = false;
     bool m_bStopped = false;
     QString m_strLastError;

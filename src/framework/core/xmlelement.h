@@ -44,11 +44,12 @@ struct CXmlAttributeValue {
     std::string value; // UTF-8, normalised by the parser, references resolved
 };
 
-// One element taken whole (UTF-8 throughout).
+// One element taken whole (UTF-8 throughout). The views point into the parser's own
+// names: they are valid while the walk's Take runs.
 struct CXmlElement {
     std::string qualifiedName;
-    std::string localName;
-    std::string namespaceUri;
+    std::string_view localName;
+    std::string_view namespaceUri;
     std::vector<CXmlAttributeValue> attributes;
     // Taken for its text: the element's text. Taken for its children: empty.
     QByteArray text;

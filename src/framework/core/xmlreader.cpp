@@ -22,7 +22,8 @@ void KeepError(void* context, xmlError* error)
     *static_cast<QString*>(context) = XmlErrorText(error, QString());
 }
 
-// The record of an expanded element, as the SAX walk makes it (xmlelement.cpp).
+// The record of an expanded element, as the SAX walk makes it (xmlelement.cpp); its views
+// point into the node.
 CXmlElement ElementOf(const CXmlNode& node, bool withChildren)
 {
     CXmlElement element;
