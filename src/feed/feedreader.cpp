@@ -105,26 +105,25 @@ QString DescriptionKey(quint64 rawHash, qsizetype cleanedLength)
                              static_cast<long long>(cleanedLength));
 }
 
+QByteArray RawText(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
 // Gives the episode its raw and cleaned description from the text of the element that
-// holds it (moved from).
-void ReadDescription(QByteArray& raw, const CFeedResult& result, CEpisode& episode)
+// holds it.
+void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& episode)
 {
-    const quint64 hash = TextHash(std::string_view(raw.constData(), static_cast<size_t>(raw.size())));
+    const quint64 hash = TextHash(raw);
     // The cleaned texts are functions of the raw one: an episode read from the same raw
     // description already holds them, and shares its raw text too while it still has it.
     const auto known = result.known.constFind(episode.m_strUrl);
     if (known != result.known.constEnd() && !known->strDescriptionKey.isEmpty() &&
         known->strDescriptionKey == DescriptionKey(hash, known->strDescription.size())) {
-        episode.m_strRawDescription = known->strRawDescription.isEmpty() ? std::move(raw) : known->strRawDescription;
-        episode.m_strRawDescription.squeeze();
+        episode.m_strRawDescription = known->strRawDescription.isEmpty() ? RawText(raw) : known->strRawDescription;
         episode.m_strDescription = known->strDescription;
         episode.m_strSummary = known->strSummary;
         episode.m_strDescriptionKey = known->strDescriptionKey;
         return;
     }
-    episode.m_strRawDescription = std::move(raw);
-    // The text grew as the parser delivered it: the episode keeps only what it holds.
-    episode.m_strRawDescription.squeeze();
+    episode.m_strRawDescription = RawText(raw);
     episode.m_strDescription = CPodcast::CleanFeedText(QUtf8StringView(episode.m_strRawDescription));
     episode.m_strSummary = CEpisode::MakeSummary(episode.m_strDescription);
     episode.m_strDescriptionKey = DescriptionKey(hash, episode.m_strDescription.size());
@@ -133,7 +132,7 @@ void ReadDescription(QByteArray& raw, const CFeedResult& result, CEpisode& episo
 // Files a read item: every item counts for the newest date, whatever its enclosure; audio
 // and video items go into the result, with their description read (the description
 // element, when the item has one) only then.
-void KeepItem(std::unique_ptr<CEpisode> episode, CXmlElement* description, CFeedResult& result)
+void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result)
 {
     if (episode->m_timePublished > result.timeNewest)
         result.timeNewest = episode->m_timePublished;
@@ -146,15 +145,15 @@ void KeepItem(std::unique_ptr<CEpisode> episode, CXmlElement* description, CFeed
 
 // An Atom entry, read as an item: title, summary (or content) as its description,
 // published (or updated) as its date, id as its guid, the first enclosure link.
-void ReadAtomEntry(CPodcast& podcast, CXmlElement& entry, CFeedResult& result)
+void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& result)
 {
     auto episode = std::make_unique<CEpisode>(&podcast);
-    CXmlElement* summary = nullptr;
-    CXmlElement* content = nullptr;
+    const CXmlElement* summary = nullptr;
+    const CXmlElement* content = nullptr;
     std::optional<CTimeValue> published;
     CTimeValue updated = 0;
     bool hasEnclosure = false;
-    for (CXmlElement& child : entry.children) {
+    for (const CXmlElement& child : entry.children) {
         if (child.IsNamedNs(kAtomNamespace, "title")) {
             episode->m_strTitle = child.Text();
         } else if (child.IsNamedNs(kAtomNamespace, "summary")) {
@@ -213,7 +212,7 @@ public:
         return XmlElementAction::Skip;
     }
 
-    void Take(CXmlElement& element) override { m_pRead(m_podcast, element, m_result); }
+    void Take(const CXmlElement& element) override { m_pRead(m_podcast, element, m_result); }
 
     bool GoOn() const override { return !m_podcast.m_bAbortFetch.load(std::memory_order_relaxed); }
 
@@ -230,7 +229,7 @@ private:
         return m_format == Format::NotAFeed ? XmlElementAction::Stop : XmlElementAction::Descend;
     }
 
-    using ReadFn = void (*)(CPodcast&, CXmlElement&, CFeedResult&);
+    using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&);
     struct CChannelChild {
         std::string_view name; // qualified for RSS, local in the Atom namespace for Atom
         XmlElementAction action;
@@ -239,23 +238,23 @@ private:
     // First match wins; the last of several description and itunes:summary elements counts.
     static constexpr std::array<CChannelChild, 6> kRssChildren{{
         {"title", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
         {"pubDate", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
         {"description", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
         {"itunes:summary", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
         {"item", XmlElementAction::TakeChildren,
-         [](CPodcast& p, CXmlElement& e, CFeedResult& r) { p.ReadItem(e, r); }},
+         [](CPodcast& p, const CXmlElement& e, CFeedResult& r) { p.ReadItem(e, r); }},
         {"itunes:new-feed-url", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.strNewFeedUrl = e.Text().trimmed(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.strNewFeedUrl = e.Text().trimmed(); }},
     }};
     static constexpr std::array<CChannelChild, 3> kAtomChildren{{
         {"title", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
         {"subtitle", XmlElementAction::TakeText,
-         [](CPodcast&, CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
         {"entry", XmlElementAction::TakeChildren, ReadAtomEntry},
     }};
 
@@ -374,13 +373,13 @@ int CPodcast::LoadFeed(CFeedResult& result)
     return FETCH_OK;
 }
 
-void CPodcast::ReadItem(CXmlElement& item, CFeedResult& result)
+void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result)
 {
     if (item.children.empty())
         return;
     auto episode = std::make_unique<CEpisode>(this);
-    CXmlElement* description = nullptr; // read once the item is known to be kept
-    for (CXmlElement& child : item.children) {
+    const CXmlElement* description = nullptr; // read once the item is known to be kept
+    for (const CXmlElement& child : item.children) {
         if (child.IsNamed("title")) {
             episode->m_strTitle = child.Text();
         } else if (child.IsNamed("pubDate")) {

@@ -56,9 +56,8 @@ public:
     // Feed reader: fills result from the document at result.strUrl (m_strUrl when empty).
     // Touches no field of this record, so it may run on the fetch thread.
     int LoadFeed(CFeedResult& result);
-    // Reads one item of a channel, taken with its child elements (their texts may be
-    // moved from), into result.
-    void ReadItem(CXmlElement& item, CFeedResult& result);
+    // Reads one item of a channel, taken with its child elements, into result.
+    void ReadItem(const CXmlElement& item, CFeedResult& result);
     // The media kind of an enclosure type: audio/*, video/*, and the few others it names.
     static int ClassifyMimeType(const QString& type);
     // The kind of an enclosure: by its type, or, when the type names no kind, by the

@@ -158,9 +158,8 @@ private:
         if (m_nTakeDepth >= 0) {
             // Inside a taken element: a child of one taken for its children gets its record.
             if (m_action == XmlElementAction::TakeChildren && m_nDepth == m_nTakeDepth + 1) {
-                CXmlElement& child = m_element.children.emplace_back();
-                Name(child, localName, prefix, uri, attributeCount, attributes);
-                m_pText = &child.text;
+                Name(m_element.children.emplace_back(), localName, prefix, uri, attributeCount, attributes);
+                StartText();
             }
             return;
         }
@@ -177,9 +176,12 @@ private:
             m_nTakeDepth = m_nDepth;
             // One record serves every element taken: its lists keep their room.
             m_element.children.clear();
-            m_element.text.clear();
+            m_element.text = {};
+            m_texts.clear();
+            m_spans.clear();
             Name(m_element, localName, prefix, uri, attributeCount, attributes);
-            m_pText = m_action == XmlElementAction::TakeText ? &m_element.text : nullptr;
+            if (m_action == XmlElementAction::TakeText)
+                StartText();
             break;
         case XmlElementAction::Stop:
             Halt();
@@ -201,6 +203,12 @@ private:
         if (depth == m_nTakeDepth) {
             EndText();
             m_nTakeDepth = -1;
+            // The texts stand still now: the record's views can point into them.
+            if (m_action == XmlElementAction::TakeText)
+                m_element.text = SpanText(0);
+            else
+                for (size_t i = 0; i < m_element.children.size(); ++i)
+                    m_element.children[i].text = SpanText(i);
             m_walk.Take(m_element);
             if (!m_walk.GoOn())
                 Halt();
@@ -211,12 +219,12 @@ private:
 
     void Characters(const xmlChar* text, int len)
     {
-        if (!m_pText)
+        if (!m_bCollecting)
             return;
         if (!m_bRunOpen) {
             m_bRunOpen = true;
             m_bRunBlank = true;
-            m_nRunStart = m_text.size();
+            m_nRunStart = m_texts.size();
         }
         const std::string_view chars(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
         if (m_bRunBlank && !IsXmlBlank(chars))
@@ -227,7 +235,7 @@ private:
     void CData(const xmlChar* text, int len)
     {
         CloseRun();
-        if (m_pText)
+        if (m_bCollecting)
             Append(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
     }
 
@@ -238,27 +246,40 @@ public:
         if (!m_bRunOpen)
             return;
         m_bRunOpen = false;
-        if (m_bRunBlank && m_pText)
-            m_text.resize(m_nRunStart);
+        if (m_bRunBlank && m_bCollecting)
+            m_texts.resize(m_nRunStart);
     }
 
 private:
     void Append(std::string_view text)
     {
-        const size_t room = kMaxXmlNodeText - std::min(m_text.size(), kMaxXmlNodeText);
-        m_text.append(text.substr(0, room));
+        const size_t room = kMaxXmlNodeText - std::min(m_texts.size() - m_spans.back().begin, kMaxXmlNodeText);
+        m_texts.append(text.substr(0, room));
     }
 
-    // The element whose text was being collected has ended: the record gets it, trimmed
-    // and of its own size.
+    // The text of the element just started (the taken one, or a child) is collected from here.
+    void StartText()
+    {
+        m_bCollecting = true;
+        m_spans.push_back({m_texts.size(), m_texts.size()});
+    }
+
+    // The element whose text was being collected has ended: its text, trimmed.
     void EndText()
     {
-        if (m_pText) {
-            const std::string_view text = TrimXmlSpace(m_text);
-            *m_pText = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-        }
-        m_pText = nullptr;
-        m_text.clear();
+        if (!m_bCollecting)
+            return;
+        m_bCollecting = false;
+        CSpan& span = m_spans.back();
+        const std::string_view text = TrimXmlSpace(std::string_view(m_texts).substr(span.begin));
+        span.begin = static_cast<size_t>(text.data() - m_texts.data());
+        span.end = span.begin + text.size();
+    }
+
+    std::string_view SpanText(size_t index) const
+    {
+        const CSpan& span = m_spans[index];
+        return std::string_view(m_texts).substr(span.begin, span.end - span.begin);
     }
 
     static void Name(CXmlElement& element, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
@@ -293,8 +314,16 @@ private:
     int m_nTakeDepth = -1;
     XmlElementAction m_action = XmlElementAction::Descend;
     CXmlElement m_element;
-    QByteArray* m_pText = nullptr; // whose text the characters are now; null: nobody's
-    std::string m_text;            // that text so far (it keeps its room from one to the next)
+    // The texts of the element being taken, one after the other (the buffer keeps its room
+    // from one element to the next), and where each lies: the element's own or, for one
+    // taken with its children, each child's in turn.
+    struct CSpan {
+        size_t begin;
+        size_t end;
+    };
+    std::string m_texts;
+    std::vector<CSpan> m_spans;
+    bool m_bCollecting = false; // characters are part of the last span's text
     bool m_bRunOpen = false;
     bool m_bRunBlank = false;
     size_t m_nRunStart = 0;

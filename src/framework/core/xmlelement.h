@@ -45,14 +45,14 @@ struct CXmlAttributeValue {
 };
 
 // One element taken whole (UTF-8 throughout). The views point into the parser's own
-// names: they are valid while the walk's Take runs.
+// names and texts: they are valid while the walk's Take runs.
 struct CXmlElement {
     std::string qualifiedName;
     std::string_view localName;
     std::string_view namespaceUri;
     std::vector<CXmlAttributeValue> attributes;
     // Taken for its text: the element's text. Taken for its children: empty.
-    QByteArray text;
+    std::string_view text;
     // Taken for its children: the child elements in document order, each with its name,
     // attributes and text (what lies deeper counts only for those texts).
     std::vector<CXmlElement> children;
@@ -64,7 +64,7 @@ struct CXmlElement {
     }
     // The value of the first attribute of that qualified name; null when there is none.
     const std::string* Attribute(std::string_view name) const;
-    QString Text() const { return QString::fromUtf8(text); }
+    QString Text() const { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 };
 
 // What the reader does with an element whose start the walk was told of.
@@ -82,8 +82,8 @@ public:
     // An element starts at depth (0 for the document element). An element of a lesser or
     // equal depth than an earlier one means that one has ended.
     virtual XmlElementAction Enter(int depth, const CXmlElementName& name) = 0;
-    // An element entered with TakeText or TakeChildren, whole. The walk may move from it.
-    virtual void Take(CXmlElement& element) = 0;
+    // An element entered with TakeText or TakeChildren, whole.
+    virtual void Take(const CXmlElement& element) = 0;
     // Asked as the read goes: false ends it, unfinished.
     virtual bool GoOn() const = 0;
 };

@@ -5,6 +5,7 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
+#include <deque>
 
 struct CXmlReader::CSource {
     CXmlFileSource file;
@@ -23,8 +24,8 @@ void KeepError(void* context, xmlError* error)
 }
 
 // The record of an expanded element, as the SAX walk makes it (xmlelement.cpp); its views
-// point into the node.
-CXmlElement ElementOf(const CXmlNode& node, bool withChildren)
+// point into the node and into texts, which hold the texts built from several nodes.
+CXmlElement ElementOf(const CXmlNode& node, bool withChildren, std::deque<CXmlUtf8Text>& texts)
 {
     CXmlElement element;
     const CXmlElementName name = node.GetElementName();
@@ -37,14 +38,13 @@ CXmlElement ElementOf(const CXmlNode& node, bool withChildren)
         element.attributes.push_back({attribute.GetName().toStdString(), attribute.GetValue().toStdString()});
     }
     if (!withChildren) {
-        const CXmlUtf8Text text = node.GetUtf8Text();
-        element.text = QByteArray(text.View().data(), static_cast<qsizetype>(text.View().size()));
+        element.text = texts.emplace_back(node.GetUtf8Text()).View();
         return element;
     }
     const CXmlNodeList children = node.GetChildNodes();
     for (long i = 0; i < children.GetLength(); ++i)
         if (const CXmlNode child = children.GetItem(i); child.IsElement())
-            element.children.push_back(ElementOf(child, false));
+            element.children.push_back(ElementOf(child, false, texts));
     return element;
 }
 
@@ -188,7 +188,8 @@ CXmlWalkResult CXmlReader::Walk(CXmlElementWalk& walk)
             const CXmlNode node = Expand();
             if (!node)
                 break;
-            CXmlElement element = ElementOf(node, action == XmlElementAction::TakeChildren);
+            std::deque<CXmlUtf8Text> texts;
+            const CXmlElement element = ElementOf(node, action == XmlElementAction::TakeChildren, texts);
             // Texts cut by the budget are not handed on.
             if (IsTextBudgetExceeded())
                 break;
