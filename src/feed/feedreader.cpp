@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -97,13 +98,27 @@ quint64 TextHash(std::string_view text)
 }
 
 // The key of a description: the hash of the raw text and the length of the text cleaned
-// from it. The length ties the key to the cleaned text it was made with: a record whose
-// description was replaced after the read is not taken for one cleaned from this text.
-QString DescriptionKey(quint64 rawHash, qsizetype cleanedLength)
-{
-    return QString::asprintf("%016llx:%lld", static_cast<unsigned long long>(rawHash),
-                             static_cast<long long>(cleanedLength));
-}
+// from it ("%016llx:%lld"). The length ties the key to the cleaned text it was made with: a
+// record whose description was replaced after the read is not taken for one cleaned from
+// this text. Written into a buffer of its own: a re-read compares one per item.
+class CDescriptionKey {
+public:
+    CDescriptionKey(quint64 rawHash, qsizetype cleanedLength)
+    {
+        constexpr char kHex[] = "0123456789abcdef";
+        for (int i = 15; i >= 0; --i, rawHash >>= 4)
+            m_text[i] = kHex[rawHash & 0xf];
+        m_text[16] = ':';
+        const auto [end, error] = std::to_chars(m_text + 17, m_text + sizeof m_text, static_cast<long long>(cleanedLength));
+        m_nSize = end - m_text;
+    }
+    bool operator==(const QString& key) const { return key == QLatin1StringView(m_text, m_nSize); }
+    QString ToString() const { return QString::fromLatin1(m_text, m_nSize); }
+
+private:
+    char m_text[40];
+    qsizetype m_nSize = 0;
+};
 
 QByteArray RawText(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -116,7 +131,7 @@ void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& 
     // description already holds them, and shares its raw text too while it still has it.
     const auto known = result.known.constFind(episode.m_strUrl);
     if (known != result.known.constEnd() && !known->strDescriptionKey.isEmpty() &&
-        known->strDescriptionKey == DescriptionKey(hash, known->strDescription.size())) {
+        CDescriptionKey(hash, known->strDescription.size()) == known->strDescriptionKey) {
         episode.m_strRawDescription = known->strRawDescription.isEmpty() ? RawText(raw) : known->strRawDescription;
         episode.m_strDescription = known->strDescription;
         episode.m_strSummary = known->strSummary;
@@ -126,7 +141,7 @@ void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& 
     episode.m_strRawDescription = RawText(raw);
     episode.m_strDescription = CPodcast::CleanFeedText(QUtf8StringView(episode.m_strRawDescription));
     episode.m_strSummary = CEpisode::MakeSummary(episode.m_strDescription);
-    episode.m_strDescriptionKey = DescriptionKey(hash, episode.m_strDescription.size());
+    episode.m_strDescriptionKey = CDescriptionKey(hash, episode.m_strDescription.size()).ToString();
 }
 
 // Files a read item: every item counts for the newest date, whatever its enclosure; audio

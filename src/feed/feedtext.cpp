@@ -277,8 +277,8 @@ CTimeValue CPodcast::ParseFeedDate(QString text)
     int day = 0;
     int month = 0;
     int year = 0;
-    for (QStringView field : QStringView(text).split(u' ')) {
-        const int v = DecimalToInt(field.toString());
+    for (QStringView field : QStringView(text).tokenize(u' ')) {
+        const int v = DecimalToInt(field);
         if (v <= 0) {
             if (int m = MonthFromName(field))
                 month = m;
