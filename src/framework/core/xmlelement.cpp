@@ -3,6 +3,7 @@
 #include "framework/core/xmlreader.h"
 #include "framework/core/xmlutil.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
@@ -58,10 +59,13 @@ public:
     }
     int Read(char* buffer, int len) override
     {
-        QByteArrayView& part = m_head.isEmpty() ? m_rest : m_head;
-        const int n = static_cast<int>(std::min<qsizetype>(len, part.size()));
-        std::memcpy(buffer, part.data(), static_cast<size_t>(n));
-        part = part.sliced(n);
+        int n = 0;
+        for (QByteArrayView* part : {&m_head, &m_rest}) {
+            const int take = static_cast<int>(std::min<qsizetype>(len - n, part->size()));
+            std::memcpy(buffer + n, part->data(), static_cast<size_t>(take));
+            *part = part->sliced(take);
+            n += take;
+        }
         return n;
     }
 
@@ -119,9 +123,9 @@ public:
         sax.cdataBlock = [](void* self, const xmlChar* text, int len) {
             static_cast<CSaxWalk*>(self)->CData(text, len);
         };
-        sax.comment = [](void* self, const xmlChar*) { static_cast<CSaxWalk*>(self)->CloseRun(); };
+        sax.comment = [](void* self, const xmlChar*) { static_cast<CSaxWalk*>(self)->OtherNode(); };
         sax.processingInstruction = [](void* self, const xmlChar*, const xmlChar*) {
-            static_cast<CSaxWalk*>(self)->CloseRun();
+            static_cast<CSaxWalk*>(self)->OtherNode();
         };
         // A DOCTYPE may declare entities: such a document is for the text reader.
         sax.internalSubset = [](void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -138,6 +142,8 @@ public:
 
     void SetContext(xmlParserCtxt* ctxt) { m_ctxt = ctxt; }
     bool HadDoctype() const { return m_bHadDoctype; }
+    // The parse was ended here for a limit the parser leaves to its handler.
+    bool Failed() const { return m_bFailed; }
     bool Stopped() const { return m_bStopped; }
     const QString& LastError() const { return m_strLastError; }
     // Ends the read early; the parser makes no more calls.
@@ -152,7 +158,11 @@ private:
                const xmlChar** attributes)
     {
         ++m_nDepth;
-        CloseRun();
+        OtherNode();
+        if (m_nDepth > static_cast<int>(xmlParserMaxDepth)) {
+            Fail(QStringLiteral("Excessive depth in document: %1 use XML_PARSE_HUGE option").arg(xmlParserMaxDepth));
+            return;
+        }
         if (m_nSkipDepth >= 0)
             return;
         if (m_nTakeDepth >= 0) {
@@ -191,7 +201,7 @@ private:
 
     void End()
     {
-        CloseRun();
+        OtherNode();
         const int depth = m_nDepth--;
         if (m_nSkipDepth >= 0) {
             if (depth == m_nSkipDepth)
@@ -219,7 +229,7 @@ private:
 
     void Characters(const xmlChar* text, int len)
     {
-        if (!m_bCollecting)
+        if (!TextNodeGrows(TextNode::Text, len) || !m_bCollecting)
             return;
         if (!m_bRunOpen) {
             m_bRunOpen = true;
@@ -235,7 +245,7 @@ private:
     void CData(const xmlChar* text, int len)
     {
         CloseRun();
-        if (m_bCollecting)
+        if (TextNodeGrows(TextNode::CData, len) && m_bCollecting)
             Append(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
     }
 
@@ -251,6 +261,37 @@ public:
     }
 
 private:
+    // The parser leaves two limits to the tree it would build: the depth of elements and the
+    // length of one text node (consecutive characters, or consecutive CDATA blocks). They
+    // hold here too, with the tree's own error texts.
+    enum class TextNode { None, Text, CData };
+    // A node that is not text: it ends the text node before it.
+    void OtherNode()
+    {
+        CloseRun();
+        m_lastNode = TextNode::None;
+    }
+    bool TextNodeGrows(TextNode node, int len)
+    {
+        if (m_lastNode != node) {
+            m_lastNode = node;
+            m_nNodeLength = 0;
+        }
+        if (m_nNodeLength > 0 && m_nNodeLength + static_cast<size_t>(len) > kMaxXmlNodeText) {
+            Fail(QStringLiteral("xmlSAX2Characters: huge text node"));
+            return false;
+        }
+        m_nNodeLength += static_cast<size_t>(len);
+        return true;
+    }
+
+    void Fail(const QString& message)
+    {
+        m_strLastError = QStringLiteral("line %1: %2").arg(xmlSAX2GetLineNumber(m_ctxt)).arg(message);
+        m_bFailed = true;
+        xmlStopParser(m_ctxt);
+    }
+
     void Append(std::string_view text)
     {
         const size_t room = kMaxXmlNodeText - std::min(m_texts.size() - m_spans.back().begin, kMaxXmlNodeText);
@@ -324,11 +365,14 @@ private:
     std::string m_texts;
     std::vector<CSpan> m_spans;
     bool m_bCollecting = false; // characters are part of the last span's text
+    TextNode m_lastNode = TextNode::None;
+    size_t m_nNodeLength = 0; // of the text node the parser is in
     bool m_bRunOpen = false;
     bool m_bRunBlank = false;
     size_t m_nRunStart = 0;
     bool m_bHadDoctype = false;
     bool m_bStopped = false;
+    bool m_bFailed = false;
     QString m_strLastError;
 };
 
@@ -371,7 +415,7 @@ CXmlWalkResult WalkSax(CBlockSource& source, const QByteArray& name, CXmlElement
     handler.CloseRun();
     result.bHadDoctype = handler.HadDoctype();
     result.bStopped = handler.Stopped() || !walk.GoOn();
-    result.bRead = !result.bHadDoctype && !result.bStopped && !failedRead && ctxt->wellFormed;
+    result.bRead = !result.bHadDoctype && !result.bStopped && !failedRead && !handler.Failed() && ctxt->wellFormed;
     if (!result.bRead && !result.bStopped && !result.bHadDoctype)
         result.strError = aborted && *aborted                  ? QStringLiteral("aborted")
                           : failedRead                         ? QStringLiteral("read error")
