@@ -108,7 +108,9 @@ void Append(QString& out, QUtf8StringView text)
     // Decoded straight into the output: UTF-16 never takes more units than UTF-8 bytes.
     const qsizetype size = out.size();
     out.resize(size + text.size());
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a broken sequence at the end of a run becomes a replacement character, as
+    // it would in a conversion of the whole text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar* end = decoder.appendToBuffer(out.data() + size, QByteArrayView(text.data(), text.size()));
     out.truncate(end - out.constData());
 }
