@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace {
 
@@ -30,12 +30,12 @@ public:
     // Episodes join in list order, except one that moves to another address.
     void Add(const QString& key, CEpisode* episode, qsizetype position)
     {
-        std::deque<CEntry>& entries = m_entries[key];
+        CEntries& entries = m_entries[key];
         const CEntry entry{position, episode};
-        if (entries.empty() || entries.back().position < position)
-            entries.push_back(entry);
+        if (entries.Empty() || entries.list.back().position < position)
+            entries.list.push_back(entry);
         else
-            entries.insert(std::lower_bound(entries.begin(), entries.end(), entry), entry);
+            entries.list.insert(std::lower_bound(entries.list.begin() + entries.head, entries.list.end(), entry), entry);
     }
 
     template <typename Holds>
@@ -44,10 +44,10 @@ public:
         const auto found = m_entries.find(key);
         if (found == m_entries.end())
             return nullptr;
-        std::deque<CEntry>& entries = found.value();
-        while (!entries.empty() && !holds(entries.front().episode))
-            entries.pop_front();
-        return entries.empty() ? nullptr : entries.front().episode;
+        CEntries& entries = found.value();
+        while (!entries.Empty() && !holds(entries.list[entries.head].episode))
+            ++entries.head;
+        return entries.Empty() ? nullptr : entries.list[entries.head].episode;
     }
 
 private:
@@ -56,7 +56,14 @@ private:
         CEpisode* episode;
         bool operator<(const CEntry& other) const { return position < other.position; }
     };
-    QHash<QString, std::deque<CEntry>> m_entries;
+    // The entries of one key from head on; those before it were dropped. Most keys have
+    // one entry: a vector costs one small allocation for it.
+    struct CEntries {
+        std::vector<CEntry> list;
+        size_t head = 0;
+        bool Empty() const { return head == list.size(); }
+    };
+    QHash<QString, CEntries> m_entries;
 };
 
 // Finds the episode a re-read item merges into. An item with a guid merges into the first
