@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -320,12 +323,24 @@ QByteArray HtmlFileOrNothing(const QString& path)
 int CPodcast::ClassifyMimeType(const QString& type)
 {
     // Parameters ("audio/mpeg; charset=binary") and surrounding blanks are not the type.
-    const QString lower = type.section(u';', 0, 0).trimmed().toLower();
-    if (lower.startsWith(u"audio/") || lower == u"image/mp3")
+    QStringView view(type);
+    if (const qsizetype semicolon = view.indexOf(u';'); semicolon >= 0)
+        view.truncate(semicolon);
+    view = view.trimmed();
+    // The type is lower-cased before it is compared; for an all-ASCII type (every real one)
+    // ASCII comparisons that ignore case are the same, without a copy.
+    QString lowered;
+    if (!std::all_of(view.begin(), view.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        lowered = view.toString().toLower();
+        view = lowered;
+    }
+    const auto is = [&](QLatin1StringView name) { return view.compare(name, Qt::CaseInsensitive) == 0; };
+    const auto startsWith = [&](QLatin1StringView name) { return view.startsWith(name, Qt::CaseInsensitive); };
+    if (startsWith("audio/"_L1) || is("image/mp3"_L1))
         return MEDIA_AUDIO;
-    if (lower.startsWith(u"video/"))
+    if (startsWith("video/"_L1))
         return MEDIA_VIDEO;
-    if (lower == u"application/pdf")
+    if (is("application/pdf"_L1))
         return MEDIA_DOCUMENT;
     return MEDIA_OTHER;
 }

@@ -336,5 +336,9 @@ QString CPodcast::FormatDuration(QString text)
     const qint64 total = CEpisode::DurationSeconds(text);
     if (total < 0)
         return {};
-    return QString::asprintf("%02lld:%02lld:%02lld", total / 3600, total % 3600 / 60, total % 60);
+    // "%02lld:%02lld:%02lld", written directly: every item of a feed has one.
+    const auto twoDigits = [](qint64 value) {
+        return value < 10 ? QString(u'0') + QString::number(value) : QString::number(value);
+    };
+    return twoDigits(total / 3600) + u':' + twoDigits(total % 3600 / 60) + u':' + twoDigits(total % 60);
 }
