@@ -27,6 +27,8 @@ int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
 // it no longer does (an episode that took another address or a guid during the merge).
 class CEpisodeIndex {
 public:
+    void Reserve(qsizetype keys) { m_entries.reserve(keys); }
+
     // Episodes join in list order, except one that moves to another address.
     void Add(const QString& key, CEpisode* episode, qsizetype position)
     {
@@ -78,10 +80,15 @@ class CEpisodeMatcher {
 public:
     CEpisodeMatcher(const CEpisodePtrList& episodes, const std::vector<std::unique_ptr<CEpisode>>& items)
     {
+        m_itemsWithGuid.reserve(static_cast<qsizetype>(items.size()));
         for (const auto& item : items)
             if (!item->m_strGuid.isEmpty())
                 ++m_itemsWithGuid[item->m_strGuid];
-        m_byGuid.reserve(static_cast<qsizetype>(episodes.size()));
+        // Every episode joins, and every item may join as a new one.
+        const auto all = static_cast<qsizetype>(episodes.size() + items.size());
+        m_byGuid.reserve(all);
+        m_positions.reserve(all);
+        m_byUrl.Reserve(all);
         for (CEpisode* episode : episodes)
             Add(episode);
     }
