@@ -112,8 +112,7 @@ public:
         for (int i = 15; i >= 0; --i, rawHash >>= 4)
             m_text[i] = kHex[rawHash & 0xf];
         m_text[16] = ':';
-        const auto [end, error] = std::to_chars(m_text + 17, m_text + sizeof m_text, static_cast<long long>(cleanedLength));
-        m_nSize = end - m_text;
+        m_nSize = std::to_chars(m_text + 17, m_text + sizeof m_text, static_cast<long long>(cleanedLength)).ptr - m_text;
     }
     bool operator==(const QString& key) const { return key == QLatin1StringView(m_text, m_nSize); }
     QString ToString() const { return QString::fromLatin1(m_text, m_nSize); }
