@@ -133,6 +133,9 @@ public:
             walk->m_bHadDoctype = true;
             walk->Halt();
         };
+        // The parser ends a document it took to its end this way; one it gave up on (input
+        // it could not convert, for one) it just halts, well-formed as far as it went.
+        sax.endDocument = [](void* self) { static_cast<CSaxWalk*>(self)->m_bEnded = true; };
         sax.serror = [](void* self, xmlError* error) {
             if (error && error->level >= XML_ERR_ERROR)
                 static_cast<CSaxWalk*>(self)->m_strLastError = XmlErrorText(error, QString());
@@ -142,6 +145,7 @@ public:
 
     void SetContext(xmlParserCtxt* ctxt) { m_ctxt = ctxt; }
     bool HadDoctype() const { return m_bHadDoctype; }
+    bool Ended() const { return m_bEnded; }
     // The parse was ended here for a limit the parser leaves to its handler.
     bool Failed() const { return m_bFailed; }
     bool Stopped() const { return m_bStopped; }
@@ -373,6 +377,7 @@ private:
     bool m_bHadDoctype = false;
     bool m_bStopped = false;
     bool m_bFailed = false;
+    bool m_bEnded = false;
     QString m_strLastError;
 };
 
@@ -380,6 +385,7 @@ private:
 CXmlWalkResult WalkSax(CBlockSource& source, const QByteArray& name, CXmlElementWalk& walk, const bool* aborted)
 {
     EnsureXmlInitialised();
+    SilenceXmlGenericErrors();
     CXmlWalkResult result;
     CSaxWalk handler(walk);
     xmlSAXHandler sax = CSaxWalk::Handler();
@@ -415,7 +421,8 @@ CXmlWalkResult WalkSax(CBlockSource& source, const QByteArray& name, CXmlElement
     handler.CloseRun();
     result.bHadDoctype = handler.HadDoctype();
     result.bStopped = handler.Stopped() || !walk.GoOn();
-    result.bRead = !result.bHadDoctype && !result.bStopped && !failedRead && !handler.Failed() && ctxt->wellFormed;
+    result.bRead = !result.bHadDoctype && !result.bStopped && !failedRead && !handler.Failed() && handler.Ended() &&
+                   ctxt->wellFormed;
     if (!result.bRead && !result.bStopped && !result.bHadDoctype)
         result.strError = aborted && *aborted                  ? QStringLiteral("aborted")
                           : failedRead                         ? QStringLiteral("read error")

@@ -97,6 +97,7 @@ bool CXmlReader::OpenXml(const QByteArray& data, const QString& baseUrl)
 
 bool CXmlReader::Start(_xmlTextReader* reader, qint64 size)
 {
+    SilenceXmlGenericErrors();
     m_reader.reset(reader);
     m_bFailed = !reader;
     m_bBudgetAttached = false;

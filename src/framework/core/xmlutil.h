@@ -22,6 +22,9 @@
 // Initialises libxml2 for the process (idempotent, thread-safe). libxml2 wants this done
 // before parsers run on several threads at once.
 void EnsureXmlInitialised();
+// Keeps the errors libxml2 reports outside any parser context (input it cannot convert)
+// from being printed, on the calling thread: parse errors are kept and returned instead.
+void SilenceXmlGenericErrors();
 
 struct CXmlCharFree {
     void operator()(xmlChar* text) const { xmlFree(text); }

@@ -179,7 +179,8 @@ TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemor
         documents << QByteArray(xml);
     documents << "<r><text>&nbsp;</text></r>"   // an entity no DTD declares
               << "<r><take><e a='1' a='2'/></take></r>" // an attribute twice
-              << "<r></r>\n<!DOCTYPE r>";       // a DOCTYPE after the document element
+              << "<r></r>\n<!DOCTYPE r>"        // a DOCTYPE after the document element
+              << QByteArray("<\0\0\0\0 ", 6);   // UCS-4 by its start, then bytes that do not convert
     for (const QByteArray& xml : documents) {
         SCOPED_TRACE(xml.left(60).toStdString());
         const CWalked fromMemory = WalkMemory(xml);
