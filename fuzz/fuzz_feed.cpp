@@ -1,10 +1,15 @@
 // The feed reader on one document, read twice as a subscription is: the first read builds
-// the episodes, the re-read merges its items into them by address.
+// the episodes, the re-read merges its items into them by address. A document without a
+// DOCTYPE that reads is read once more with one, by the other parser: the result must be
+// the same.
 #include "fuzzprocess.h"
 
 #include "store/feedresult.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+
+#include <QByteArray>
+#include <QStringList>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -27,6 +32,33 @@ int ReadAndMerge(CPodcast& podcast, const QString& path)
     return status;
 }
 
+// What a read gave, field by field.
+QString Describe(const CPodcast& podcast)
+{
+    QStringList fields{podcast.m_strTitle, podcast.m_strDescription, QString::number(podcast.m_timePublished),
+                       QString::number(podcast.m_timeNewest)};
+    for (const CEpisode* e : *podcast.m_pEpisodes)
+        fields << e->m_strTitle << e->m_strUrl << e->m_strGuid << e->m_strDescription << e->m_strDuration.Get()
+               << QString::number(e->m_nSize) << QString::number(e->m_nKind) << QString::number(e->m_timePublished);
+    return fields.join(u'\n');
+}
+
+// The same UTF-8 document with a DOCTYPE after its declaration; empty when it does not
+// start as a plain UTF-8 document does.
+QByteArray WithDoctype(QByteArrayView xml)
+{
+    if (!xml.startsWith('<') || QString::fromUtf8(xml).toUtf8() != xml)
+        return {};
+    qsizetype at = 0;
+    if (xml.startsWith("<?xml")) {
+        at = xml.indexOf("?>");
+        if (at < 0)
+            return {};
+        at += 2;
+    }
+    return xml.first(at).toByteArray() + "<!DOCTYPE d>" + xml.sliced(at).toByteArray();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPodcast podcast;
     podcast.m_strUrl = path;
     const int status = ReadAndMerge(podcast, path);
+    const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (status == FETCH_OK && !input.contains("<!DOCTYPE")) {
+        if (const QByteArray other = WithDoctype(input); !other.isEmpty()) {
+            const QString otherPath = WriteFuzzInput("doctype.xml", reinterpret_cast<const uint8_t*>(other.constData()),
+                                                     static_cast<size_t>(other.size()));
+            CPodcast read;
+            read.m_strUrl = otherPath;
+            FuzzCheck(ReadAndMerge(read, otherPath) == FETCH_OK, "a DOCTYPE does not fail a feed that reads");
+            FuzzCheck(Describe(read) == Describe(podcast), "both parsers read a feed alike");
+        }
+    }
     const size_t episodes = podcast.m_pEpisodes->size();
     FuzzCheck(ReadAndMerge(podcast, path) == status, "the same document reads with the same status");
     FuzzCheck(podcast.m_pEpisodes->size() == episodes, "re-reading an unchanged feed adds no episode");

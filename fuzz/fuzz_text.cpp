@@ -18,18 +18,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::array<QString, 5> texts;
+    std::array<std::string_view, 5> utf8;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    for (QString& text : texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
         const size_t end = rest.find('\0');
-        const std::string_view part = rest.substr(0, end);
-        text = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+        utf8[i] = rest.substr(0, end);
+        texts[i] = QString::fromUtf8(utf8[i].data(), static_cast<qsizetype>(utf8[i].size()));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     const auto& [date, description, duration, type, summary] = texts;
 
     CPodcast::ParseFeedDate(date);
-    // As the reader does with an item's description.
-    CEpisode::MakeSummary(CPodcast::CleanFeedText(description));
+    // As the reader does with an item's description, which it has in UTF-8.
+    const QString cleaned = CPodcast::CleanFeedText(QUtf8StringView(utf8[1].data(), static_cast<qsizetype>(utf8[1].size())));
+    CEpisode::MakeSummary(cleaned);
+    FuzzCheck(description.toUtf8() != QByteArrayView(utf8[1].data(), static_cast<qsizetype>(utf8[1].size())) ||
+                  cleaned == CPodcast::CleanFeedText(description),
+              "valid UTF-8 is cleaned as its UTF-16 is");
     CEpisode::DurationSeconds(CPodcast::FormatDuration(duration));
     CPodcast::ClassifyMimeType(type);
     // The type with the description's text as the enclosure address, for the extension rule.

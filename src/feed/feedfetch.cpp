@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace {
 
@@ -27,15 +27,17 @@ int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
 // it no longer does (an episode that took another address or a guid during the merge).
 class CEpisodeIndex {
 public:
+    void Reserve(qsizetype keys) { m_entries.reserve(keys); }
+
     // Episodes join in list order, except one that moves to another address.
     void Add(const QString& key, CEpisode* episode, qsizetype position)
     {
-        std::deque<CEntry>& entries = m_entries[key];
+        CEntries& entries = m_entries[key];
         const CEntry entry{position, episode};
-        if (entries.empty() || entries.back().position < position)
-            entries.push_back(entry);
+        if (entries.Empty() || entries.list.back().position < position)
+            entries.list.push_back(entry);
         else
-            entries.insert(std::lower_bound(entries.begin(), entries.end(), entry), entry);
+            entries.list.insert(std::lower_bound(entries.list.begin() + entries.head, entries.list.end(), entry), entry);
     }
 
     template <typename Holds>
@@ -44,10 +46,10 @@ public:
         const auto found = m_entries.find(key);
         if (found == m_entries.end())
             return nullptr;
-        std::deque<CEntry>& entries = found.value();
-        while (!entries.empty() && !holds(entries.front().episode))
-            entries.pop_front();
-        return entries.empty() ? nullptr : entries.front().episode;
+        CEntries& entries = found.value();
+        while (!entries.Empty() && !holds(entries.list[entries.head].episode))
+            ++entries.head;
+        return entries.Empty() ? nullptr : entries.list[entries.head].episode;
     }
 
 private:
@@ -56,7 +58,14 @@ private:
         CEpisode* episode;
         bool operator<(const CEntry& other) const { return position < other.position; }
     };
-    QHash<QString, std::deque<CEntry>> m_entries;
+    // The entries of one key from head on; those before it were dropped. Most keys have
+    // one entry: a vector costs one small allocation for it.
+    struct CEntries {
+        std::vector<CEntry> list;
+        size_t head = 0;
+        bool Empty() const { return head == list.size(); }
+    };
+    QHash<QString, CEntries> m_entries;
 };
 
 // Finds the episode a re-read item merges into. An item with a guid merges into the first
@@ -71,10 +80,15 @@ class CEpisodeMatcher {
 public:
     CEpisodeMatcher(const CEpisodePtrList& episodes, const std::vector<std::unique_ptr<CEpisode>>& items)
     {
+        m_itemsWithGuid.reserve(static_cast<qsizetype>(items.size()));
         for (const auto& item : items)
             if (!item->m_strGuid.isEmpty())
                 ++m_itemsWithGuid[item->m_strGuid];
-        m_byGuid.reserve(static_cast<qsizetype>(episodes.size()));
+        // Every episode joins, and every item may join as a new one.
+        const auto all = static_cast<qsizetype>(episodes.size() + items.size());
+        m_byGuid.reserve(all);
+        m_positions.reserve(all);
+        m_byUrl.Reserve(all);
         for (CEpisode* episode : episodes)
             Add(episode);
     }

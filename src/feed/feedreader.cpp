@@ -4,17 +4,22 @@
 #include "download/downloadfolder.h"
 #include "feed/feeddiscovery.h"
 #include "framework/core/urlfetch.h"
-#include "framework/core/xmlreader.h"
+#include "framework/core/xmlelement.h"
 #include "store/feedresult.h"
 #include "store/podcast.h"
 
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -57,20 +62,18 @@ int KindOfExtension(const QString& url)
 }
 
 // An enclosure's address, size and kind; RSS names the address "url", Atom "href".
-void ReadEnclosure(const CXmlNode& enclosure, std::string_view urlAttribute, CEpisode& episode)
+void ReadEnclosure(const CXmlElement& enclosure, std::string_view urlAttribute, CEpisode& episode)
 {
     QString type;
-    const CXmlAttributeList attributes = enclosure.GetAttributes();
-    for (long i = 0; i < attributes.GetLength(); ++i) {
-        const CXmlAttribute attribute = attributes.GetItem(i);
-        if (attribute.IsNamed(urlAttribute)) {
-            episode.m_strUrl = attribute.GetValue();
+    for (const CXmlAttributeValue& attribute : enclosure.attributes) {
+        if (attribute.name == urlAttribute) {
+            episode.m_strUrl = QString::fromStdString(attribute.value);
             episode.m_strFileName = EpisodeFileName(episode.m_strUrl);
             episode.m_strExtension = EpisodeExtension(episode.m_strFileName);
-        } else if (attribute.IsNamed("length")) {
-            episode.m_nSize = DecimalToInt64(attribute.GetValue());
-        } else if (attribute.IsNamed("type")) {
-            type = attribute.GetValue();
+        } else if (attribute.name == "length") {
+            episode.m_nSize = DecimalToInt64(QString::fromStdString(attribute.value));
+        } else if (attribute.name == "type") {
+            type = QString::fromStdString(attribute.value);
         }
     }
     episode.m_nKind = CPodcast::ClassifyEnclosure(type, episode.m_strUrl);
@@ -98,120 +101,94 @@ quint64 TextHash(std::string_view text)
 }
 
 // The key of a description: the hash of the raw text and the length of the text cleaned
-// from it. The length ties the key to the cleaned text it was made with: a record whose
-// description was replaced after the read is not taken for one cleaned from this text.
-QString DescriptionKey(quint64 rawHash, qsizetype cleanedLength)
-{
-    return QString::asprintf("%016llx:%lld", static_cast<unsigned long long>(rawHash),
-                             static_cast<long long>(cleanedLength));
-}
+// from it ("%016llx:%lld"). The length ties the key to the cleaned text it was made with: a
+// record whose description was replaced after the read is not taken for one cleaned from
+// this text. Written into a buffer of its own: a re-read compares one per item.
+class CDescriptionKey {
+public:
+    CDescriptionKey(quint64 rawHash, qsizetype cleanedLength)
+    {
+        constexpr char kHex[] = "0123456789abcdef";
+        for (int i = 15; i >= 0; --i, rawHash >>= 4)
+            m_text[i] = kHex[rawHash & 0xf];
+        m_text[16] = ':';
+        m_nSize = std::to_chars(m_text + 17, m_text + sizeof m_text, static_cast<long long>(cleanedLength)).ptr - m_text;
+    }
+    bool operator==(const QString& key) const { return key == QLatin1StringView(m_text, m_nSize); }
+    QString ToString() const { return QString::fromLatin1(m_text, m_nSize); }
 
-// Gives the episode its raw and cleaned description from the element that holds it.
-void ReadDescription(const CXmlNode& description, const CFeedResult& result, CEpisode& episode)
+private:
+    char m_text[40];
+    qsizetype m_nSize = 0;
+};
+
+QByteArray RawText(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Gives the episode its raw and cleaned description from the text of the element that
+// holds it.
+void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& episode)
 {
-    const CXmlUtf8Text raw = description.GetUtf8Text();
-    const quint64 hash = TextHash(raw.View());
+    const quint64 hash = TextHash(raw);
     // The cleaned texts are functions of the raw one: an episode read from the same raw
-    // description already holds them, and the raw text is then not even converted again
-    // while that episode still has it.
+    // description already holds them, and shares its raw text too while it still has it.
     const auto known = result.known.constFind(episode.m_strUrl);
     if (known != result.known.constEnd() && !known->strDescriptionKey.isEmpty() &&
-        known->strDescriptionKey == DescriptionKey(hash, known->strDescription.size())) {
-        episode.m_strRawDescription = known->strRawDescription.isEmpty() ? raw.ToQString() : known->strRawDescription;
+        CDescriptionKey(hash, known->strDescription.size()) == known->strDescriptionKey) {
+        episode.m_strRawDescription = known->strRawDescription.isEmpty() ? RawText(raw) : known->strRawDescription;
         episode.m_strDescription = known->strDescription;
         episode.m_strSummary = known->strSummary;
         episode.m_strDescriptionKey = known->strDescriptionKey;
         return;
     }
-    episode.m_strRawDescription = raw.ToQString();
-    episode.m_strDescription = CPodcast::CleanFeedText(episode.m_strRawDescription);
+    episode.m_strRawDescription = RawText(raw);
+    episode.m_strDescription = CPodcast::CleanFeedText(QUtf8StringView(episode.m_strRawDescription));
     episode.m_strSummary = CEpisode::MakeSummary(episode.m_strDescription);
-    episode.m_strDescriptionKey = DescriptionKey(hash, episode.m_strDescription.size());
+    episode.m_strDescriptionKey = CDescriptionKey(hash, episode.m_strDescription.size()).ToString();
 }
 
 // Files a read item: every item counts for the newest date, whatever its enclosure; audio
 // and video items go into the result, with their description read (the description
 // element, when the item has one) only then.
-void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlNode& description, CFeedResult& result)
+void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result)
 {
     if (episode->m_timePublished > result.timeNewest)
         result.timeNewest = episode->m_timePublished;
     if (episode->m_nKind != MEDIA_AUDIO && episode->m_nKind != MEDIA_VIDEO)
         return;
     if (description)
-        ReadDescription(description, result, *episode);
+        ReadDescription(description->text, result, *episode);
     result.items.push_back(std::move(episode));
-}
-
-// The walk goes on while the fetch is wanted and the document's texts are whole.
-bool WalkOn(const CPodcast& podcast, const CXmlReader& reader)
-{
-    return !podcast.m_bAbortFetch.load(std::memory_order_relaxed) && !reader.IsTextBudgetExceeded();
-}
-
-// Reads the children of the element the reader is on, one by one, with readChild; leaves
-// the reader past the element. False when the walk cannot go on.
-template <typename ReadChild>
-bool ReadChildren(const CPodcast& podcast, CXmlReader& reader, ReadChild&& readChild)
-{
-    const int depth = reader.GetDepth();
-    if (reader.IsEmptyElement())
-        return reader.Read();
-    bool more = reader.Read();
-    while (more && reader.GetDepth() > depth && WalkOn(podcast, reader)) {
-        if (reader.IsElement())
-            readChild(reader.GetNode());
-        // Past the child and all it holds: what was read is freed as the walk moves on.
-        more = reader.Skip();
-    }
-    return more;
-}
-
-// One child of a channel, as ReadChannel reads it: the elements it takes in are expanded,
-// the others are left for the walk to pass over.
-void ReadChannelChild(CPodcast& podcast, CXmlReader& reader, const CXmlNode& child, CFeedResult& result)
-{
-    if (child.IsNamed("title"))
-        result.title = reader.Expand().GetText();
-    else if (child.IsNamed("pubDate"))
-        result.published = CPodcast::ParseFeedDate(reader.Expand().GetText());
-    else if (child.IsNamed("description") || child.IsNamed("itunes:summary"))
-        result.description = reader.Expand().GetText(); // whichever comes last wins
-    else if (child.IsNamed("item"))
-        podcast.ReadItem(reader.Expand(), result);
-    else if (child.IsNamed("itunes:new-feed-url"))
-        result.strNewFeedUrl = reader.Expand().GetText().trimmed();
 }
 
 // An Atom entry, read as an item: title, summary (or content) as its description,
 // published (or updated) as its date, id as its guid, the first enclosure link.
-void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result)
+void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& result)
 {
     auto episode = std::make_unique<CEpisode>(&podcast);
-    CXmlNode summary;
-    CXmlNode content;
+    const CXmlElement* summary = nullptr;
+    const CXmlElement* content = nullptr;
     std::optional<CTimeValue> published;
     CTimeValue updated = 0;
     bool hasEnclosure = false;
-    const CXmlNodeList children = entry.GetChildNodes();
-    for (long i = 0; i < children.GetLength(); ++i) {
-        const CXmlNode child = children.GetItem(i);
+    for (const CXmlElement& child : entry.children) {
         if (child.IsNamedNs(kAtomNamespace, "title")) {
-            episode->m_strTitle = child.GetText();
+            episode->m_strTitle = child.Text();
         } else if (child.IsNamedNs(kAtomNamespace, "summary")) {
-            summary = child;
+            summary = &child;
         } else if (child.IsNamedNs(kAtomNamespace, "content")) {
-            content = child;
+            content = &child;
         } else if (child.IsNamedNs(kAtomNamespace, "published")) {
-            published = CPodcast::ParseAtomDate(child.GetText());
+            published = CPodcast::ParseAtomDate(child.Text());
         } else if (child.IsNamedNs(kAtomNamespace, "updated")) {
-            updated = CPodcast::ParseAtomDate(child.GetText());
+            updated = CPodcast::ParseAtomDate(child.Text());
         } else if (child.IsNamedNs(kAtomNamespace, "id")) {
-            episode->m_strGuid = child.GetText();
+            episode->m_strGuid = child.Text();
         } else if (child.IsNamedNs(kAtomNamespace, "link") && !hasEnclosure) {
-            const CXmlAttributeList attributes = child.GetAttributes();
-            for (long a = 0; a < attributes.GetLength() && !hasEnclosure; ++a)
-                hasEnclosure = attributes.GetItem(a).IsNamed("rel") && attributes.GetItem(a).GetValue().trimmed() == u"enclosure";
+            for (const CXmlAttributeValue& attribute : child.attributes)
+                if (attribute.name == "rel" && QString::fromStdString(attribute.value).trimmed() == u"enclosure") {
+                    hasEnclosure = true;
+                    break;
+                }
             if (hasEnclosure)
                 ReadEnclosure(child, "href", *episode);
         }
@@ -220,18 +197,90 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlNode& entry, CFeedResult& result
     KeepItem(std::move(episode), summary ? summary : content, result);
 }
 
-// An Atom feed, read as a channel: title, subtitle as its description, the entries.
-void ReadAtomFeed(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
-{
-    ReadChildren(podcast, reader, [&](const CXmlNode& child) {
-        if (child.IsNamedNs(kAtomNamespace, "title"))
-            result.title = reader.Expand().GetText();
-        else if (child.IsNamedNs(kAtomNamespace, "subtitle"))
-            result.description = reader.Expand().GetText();
-        else if (child.IsNamedNs(kAtomNamespace, "entry"))
-            ReadAtomEntry(podcast, reader.Expand(), result);
-    });
-}
+// The feed's structure, as the reader walks it: an rss document element with channels at
+// any depth below it (neither the document element itself nor the inside of a channel is
+// tested), or an Atom feed document element whose entries are its items. Of a channel (or
+// the Atom feed) the children that the table names are taken and read; the rest is passed
+// over.
+class CFeedWalk final : public CXmlElementWalk {
+public:
+    CFeedWalk(CPodcast& podcast, CFeedResult& result) : m_podcast(podcast), m_result(result) {}
+
+    XmlElementAction Enter(int depth, const CXmlElementName& name) override
+    {
+        if (depth == 0)
+            return EnterDocumentElement(name);
+        if (m_format == Format::Rss) {
+            if (m_nChannelDepth >= depth)
+                m_nChannelDepth = -1; // that channel has ended
+            if (m_nChannelDepth < 0) {
+                if (name.IsNamed("channel"))
+                    m_nChannelDepth = depth;
+                return XmlElementAction::Descend;
+            }
+        }
+        // A child of a channel, or of the Atom feed.
+        using CChildren = std::span<const CChannelChild>;
+        for (const CChannelChild& child : m_format == Format::Rss ? CChildren(kRssChildren) : CChildren(kAtomChildren))
+            if (m_format == Format::Rss ? name.IsNamed(child.name) : name.IsNamedNs(kAtomNamespace, child.name)) {
+                m_pRead = child.read;
+                return child.action;
+            }
+        return XmlElementAction::Skip;
+    }
+
+    void Take(const CXmlElement& element) override { m_pRead(m_podcast, element, m_result); }
+
+    bool GoOn() const override { return !m_podcast.m_bAbortFetch.load(std::memory_order_relaxed); }
+
+    bool IsFeed() const { return m_format != Format::NotAFeed; }
+
+private:
+    enum class Format { Rss, Atom, NotAFeed };
+
+    XmlElementAction EnterDocumentElement(const CXmlElementName& name)
+    {
+        m_format = name.IsNamed("rss")                      ? Format::Rss
+                   : name.IsNamedNs(kAtomNamespace, "feed") ? Format::Atom
+                                                            : Format::NotAFeed;
+        return m_format == Format::NotAFeed ? XmlElementAction::Stop : XmlElementAction::Descend;
+    }
+
+    using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&);
+    struct CChannelChild {
+        std::string_view name; // qualified for RSS, local in the Atom namespace for Atom
+        XmlElementAction action;
+        ReadFn read;
+    };
+    // First match wins; the last of several description and itunes:summary elements counts.
+    static constexpr std::array<CChannelChild, 6> kRssChildren{{
+        {"title", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
+        {"pubDate", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
+        {"description", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+        {"itunes:summary", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+        {"item", XmlElementAction::TakeChildren,
+         [](CPodcast& p, const CXmlElement& e, CFeedResult& r) { p.ReadItem(e, r); }},
+        {"itunes:new-feed-url", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.strNewFeedUrl = e.Text().trimmed(); }},
+    }};
+    static constexpr std::array<CChannelChild, 3> kAtomChildren{{
+        {"title", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
+        {"subtitle", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+        {"entry", XmlElementAction::TakeChildren, ReadAtomEntry},
+    }};
+
+    CPodcast& m_podcast;
+    CFeedResult& m_result;
+    Format m_format = Format::NotAFeed;
+    int m_nChannelDepth = -1; // the depth of the channel being read; -1 outside one
+    ReadFn m_pRead = nullptr; // reads the element being taken
+};
 
 // A failed read keeps nothing of what was read before the failure.
 void ClearReadData(CFeedResult& result)
@@ -244,32 +293,17 @@ void ClearReadData(CFeedResult& result)
     result.items.clear();
 }
 
-// Walks a whole document: an rss or Atom feed document element, and well-formed to the
-// end. Otherwise false, with the reason in result.strError.
-bool ReadDocument(CPodcast& podcast, CXmlReader& reader, CFeedResult& result)
+// The outcome of a walk over a whole document: an rss or Atom feed document element, and
+// well-formed to the end. Otherwise false, with the reason in result.strError.
+bool WasRead(const CXmlWalkResult& walked, const CFeedWalk& walk, CFeedResult& result)
 {
-    bool more = reader.Read();
-    while (more && !reader.IsElement())
-        more = reader.Read();
-    if (more) {
-        const CXmlNode root = reader.GetNode();
-        if (root.IsNamed("rss")) {
-            podcast.ReadChannels(reader, result);
-        } else if (root.IsNamedNs(kAtomNamespace, "feed")) {
-            ReadAtomFeed(podcast, reader, result);
-        } else {
-            result.strError = QStringLiteral("not a podcast feed");
-            return false;
-        }
-        // What follows must be well-formed too.
-        if (WalkOn(podcast, reader))
-            reader.ReadToEnd();
-    }
-    if (reader.IsTextBudgetExceeded())
+    if (!walk.IsFeed() && walked.strError.isEmpty())
+        result.strError = QStringLiteral("not a podcast feed");
+    else if (walked.bTextBudgetExceeded)
         result.strError = QStringLiteral("entity references expand beyond this document's limit");
-    else if (reader.Failed() || !more)
-        result.strError = reader.GetError();
-    return !reader.Failed() && more && WalkOn(podcast, reader);
+    else
+        result.strError = walked.strError;
+    return walked.bRead;
 }
 
 // A local file that did not read as a feed, whole when it is an HTML page (a page is told
@@ -288,12 +322,24 @@ QByteArray HtmlFileOrNothing(const QString& path)
 int CPodcast::ClassifyMimeType(const QString& type)
 {
     // Parameters ("audio/mpeg; charset=binary") and surrounding blanks are not the type.
-    const QString lower = type.section(u';', 0, 0).trimmed().toLower();
-    if (lower.startsWith(u"audio/") || lower == u"image/mp3")
+    QStringView view(type);
+    if (const qsizetype semicolon = view.indexOf(u';'); semicolon >= 0)
+        view.truncate(semicolon);
+    view = view.trimmed();
+    // The type is lower-cased before it is compared; for an all-ASCII type (every real one)
+    // ASCII comparisons that ignore case are the same, without a copy.
+    QString lowered;
+    if (!std::all_of(view.begin(), view.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        lowered = view.toString().toLower();
+        view = lowered;
+    }
+    const auto is = [&](QLatin1StringView name) { return view.compare(name, Qt::CaseInsensitive) == 0; };
+    const auto startsWith = [&](QLatin1StringView name) { return view.startsWith(name, Qt::CaseInsensitive); };
+    if (startsWith("audio/"_L1) || is("image/mp3"_L1))
         return MEDIA_AUDIO;
-    if (lower.startsWith(u"video/"))
+    if (startsWith("video/"_L1))
         return MEDIA_VIDEO;
-    if (lower == u"application/pdf")
+    if (is("application/pdf"_L1))
         return MEDIA_DOCUMENT;
     return MEDIA_OTHER;
 }
@@ -311,20 +357,18 @@ int CPodcast::LoadFeed(CFeedResult& result)
         result.strUrl = m_strUrl;
     result.nStatus = FETCH_FAILED;
     result.strFeedLink.clear();
-    CXmlReader reader;
+    CFeedWalk walk(*this, result);
+    CXmlWalkResult walked;
     QByteArray data;
     QString contentType = result.strContentType;
     const bool plainPath = !result.document && IsPlainLocalPath(result.strUrl);
     if (result.document) {
         // A document that the fetch received already is read from memory.
         data = *result.document;
-        reader.OpenXml(data, result.strUrl);
+        walked = WalkXml(data, result.strUrl, walk);
     } else if (plainPath) {
         // A file is read as the parser goes.
-        if (!reader.OpenFile(result.strUrl, &m_bAbortFetch)) {
-            result.strError = reader.GetError();
-            return FETCH_FAILED;
-        }
+        walked = WalkXmlFile(result.strUrl, walk, &m_bAbortFetch);
     } else {
         // The address is the user's own: it may be a file:// URL. Redirects still only go
         // to http and https (ApplyCommonOptions).
@@ -335,10 +379,10 @@ int CPodcast::LoadFeed(CFeedResult& result)
         }
         data = std::move(fetched.data);
         contentType = fetched.strContentType;
-        reader.OpenXml(data, result.strUrl);
+        walked = WalkXml(data, result.strUrl, walk);
     }
-    const bool read = ReadDocument(*this, reader, result);
-    if (!read && WalkOn(*this, reader)) {
+    const bool read = WasRead(walked, walk, result);
+    if (!read && walk.GoOn() && !walked.bTextBudgetExceeded) {
         if (plainPath)
             data = HtmlFileOrNothing(result.strUrl);
         if (IsHtmlPage(data, contentType)) {
@@ -358,48 +402,25 @@ int CPodcast::LoadFeed(CFeedResult& result)
     return FETCH_OK;
 }
 
-void CPodcast::ReadChannels(CXmlReader& reader, CFeedResult& result)
+void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result)
 {
-    // Channels are looked for at any depth below the document element, but neither the
-    // document element itself nor the inside of a channel is tested.
-    const int depth = reader.GetDepth();
-    if (reader.IsEmptyElement())
-        return;
-    bool more = reader.Read();
-    while (more && reader.GetDepth() > depth && WalkOn(*this, reader)) {
-        if (reader.IsElement() && reader.GetNode().IsNamed("channel"))
-            more = ReadChannel(reader, result);
-        else
-            more = reader.Read();
-    }
-}
-
-bool CPodcast::ReadChannel(CXmlReader& reader, CFeedResult& result)
-{
-    return ReadChildren(*this, reader, [&](const CXmlNode& child) { ReadChannelChild(*this, reader, child, result); });
-}
-
-void CPodcast::ReadItem(const CXmlNode& item, CFeedResult& result)
-{
-    if (!item.HasChildNodes())
+    if (item.children.empty())
         return;
     auto episode = std::make_unique<CEpisode>(this);
-    CXmlNode description; // read once the item is known to be kept
-    const CXmlNodeList children = item.GetChildNodes();
-    for (long i = 0; i < children.GetLength(); ++i) {
-        const CXmlNode child = children.GetItem(i);
+    const CXmlElement* description = nullptr; // read once the item is known to be kept
+    for (const CXmlElement& child : item.children) {
         if (child.IsNamed("title")) {
-            episode->m_strTitle = child.GetText();
+            episode->m_strTitle = child.Text();
         } else if (child.IsNamed("pubDate")) {
-            episode->m_timePublished = ParseFeedDate(child.GetText());
+            episode->m_timePublished = ParseFeedDate(child.Text());
         } else if (child.IsNamed("description")) {
-            description = child;
+            description = &child;
         } else if (child.IsNamed("itunes:duration")) {
-            episode->m_strDuration = FormatDuration(child.GetText());
+            episode->m_strDuration = FormatDuration(child.Text());
         } else if (child.IsNamed("enclosure")) {
             ReadEnclosure(child, "url", *episode);
         } else if (child.IsNamed("guid")) {
-            episode->m_strGuid = child.GetText();
+            episode->m_strGuid = child.Text();
         }
     }
     KeepItem(std::move(episode), description, result);

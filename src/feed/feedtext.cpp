@@ -3,7 +3,9 @@
 #include "store/podcast.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <QStringView>
+#include <QUtf8StringView>
 #include <array>
 #include <string_view>
 
@@ -21,10 +23,14 @@ constexpr std::array<CMonthName, 14> kMonths{{
 
 QStringView View(std::u16string_view text) { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
 
-bool IsAscii(QStringView text)
+char16_t Unit(QChar c) { return c.unicode(); }
+char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
+template <typename View>
+bool IsAscii(View text)
 {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (Unit(text[i]) >= 0x80)
             return false;
     return true;
 }
@@ -53,93 +59,134 @@ constexpr int kLastYear = 3000;
 //
 // Rows 1 and 2 cannot interact with each other (two entities never overlap: each holds one
 // "&", at its start), and rows 3 to 9 produce no "&" and overlap neither each other nor
-// anything new. So two scans give the same text as nine replacements: one for rows 1-2,
-// one for rows 3-9 over its output.
+// anything new; the "&" that row 2 makes is followed by the text that followed "&amp;",
+// since none of the later entities holds a "&" after its first character. So one
+// left-to-right scan gives the same text as nine replacements: "&nbsp;" is a space,
+// "&amp;" directly followed by the rest of a later entity is that entity's replacement,
+// any other "&amp;" is "&", and a later entity is its replacement.
+//
+// The clean-up runs over UTF-16 (QStringView) or UTF-8 (QUtf8StringView) alike: everything
+// it looks for is ASCII, which UTF-8 never holds inside a multi-byte character, and the
+// UTF-8 text is decoded only where it is appended to the output.
 struct CEntity {
-    std::u16string_view entity;
+    std::string_view entity;
     char16_t replacement;
 };
 
-constexpr std::array<CEntity, 2> kFirstEntities{{{u"&nbsp;", u' '}, {u"&amp;", u'&'}}};
+constexpr CEntity kNbsp{"&nbsp;", u' '};
+constexpr CEntity kAmp{"&amp;", u'&'};
 constexpr std::array<CEntity, 7> kLaterEntities{{
-    {u"&quot;", u'"'},
-    {u"&lt;", u'<'},
-    {u"&gt;", u'>'},
-    {u"&lsquo;", u'\''},
-    {u"&rsquo;", u'\''},
-    {u"&#8217;", u'\''},
-    {u"&#8230;", u'\u2026'},
+    {"&quot;", u'"'},
+    {"&lt;", u'<'},
+    {"&gt;", u'>'},
+    {"&lsquo;", u'\''},
+    {"&rsquo;", u'\''},
+    {"&#8217;", u'\''},
+    {"&#8230;", u'\u2026'},
 }};
 
-// Appends text to out with every entity of the table replaced, in one left-to-right scan.
-template <size_t N>
-void AppendDecoded(QString& out, QStringView text, const std::array<CEntity, N>& table)
+bool StartsWith(QStringView text, std::string_view ascii)
+{
+    return text.startsWith(QLatin1StringView(ascii.data(), static_cast<qsizetype>(ascii.size())));
+}
+bool StartsWith(QUtf8StringView text, std::string_view ascii)
+{
+    return std::string_view(text.data(), static_cast<size_t>(text.size())).starts_with(ascii);
+}
+
+qsizetype IndexOf(QStringView text, char c, qsizetype from) { return text.indexOf(QLatin1Char(c), from); }
+qsizetype IndexOf(QUtf8StringView text, char c, qsizetype from)
+{
+    const std::string_view bytes(text.data(), static_cast<size_t>(text.size()));
+    const size_t at = bytes.find(c, static_cast<size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
+void Append(QString& out, QStringView text) { out += text; }
+void Append(QString& out, QUtf8StringView text)
+{
+    // Decoded straight into the output: UTF-16 never takes more units than UTF-8 bytes.
+    const qsizetype size = out.size();
+    out.resize(size + text.size());
+    // Stateless: a broken sequence at the end of a run becomes a replacement character, as
+    // it would in a conversion of the whole text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar* end = decoder.appendToBuffer(out.data() + size, QByteArrayView(text.data(), text.size()));
+    out.truncate(end - out.constData());
+}
+
+// The later entity that text starts with (without its "&" when that was written as
+// "&amp;"); null when none.
+template <typename View>
+const CEntity* LaterEntityAt(View text, bool afterAmp)
+{
+    for (const CEntity& e : kLaterEntities)
+        if (StartsWith(text, afterAmp ? e.entity.substr(1) : e.entity))
+            return &e;
+    return nullptr;
+}
+
+// Appends a text run to out with the entity table applied.
+template <typename View>
+void AppendRun(QString& out, View run)
 {
     qsizetype done = 0;
-    qsizetype amp = text.indexOf(u'&');
+    qsizetype amp = IndexOf(run, '&', 0);
     while (amp >= 0) {
-        const QStringView rest = text.sliced(amp);
-        const CEntity* match = nullptr;
-        for (const CEntity& e : table)
-            if (rest.startsWith(View(e.entity))) {
-                match = &e;
-                break;
+        const View rest = run.sliced(amp);
+        CEntity match{};
+        qsizetype length = 0;
+        if (StartsWith(rest, kNbsp.entity)) {
+            match = kNbsp;
+        } else if (StartsWith(rest, kAmp.entity)) {
+            match = kAmp;
+            length = static_cast<qsizetype>(kAmp.entity.size());
+            if (const CEntity* later = LaterEntityAt(rest.sliced(length), true)) {
+                match.replacement = later->replacement;
+                length += static_cast<qsizetype>(later->entity.size()) - 1;
             }
-        if (match) {
-            out += text.sliced(done, amp - done);
-            out += QChar(match->replacement);
-            done = amp + static_cast<qsizetype>(match->entity.size());
+        } else if (const CEntity* later = LaterEntityAt(rest, false)) {
+            match = *later;
+        } else {
+            amp = IndexOf(run, '&', amp + 1);
+            continue;
         }
-        amp = text.indexOf(u'&', match ? done : amp + 1);
+        if (length == 0)
+            length = static_cast<qsizetype>(match.entity.size());
+        Append(out, run.sliced(done, amp - done));
+        out += QChar(match.replacement);
+        done = amp + length;
+        amp = IndexOf(run, '&', done);
     }
-    out += text.sliced(done);
+    Append(out, run.sliced(done));
 }
 
-void AppendRun(QString& out, QStringView run)
-{
-    if (!run.contains(u'&')) {
-        out += run;
-        return;
-    }
-    QString first;
-    first.reserve(run.size());
-    AppendDecoded(first, run, kFirstEntities);
-    AppendDecoded(out, first, kLaterEntities);
-}
-
-char16_t AsciiLower(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
-}
-
-bool ContainsBr(QStringView tag)
+char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
+template <typename View>
+bool ContainsBr(View tag)
 {
     for (qsizetype i = 0; i + 1 < tag.size(); ++i)
-        if (AsciiLower(tag[i]) == u'b' && AsciiLower(tag[i + 1]) == u'r')
+        if (AsciiLower(Unit(tag[i])) == u'b' && AsciiLower(Unit(tag[i + 1])) == u'r')
             return true;
     return false;
 }
 
-bool TagIs(QStringView tag, std::u16string_view lowerName)
+template <typename View>
+bool TagIs(View tag, std::u16string_view lowerName)
 {
     if (tag.size() != static_cast<qsizetype>(lowerName.size()))
         return false;
     for (qsizetype i = 0; i < tag.size(); ++i)
-        if (AsciiLower(tag[i]) != lowerName[static_cast<size_t>(i)])
+        if (AsciiLower(Unit(tag[i])) != lowerName[static_cast<size_t>(i)])
             return false;
     return true;
 }
 
-void AppendForTag(QString& out, QStringView tag)
+// An all-ASCII tag, compared without a copy: ASCII comparisons are what lower-casing it
+// first would give.
+template <typename View>
+void AppendForAsciiTag(QString& out, View tag)
 {
-    // The tag is lower-cased before it is compared; for an all-ASCII tag that is what
-    // the ASCII comparisons below do without a copy.
-    QString lowered;
-    if (!IsAscii(tag)) {
-        lowered = tag.toString().toLower();
-        tag = lowered;
-    }
     if (ContainsBr(tag))
         out += u"\r\n";
     else if (TagIs(tag, u"p"))
@@ -148,6 +195,57 @@ void AppendForTag(QString& out, QStringView tag)
         out += u"  ";
     else if (TagIs(tag, u"li"))
         out += u"\r\n  - ";
+}
+
+// The tag is lower-cased before it is compared.
+template <typename View>
+void AppendForTag(QString& out, View tag)
+{
+    if (IsAscii(tag)) {
+        AppendForAsciiTag(out, tag);
+        return;
+    }
+    QString lowered;
+    Append(lowered, tag);
+    lowered = std::move(lowered).toLower();
+    AppendForAsciiTag(out, QStringView(lowered));
+}
+
+template <typename View>
+QString CleanText(View all)
+{
+    QString out;
+    // A tag's replacement may be longer than the tag ("<li>" gives six characters), by half
+    // at most; the rest is never longer than its input.
+    out.reserve(all.size() + all.size() / 2);
+    const qsizetype n = all.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        const char16_t c = Unit(all[pos]);
+        if (c == u'<') {
+            const qsizetype close = IndexOf(all, '>', pos + 1);
+            if (close < 0)
+                break;
+            AppendForTag(out, all.sliced(pos + 1, close - pos - 1));
+            pos = close + 1;
+        } else if (c == u'>') {
+            break; // a ">" right where a run or a tag should start ends the text
+        } else {
+            qsizetype next = IndexOf(all, '<', pos);
+            if (next < 0)
+                next = n;
+            AppendRun(out, all.sliced(pos, next - pos));
+            pos = next;
+        }
+    }
+    out.squeeze();
+    return out;
+}
+
+template <typename View>
+bool IsPlainText(View text)
+{
+    return IndexOf(text, '<', 0) < 0 && IndexOf(text, '&', 0) < 0 && (text.isEmpty() || Unit(text[0]) != u'>');
 }
 
 // Local midnight at the start of a calendar day; 0 for a day that is out of range.
@@ -181,8 +279,8 @@ CTimeValue CPodcast::ParseFeedDate(QString text)
     int day = 0;
     int month = 0;
     int year = 0;
-    for (QStringView field : QStringView(text).split(u' ')) {
-        const int v = DecimalToInt(field.toString());
+    for (QStringView field : QStringView(text).tokenize(u' ')) {
+        const int v = DecimalToInt(field);
         if (v <= 0) {
             if (int m = MonthFromName(field))
                 month = m;
@@ -216,33 +314,19 @@ CTimeValue CPodcast::ParseAtomDate(QString text)
 QString CPodcast::CleanFeedText(QString text)
 {
     // Plain text is one run without entities: it comes back unchanged, sharing its data.
-    if (!text.contains(u'<') && !text.contains(u'&') && !text.startsWith(u'>'))
+    if (IsPlainText(QStringView(text)))
         return text;
-    QString out;
-    out.reserve(text.size());
-    const QStringView all(text);
-    const qsizetype n = all.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        const QChar c = all[pos];
-        if (c == u'<') {
-            const qsizetype close = all.indexOf(u'>', pos + 1);
-            if (close < 0)
-                break;
-            AppendForTag(out, all.sliced(pos + 1, close - pos - 1));
-            pos = close + 1;
-        } else if (c == u'>') {
-            break; // a ">" right where a run or a tag should start ends the text
-        } else {
-            qsizetype next = all.indexOf(u'<', pos);
-            if (next < 0)
-                next = n;
-            AppendRun(out, all.sliced(pos, next - pos));
-            pos = next;
-        }
+    return CleanText(QStringView(text));
+}
+
+QString CPodcast::CleanFeedText(QUtf8StringView text)
+{
+    if (IsPlainText(text)) {
+        QString out;
+        Append(out, text);
+        return out;
     }
-    out.squeeze();
-    return out;
+    return CleanText(text);
 }
 
 QString CPodcast::FormatDuration(QString text)
@@ -252,5 +336,9 @@ QString CPodcast::FormatDuration(QString text)
     const qint64 total = CEpisode::DurationSeconds(text);
     if (total < 0)
         return {};
-    return QString::asprintf("%02lld:%02lld:%02lld", total / 3600, total % 3600 / 60, total % 60);
+    // "%02lld:%02lld:%02lld", written directly: every item of a feed has one.
+    const auto twoDigits = [](qint64 value) {
+        return value < 10 ? QString(u'0') + QString::number(value) : QString::number(value);
+    };
+    return twoDigits(total / 3600) + u':' + twoDigits(total % 3600 / 60) + u':' + twoDigits(total % 60);
 }

@@ -39,12 +39,16 @@ qint64 CEpisode::DurationSeconds(const QString& text)
 {
     if (text.isEmpty())
         return -1;
-    const QList<QStringView> fields = QStringView(text).split(u':');
-    const qsizetype n = fields.size();
-    auto field = [&](qsizetype fromRight) -> qint64 {
-        return n > fromRight ? DecimalToInt(fields[n - 1 - fromRight].toString()) : 0;
-    };
-    const qint64 total = field(2) * 3600 + field(1) * 60 + field(0);
+    // The last three fields from the right: seconds, minutes, hours.
+    qint64 total = 0;
+    QStringView rest(text);
+    for (const qint64 unit : {1, 60, 3600}) {
+        const qsizetype colon = rest.lastIndexOf(u':');
+        total += unit * DecimalToInt(rest.sliced(colon + 1));
+        if (colon < 0)
+            break;
+        rest.truncate(colon);
+    }
     return total < 0 ? -1 : total;
 }
 

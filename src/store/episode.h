@@ -7,6 +7,7 @@
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 
@@ -71,7 +72,9 @@ public:
     QString m_strWorkerServer;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
-    QString m_strRawDescription;
+    // The item's description as read (UTF-8); only the feed reader reads it, and it is not
+    // stored in the archive.
+    QByteArray m_strRawDescription;
     // The feed item's guid, trimmed; empty when the item has none. Episodes are matched by it
     // on a re-read before their enclosure address is (the address may change).
     QString m_strGuid;

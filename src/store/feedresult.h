@@ -22,7 +22,7 @@ struct CFeedResult {
     // and cleaning the same HTML again: a re-read of an unchanged feed builds no new
     // description texts.
     struct CKnownTexts {
-        QString strRawDescription; // empty for an episode loaded from the archive
+        QByteArray strRawDescription; // empty for an episode loaded from the archive
         CStoredText strDescription;
         CStoredText strSummary;
         QString strDescriptionKey;

@@ -14,8 +14,7 @@
 #include <memory>
 #include <vector>
 
-class CXmlNode;
-class CXmlReader;
+struct CXmlElement;
 struct CFeedResult;
 
 // Lists of episode pointers; m_pEpisodes owns its episodes, the other two do not.
@@ -57,13 +56,8 @@ public:
     // Feed reader: fills result from the document at result.strUrl (m_strUrl when empty).
     // Touches no field of this record, so it may run on the fetch thread.
     int LoadFeed(CFeedResult& result);
-    // The walk of a feed document, front to back: ReadChannels finds the channel elements
-    // below the document element the reader is on; ReadChannel reads the one it is on and
-    // leaves the reader past it (false when the walk cannot go on: the document ended or
-    // failed); ReadItem reads one expanded item.
-    void ReadChannels(CXmlReader& reader, CFeedResult& result);
-    bool ReadChannel(CXmlReader& reader, CFeedResult& result);
-    void ReadItem(const CXmlNode& item, CFeedResult& result);
+    // Reads one item of a channel, taken with its child elements, into result.
+    void ReadItem(const CXmlElement& item, CFeedResult& result);
     // The media kind of an enclosure type: audio/*, video/*, and the few others it names.
     static int ClassifyMimeType(const QString& type);
     // The kind of an enclosure: by its type, or, when the type names no kind, by the
@@ -73,6 +67,8 @@ public:
     // An Atom date ("2024-05-10T18:30:02Z") as the local midnight of its calendar date.
     static CTimeValue ParseAtomDate(QString text);
     static QString CleanFeedText(QString text);
+    // The same for a text in UTF-8, decoded as it is cleaned.
+    static QString CleanFeedText(QUtf8StringView text);
     static QString FormatDuration(QString text);
     // Server key of a feed address (the text before the first "/" after the scheme).
     static QString ServerKey(const QString& url);

@@ -403,6 +403,7 @@ TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
     } cases[] = {
         {"hostile/parser-cache-small.xml", 0, "", ""},
         {"hostile/parser-cache-large.xml", 40, "T99", "T3999"},
+        {"hostile/sax-edges.xml", 3, "OneTwo", "Second channel"},
     };
     CLoopbackServer server;
     for (const Case& c : cases) {
@@ -423,6 +424,52 @@ TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
             EXPECT_EQ(podcast.m_pEpisodes->front()->m_strTitle, c.firstTitle);
             EXPECT_EQ(podcast.m_pEpisodes->back()->m_strTitle, c.lastTitle);
         }
+    }
+}
+
+// Everything the reader gives for one read, field by field, as one text.
+QString DescribeRead(const QString& path)
+{
+    CPodcast podcast;
+    podcast.m_strFolder = kFolder;
+    QString error;
+    const int status = ReadInto(podcast, path, &error);
+    QStringList lines{QString::number(status), error, podcast.m_strTitle, podcast.m_strDescription,
+                      QString::number(podcast.m_timePublished), QString::number(podcast.m_timeNewest),
+                      podcast.m_strNewFeedUrl};
+    for (const CEpisode* e : *podcast.m_pEpisodes)
+        lines << QStringList{e->m_strTitle, e->m_strUrl, e->m_strGuid, e->m_strDescription, e->m_strSummary,
+                             QString::fromUtf8(e->m_strRawDescription), e->m_strDuration.Get(),
+                             QString::number(e->m_nSize), QString::number(e->m_nKind),
+                             QString::number(e->m_timePublished), e->m_strLocalPath}
+                     .join(u'|');
+    return lines.join(u'\n');
+}
+
+// The same document with a DOCTYPE, after its XML declaration when it has one.
+QByteArray WithDoctype(QByteArray xml)
+{
+    qsizetype at = 0;
+    if (const qsizetype declaration = xml.indexOf("<?xml"); declaration >= 0 && declaration < 8)
+        at = xml.indexOf("?>", declaration) + 2;
+    return xml.insert(at, "<!DOCTYPE any>");
+}
+
+TEST_F(FeedReader, FeedsReadWithADoctypeReadAsWithout)
+{
+    // A document without a DOCTYPE is read by the SAX parser, one with a DOCTYPE by the
+    // streaming text reader and the DOM's nodes: both must give the same podcast.
+    QStringList files = RealFeeds();
+    files << "hostile/sax-edges.xml"
+          << "hostile/parser-cache-large.xml"
+          << "atom.xml"
+          << "hostile/atom-odd.xml";
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray xml = ReadFixture(file);
+        ASSERT_FALSE(xml.isEmpty());
+        ASSERT_FALSE(xml.left(4096).contains("<!DOCTYPE"));
+        EXPECT_EQ(DescribeRead(WriteFeed(WithDoctype(xml))).toStdString(), DescribeRead(kFixtures + file).toStdString());
     }
 }
 

@@ -86,8 +86,16 @@ TEST_F(FeedText, CleanFeedText)
         {"a<>b", "ab"},
         {"", ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        // The same from UTF-8, decoded as it is cleaned.
         EXPECT_EQ(CPodcast::CleanFeedText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(CPodcast::CleanFeedText(QUtf8StringView(c.input)), QString::fromUtf8(c.expected)) << c.input;
+    }
+    // Characters of every UTF-8 length around tags and entities.
+    const char* mixed = "caf\xc3\xa9<p>\xe2\x80\x9cq\xe2\x80\x9d&amp;\xf0\x9f\x8e\x99<LI>\xc4\xb0&#8230;";
+    EXPECT_EQ(CPodcast::CleanFeedText(QUtf8StringView(mixed)), CPodcast::CleanFeedText(QString::fromUtf8(mixed)));
+    EXPECT_EQ(CPodcast::CleanFeedText(QUtf8StringView(mixed)),
+              QString::fromUtf8("caf\xc3\xa9\r\n\r\n\xe2\x80\x9cq\xe2\x80\x9d&\xf0\x9f\x8e\x99\r\n  - \xc4\xb0\xe2\x80\xa6"));
 }
 
 TEST_F(FeedText, FormatDuration)

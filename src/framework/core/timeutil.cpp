@@ -36,7 +36,7 @@ CTimeValue LocalMidnight(int year, int month, int day)
 namespace {
 
 template <typename T>
-T ReadDecimal(const QString& text)
+T ReadDecimal(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -66,5 +66,5 @@ T ReadDecimal(const QString& text)
 
 } // namespace
 
-int DecimalToInt(const QString& text) { return ReadDecimal<int>(text); }
-qint64 DecimalToInt64(const QString& text) { return ReadDecimal<qint64>(text); }
+int DecimalToInt(QStringView text) { return ReadDecimal<int>(text); }
+qint64 DecimalToInt64(QStringView text) { return ReadDecimal<qint64>(text); }

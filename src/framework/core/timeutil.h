@@ -20,5 +20,5 @@ CTimeValue LocalMidnight(int year, int month, int day);
 
 // The C library's decimal reading (wtoi): leading white space, an optional sign, digits;
 // 0 when no digits follow. Saturates at the type's limits.
-int DecimalToInt(const QString& text);
-qint64 DecimalToInt64(const QString& text);
+int DecimalToInt(QStringView text);
+qint64 DecimalToInt64(QStringView text);

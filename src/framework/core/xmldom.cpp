@@ -13,10 +13,6 @@
 
 namespace {
 
-// libxml2's own limit for one text node without XML_PARSE_HUGE; node text built from
-// entity references is held to the same bound.
-constexpr size_t kMaxNodeText = 10000000;
-
 // Entity nesting is limited by the parser already; this only keeps the walk finite on a
 // tree built some other way.
 constexpr int kMaxEntityDepth = 40;
@@ -81,7 +77,7 @@ public:
     const std::string& Text() const { return m_text; }
 
 private:
-    bool Full() const { return m_text.size() >= kMaxNodeText || (m_pBudget && m_pBudget->exceeded); }
+    bool Full() const { return m_text.size() >= kMaxXmlNodeText || (m_pBudget && m_pBudget->exceeded); }
 
     void CollectChildren(const xmlNode* first, int entityDepth)
     {
@@ -98,7 +94,7 @@ private:
             }
             m_pBudget->remaining -= text.size();
         }
-        m_text.append(text.substr(0, kMaxNodeText - std::min(m_text.size(), kMaxNodeText)));
+        m_text.append(text.substr(0, kMaxXmlNodeText - std::min(m_text.size(), kMaxXmlNodeText)));
     }
 
     CXmlTextBudget* m_pBudget;
@@ -107,13 +103,7 @@ private:
 
 bool IsNamedQualified(const xmlNs* ns, const xmlChar* name, std::string_view qualifiedName)
 {
-    std::string_view local = XmlView(name);
-    if (ns && ns->prefix) {
-        std::string_view prefix = XmlView(ns->prefix);
-        return qualifiedName.size() == prefix.size() + 1 + local.size() && qualifiedName.starts_with(prefix) &&
-               qualifiedName[prefix.size()] == ':' && qualifiedName.ends_with(local);
-    }
-    return qualifiedName == local;
+    return CXmlElementName{ns ? XmlView(ns->prefix) : std::string_view(), XmlView(name), {}}.IsNamed(qualifiedName);
 }
 
 QString QualifiedName(const xmlNs* ns, const xmlChar* name)
@@ -168,6 +158,17 @@ QString CXmlNode::GetNodeName() const
 bool CXmlNode::IsNamed(std::string_view qualifiedName) const
 {
     return m_node && m_node->type == XML_ELEMENT_NODE && IsNamedQualified(m_node->ns, m_node->name, qualifiedName);
+}
+
+bool CXmlNode::IsElement() const { return m_node && m_node->type == XML_ELEMENT_NODE; }
+
+CXmlElementName CXmlNode::GetElementName() const
+{
+    if (!IsElement())
+        return {};
+    const xmlNs* ns = m_node->ns;
+    return {ns ? XmlView(ns->prefix) : std::string_view(), XmlView(m_node->name),
+            ns ? XmlView(ns->href) : std::string_view()};
 }
 
 bool CXmlNode::IsNamedNs(std::string_view namespaceUri, std::string_view localName) const

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "framework/core/curlhandle.h"
+#include "framework/core/xmlelement.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,6 +67,10 @@ public:
     bool IsNamed(std::string_view qualifiedName) const;
     // An element of that namespace with that local name, whatever prefix it is written with.
     bool IsNamedNs(std::string_view namespaceUri, std::string_view localName) const;
+    bool IsElement() const;
+    // An element's prefix, local name and namespace; empty for other nodes. Views into the
+    // document, valid while the node is.
+    CXmlElementName GetElementName() const;
     // The text of the node and its descendants with references resolved, trimmed.
     QString GetText() const;
     // The same text unconverted: what is only hashed or compared need not become a QString.

@@ -5,6 +5,7 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
+#include <deque>
 
 struct CXmlReader::CSource {
     CXmlFileSource file;
@@ -20,6 +21,31 @@ void KeepError(void* context, xmlError* error)
     if (!error || error->level < XML_ERR_ERROR)
         return;
     *static_cast<QString*>(context) = XmlErrorText(error, QString());
+}
+
+// The record of an expanded element, as the SAX walk makes it (xmlelement.cpp); its views
+// point into the node and into texts, which hold the texts built from several nodes.
+CXmlElement ElementOf(const CXmlNode& node, bool withChildren, std::deque<CXmlUtf8Text>& texts)
+{
+    CXmlElement element;
+    const CXmlElementName name = node.GetElementName();
+    element.localName = name.localName;
+    element.namespaceUri = name.namespaceUri;
+    element.qualifiedName = node.GetNodeName().toStdString();
+    const CXmlAttributeList attributes = node.GetAttributes();
+    for (long i = 0; i < attributes.GetLength(); ++i) {
+        const CXmlAttribute attribute = attributes.GetItem(i);
+        element.attributes.push_back({attribute.GetName().toStdString(), attribute.GetValue().toStdString()});
+    }
+    if (!withChildren) {
+        element.text = texts.emplace_back(node.GetUtf8Text()).View();
+        return element;
+    }
+    const CXmlNodeList children = node.GetChildNodes();
+    for (long i = 0; i < children.GetLength(); ++i)
+        if (const CXmlNode child = children.GetItem(i); child.IsElement())
+            element.children.push_back(ElementOf(child, false, texts));
+    return element;
 }
 
 } // namespace
@@ -71,6 +97,7 @@ bool CXmlReader::OpenXml(const QByteArray& data, const QString& baseUrl)
 
 bool CXmlReader::Start(_xmlTextReader* reader, qint64 size)
 {
+    SilenceXmlGenericErrors();
     m_reader.reset(reader);
     m_bFailed = !reader;
     m_bBudgetAttached = false;
@@ -140,3 +167,41 @@ CXmlNode CXmlReader::Expand()
 QString CXmlReader::GetError() const { return m_strError; }
 
 bool CXmlReader::IsTextBudgetExceeded() const { return m_pBudget && m_pBudget->exceeded; }
+
+CXmlWalkResult CXmlReader::Walk(CXmlElementWalk& walk)
+{
+    CXmlWalkResult result;
+    bool more = Read();
+    while (more && walk.GoOn() && !IsTextBudgetExceeded()) {
+        if (!IsElement()) {
+            more = Read();
+            continue;
+        }
+        const XmlElementAction action = walk.Enter(GetDepth(), GetNode().GetElementName());
+        if (action == XmlElementAction::Descend) {
+            more = Read();
+        } else if (action == XmlElementAction::Skip) {
+            more = Skip();
+        } else if (action == XmlElementAction::Stop) {
+            result.bStopped = true;
+            return result;
+        } else {
+            const CXmlNode node = Expand();
+            if (!node)
+                break;
+            std::deque<CXmlUtf8Text> texts;
+            const CXmlElement element = ElementOf(node, action == XmlElementAction::TakeChildren, texts);
+            // Texts cut by the budget are not handed on.
+            if (IsTextBudgetExceeded())
+                break;
+            walk.Take(element);
+            more = Skip();
+        }
+    }
+    result.bTextBudgetExceeded = IsTextBudgetExceeded();
+    result.bStopped = !walk.GoOn();
+    result.bRead = !more && !Failed() && !result.bTextBudgetExceeded && !result.bStopped;
+    if (Failed())
+        result.strError = GetError();
+    return result;
+}

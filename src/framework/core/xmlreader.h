@@ -12,6 +12,7 @@
 #pragma once
 
 #include "framework/core/xmldom.h"
+#include "framework/core/xmlelement.h"
 
 #include <QByteArray>
 #include <QString>
@@ -55,6 +56,10 @@ public:
     bool IsEmptyElement() const;
     // Parses the current element to its end and gives it whole. Null on an error.
     CXmlNode Expand();
+
+    // Walks the whole document from the start as xmlelement.h describes: a taken element
+    // is expanded and made into its record.
+    CXmlWalkResult Walk(CXmlElementWalk& walk);
 
     // The document was not well-formed, could not be read, or the reading was aborted.
     bool Failed() const { return m_bFailed; }

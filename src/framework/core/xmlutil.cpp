@@ -10,6 +10,18 @@ void EnsureXmlInitialised()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
+namespace {
+
+void IgnoreXmlError(void*, const char*, ...) {}
+
+} // namespace
+
+void SilenceXmlGenericErrors()
+{
+    // libxml2 keeps this handler per thread.
+    xmlSetGenericErrorFunc(nullptr, IgnoreXmlError);
+}
+
 bool IsXmlBlank(std::string_view text)
 {
     for (char c : text)

@@ -22,6 +22,9 @@
 // Initialises libxml2 for the process (idempotent, thread-safe). libxml2 wants this done
 // before parsers run on several threads at once.
 void EnsureXmlInitialised();
+// Keeps the errors libxml2 reports outside any parser context (input it cannot convert)
+// from being printed, on the calling thread: parse errors are kept and returned instead.
+void SilenceXmlGenericErrors();
 
 struct CXmlCharFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
@@ -48,6 +51,10 @@ inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 bool IsXmlBlank(std::string_view text);
 // The text without leading and trailing XML white space.
 std::string_view TrimXmlSpace(std::string_view text);
+
+// libxml2's own limit for one text node without XML_PARSE_HUGE; node text built from
+// several nodes or from entity references is held to the same bound.
+constexpr size_t kMaxXmlNodeText = 10000000;
 
 QString XmlToQString(std::string_view utf8);
 inline QString XmlToQString(const xmlChar* text) { return XmlToQString(XmlView(text)); }

@@ -1,0 +1,109 @@
+// A document read as a stream of chosen elements, without a tree: the caller's walk is told
+// of each element start (depth and name) and says whether to look inside it, to pass over
+// it, or to take it whole as a CXmlElement record (its text, or its child elements one
+// level down with their attributes and texts). A document of any length is thus read in
+// the memory of its largest taken element.
+//
+// A document without a DOCTYPE (the normal case: then no entity but XML's predefined ones
+// and character references can occur) is read by libxml2's SAX2 push parser and builds no
+// node at all. A document with one (it may declare entities) is read by the streaming text
+// reader (xmlreader.h) with its entity expansion budget, and each taken element is made from
+// its expanded node; the walk sees the same starts and the same records either way.
+//
+// The parse follows the DOM's safety rules (xmldom.h): no network access, no DTD or
+// external entity loading, libxml2's size and depth limits, errors kept rather than printed,
+// white space before the XML declaration passed over. A record's texts are what
+// CXmlNode::GetUtf8Text gives for the same element: all the text inside, references
+// resolved, white-space-only text nodes left out, trimmed.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The name of an element as the parser reports it.
+struct CXmlElementName {
+    std::string_view prefix; // empty without one
+    std::string_view localName;
+    std::string_view namespaceUri; // empty when the name is in no namespace
+
+    // The qualified name as written ("itunes:duration") equals qualifiedName.
+    bool IsNamed(std::string_view qualifiedName) const;
+    // An element of that namespace with that local name, whatever prefix it is written with.
+    bool IsNamedNs(std::string_view uri, std::string_view local) const
+    {
+        return namespaceUri == uri && localName == local;
+    }
+};
+
+struct CXmlAttributeValue {
+    std::string name; // qualified, as written
+    std::string value; // UTF-8, normalised by the parser, references resolved
+};
+
+// One element taken whole (UTF-8 throughout). The views point into the parser's own
+// names and texts: they are valid while the walk's Take runs.
+struct CXmlElement {
+    std::string qualifiedName;
+    std::string_view localName;
+    std::string_view namespaceUri;
+    std::vector<CXmlAttributeValue> attributes;
+    // Taken for its text: the element's text. Taken for its children: empty.
+    std::string_view text;
+    // Taken for its children: the child elements in document order, each with its name,
+    // attributes and text (what lies deeper counts only for those texts).
+    std::vector<CXmlElement> children;
+
+    bool IsNamed(std::string_view name) const { return qualifiedName == name; }
+    bool IsNamedNs(std::string_view uri, std::string_view local) const
+    {
+        return namespaceUri == uri && localName == local;
+    }
+    // The value of the first attribute of that qualified name; null when there is none.
+    const std::string* Attribute(std::string_view name) const;
+    QString Text() const { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+};
+
+// What the reader does with an element whose start the walk was told of.
+enum class XmlElementAction {
+    Descend,      // the walk is told of the elements inside it
+    Skip,         // nothing inside it is looked at
+    TakeText,     // taken as a record with its text, once it has ended
+    TakeChildren, // taken as a record with its child elements, once it has ended
+    Stop,         // the read ends here, unfinished (CXmlWalkResult::bStopped)
+};
+
+class CXmlElementWalk {
+public:
+    virtual ~CXmlElementWalk() = default;
+    // An element starts at depth (0 for the document element). An element of a lesser or
+    // equal depth than an earlier one means that one has ended.
+    virtual XmlElementAction Enter(int depth, const CXmlElementName& name) = 0;
+    // An element entered with TakeText or TakeChildren, whole.
+    virtual void Take(const CXmlElement& element) = 0;
+    // Asked as the read goes: false ends it, unfinished.
+    virtual bool GoOn() const = 0;
+};
+
+struct CXmlWalkResult {
+    // The whole document was read and is well-formed.
+    bool bRead = false;
+    // The walk ended the read (XmlElementAction::Stop, or GoOn() false).
+    bool bStopped = false;
+    // The text read from the document was cut because its entity references asked for
+    // more than the document's budget (only a document with a DOCTYPE can have any).
+    bool bTextBudgetExceeded = false;
+    // The document had a DOCTYPE and was read by the text reader.
+    bool bHadDoctype = false;
+    // Why it was not read ("line 3: ...", "aborted"); empty when it was.
+    QString strError;
+};
+
+// Walks a local file (a plain path), read block by block; while abort is set, reading
+// stops and the walk fails with "aborted".
+CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort = nullptr);
+// Walks a document held in memory; baseUrl only names it in error texts.
+CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk);

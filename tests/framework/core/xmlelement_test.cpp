@@ -1,0 +1,223 @@
+#include "framework/core/xmlelement.h"
+#include "framework/core/xmlreader.h"
+
+#include "testfile.h"
+#include "xmlcases.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A walk that takes elements by their local name: "take" with its children, "text" with
+// its text, "skip" is passed over, anything else is looked into. Each taken element is
+// noted as one line.
+class CRecordingWalk : public CXmlElementWalk {
+public:
+    XmlElementAction Enter(int depth, const CXmlElementName& name) override
+    {
+        starts << QString::number(depth) + ":" + QString::fromUtf8(name.localName.data(), name.localName.size());
+        if (name.localName == "take")
+            return XmlElementAction::TakeChildren;
+        if (name.localName == "text")
+            return XmlElementAction::TakeText;
+        if (name.localName == "skip")
+            return XmlElementAction::Skip;
+        if (name.localName == "stop")
+            return XmlElementAction::Stop;
+        return XmlElementAction::Descend;
+    }
+    void Take(const CXmlElement& element) override
+    {
+        QString line = Describe(element);
+        for (const CXmlElement& child : element.children)
+            line += " [" + Describe(child) + "]";
+        taken << line;
+    }
+    bool GoOn() const override { return true; }
+
+    QStringList starts;
+    QStringList taken;
+
+private:
+    static QString Describe(const CXmlElement& e)
+    {
+        QString text = QString::fromStdString(e.qualifiedName) + "{" +
+                       QString::fromUtf8(e.namespaceUri.data(), e.namespaceUri.size()) + "}";
+        for (const CXmlAttributeValue& a : e.attributes)
+            text += " " + QString::fromStdString(a.name) + "=" + QString::fromStdString(a.value);
+        return text + " '" + e.Text() + "'";
+    }
+};
+
+struct CWalked {
+    CXmlWalkResult result;
+    QStringList starts;
+    QStringList taken;
+};
+
+CWalked WalkMemory(const QByteArray& xml)
+{
+    CRecordingWalk walk;
+    CWalked walked{WalkXml(xml, QString(), walk), {}, {}};
+    walked.starts = walk.starts;
+    walked.taken = walk.taken;
+    return walked;
+}
+
+CWalked WalkFile(const QString& path)
+{
+    CRecordingWalk walk;
+    CWalked walked{WalkXmlFile(path, walk), {}, {}};
+    walked.starts = walk.starts;
+    walked.taken = walk.taken;
+    return walked;
+}
+
+// The same document through the streaming text reader, as a document with a DOCTYPE is read.
+CWalked WalkWithReader(const QByteArray& xml)
+{
+    CRecordingWalk walk;
+    CXmlReader reader;
+    reader.OpenXml(xml);
+    CWalked walked{reader.Walk(walk), {}, {}};
+    walked.starts = walk.starts;
+    walked.taken = walk.taken;
+    return walked;
+}
+
+// The same outcome; for a document that was read, the same elements seen and taken (of
+// one that failed, what was walked before the failure is dropped by every caller).
+void ExpectSameWalk(const CWalked& a, const CWalked& b)
+{
+    EXPECT_EQ(a.result.bRead, b.result.bRead);
+    EXPECT_EQ(a.result.bStopped, b.result.bStopped);
+    EXPECT_EQ(a.result.strError.toStdString(), b.result.strError.toStdString());
+    if (!a.result.bRead)
+        return;
+    EXPECT_EQ(a.starts.join('\n').toStdString(), b.starts.join('\n').toStdString());
+    EXPECT_EQ(a.taken.join('\n').toStdString(), b.taken.join('\n').toStdString());
+}
+
+QByteArray Utf16Le(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+QByteArray Nested(int depth, const QByteArray& inner)
+{
+    return QByteArray("<n>").repeated(depth) + inner + QByteArray("</n>").repeated(depth);
+}
+
+} // namespace
+
+// Documents without a DOCTYPE are read by the SAX parser; the text reader's walk over the
+// same bytes is what it must give, the texts' white-space rules included.
+TEST(XmlElementWalk, TheSaxWalkGivesWhatTheTextReaderGives)
+{
+    const QByteArray bigCData = QByteArray(700000, 'c'); // several parser blocks
+    QByteArray manyAttributes = "<take><e";
+    for (int i = 0; i < 3000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "='v" + QByteArray::number(i) + "'";
+    manyAttributes += "/></take>";
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        const char* firstTaken; // the first line taken; null: do not check
+    } cases[] = {
+        {"texts of children, deeper text included",
+         "<r><take a='1'><title> T &amp; <b>bold</b> end </title>between<e/></take></r>",
+         "take{} a=1 '' [title{} 'T & bold end'] [e{} '']"},
+        {"white-space-only text nodes are left out, CDATA is not",
+         "<r><text>  <![CDATA[ ]]>  x <!--c--> <?pi p?> y\n</text></r>", "text{} 'x  y'"},
+        {"references in texts and attributes",
+         "<r><take><e u='a&amp;b&#38;c&#x26;d&amp;#38;e&lt;&quot;' w='t\tn\nx'>a&lt;b&#233;&#x1F399;</e></take></r>",
+         "take{} '' [e{} u=a&b&c&d&#38;e<\" w=t n x 'a<b\xc3\xa9\xf0\x9f\x8e\x99']"},
+        {"a CDATA section across blocks",
+         "<r><text>a<![CDATA[" + bigCData + "]]>b</text></r>", nullptr},
+        {"a text across blocks", "<r><text>" + QByteArray(600000, 't') + "&amp;</text></r>", nullptr},
+        {"prefixes: declared, default and undeclared",
+         "<r xmlns='urn:d' xmlns:i='urn:i'><take><i:e x:a='1' i:b='2'>v</i:e><f/><u:g/></take></r>",
+         "take{urn:d} '' [i:e{urn:i} x:a=1 i:b=2 'v'] [f{urn:d} ''] [u:g{} '']"},
+        {"skipped, stopped and nested", "<r><skip><take/></skip><a><take><take>i</take></take></a><stop/><take/></r>",
+         "take{} '' [take{} 'i']"},
+        {"attribute-heavy", "<r>" + manyAttributes + "</r>", nullptr},
+        {"deep nesting within limits", "<r><text>" + Nested(200, "deep") + "</text></r>", "text{} 'deep'"},
+        {"deep nesting past the parser's limit", "<r><text>" + Nested(300, "deep") + "</text></r>", nullptr},
+        {"a text past libxml2's limit for one text node", "<r><skip>" + QByteArray(10000001, 't') + "</skip></r>", nullptr},
+        {"a CDATA section past that limit", "<r><text><![CDATA[" + QByteArray(10000001, 't') + "]]></text></r>", nullptr},
+        {"a Latin-1 document", "<?xml version='1.0' encoding='ISO-8859-1'?><r><text>caf\xe9</text></r>",
+         "text{} 'caf\xc3\xa9'"},
+        {"blanks before the declaration", "\xEF\xBB\xBF\n\n<?xml version='1.0'?><r><text>x</text></r>", "text{} 'x'"},
+        {"a UTF-16 document", Utf16Le(QString::fromUtf8("<?xml version='1.0' encoding='UTF-16'?><r><text>\xce\xb1\xce\xb2</text></r>")),
+         "text{} '\xce\xb1\xce\xb2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CWalked sax = WalkMemory(c.xml);
+        EXPECT_FALSE(sax.result.bHadDoctype);
+        ExpectSameWalk(sax, WalkWithReader(c.xml));
+        if (c.firstTaken) {
+            ASSERT_FALSE(sax.taken.isEmpty());
+            EXPECT_EQ(sax.taken.front().toStdString(), c.firstTaken);
+        }
+    }
+    const CWalked cdata = WalkMemory(cases[3].xml);
+    ASSERT_EQ(cdata.taken.size(), 1);
+    EXPECT_EQ(cdata.taken.front().size(), 11 + bigCData.size());
+    EXPECT_FALSE(WalkMemory(cases[9].xml).result.bRead);
+}
+
+TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemory)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.xml");
+    QList<QByteArray> documents;
+    for (const char* xml : kNotWellFormedXml)
+        documents << QByteArray(xml);
+    documents << "<r><text>&nbsp;</text></r>"   // an entity no DTD declares
+              << "<r><take><e a='1' a='2'/></take></r>" // an attribute twice
+              << "<r></r>\n<!DOCTYPE r>"        // a DOCTYPE after the document element
+              << QByteArray("<\0\0\0\0 ", 6);   // UCS-4 by its start, then bytes that do not convert
+    for (const QByteArray& xml : documents) {
+        SCOPED_TRACE(xml.left(60).toStdString());
+        const CWalked fromMemory = WalkMemory(xml);
+        EXPECT_FALSE(fromMemory.result.bRead);
+        EXPECT_FALSE(fromMemory.result.strError.isEmpty());
+        ExpectSameWalk(fromMemory, WalkWithReader(xml));
+        ASSERT_TRUE(WriteTestFile(path, xml));
+        ExpectSameWalk(WalkFile(path), fromMemory);
+    }
+    const CWalked absent = WalkFile(dir.filePath("absent.xml"));
+    EXPECT_FALSE(absent.result.bRead);
+    EXPECT_FALSE(absent.result.strError.isEmpty());
+}
+
+TEST(XmlElementWalk, ADocumentWithADoctypeIsReadByTheTextReaderWithItsEntities)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        const char* taken;
+    } cases[] = {
+        {"an internal subset", "<!DOCTYPE r [<!ENTITY e 'E&amp;'>]><r><text>a&e;b</text></r>", "text{} 'aE&b'"},
+        {"after blanks, without a declaration", " \n\t<!DOCTYPE r [<!ENTITY e 'E'>]><r><take><x v='&e;'/></take></r>",
+         "take{} '' [x{} v=E '']"},
+        {"after the declaration, naming an external subset that is never loaded",
+         "<?xml version='1.0'?><!DOCTYPE r SYSTEM 'http://evil.example/r.dtd'><r><text>t</text></r>", "text{} 't'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("doctype.xml");
+        ASSERT_TRUE(WriteTestFile(path, c.xml));
+        for (const CWalked& walked : {WalkMemory(c.xml), WalkFile(path)}) {
+            EXPECT_TRUE(walked.result.bHadDoctype);
+            EXPECT_TRUE(walked.result.bRead) << walked.result.strError.toStdString();
+            EXPECT_EQ(walked.taken, QStringList({QString::fromUtf8(c.taken)}));
+            EXPECT_EQ(walked.starts.front(), "0:r"); // nothing was walked twice
+        }
+    }
+}
