@@ -213,20 +213,10 @@ public:
         if (m_format == Format::Rss) {
             if (m_nChannelDepth >= depth)
                 m_nChannelDepth = -1; // that channel has ended
-            if (m_nChannelDepth < 0) {
-                if (name.IsNamed("channel"))
-                    m_nChannelDepth = depth;
-                return XmlElementAction::Descend;
-            }
+            if (m_nChannelDepth < 0)
+                return ReadChannels(depth, name);
         }
-        // A child of a channel, or of the Atom feed.
-        using CChildren = std::span<const CChannelChild>;
-        for (const CChannelChild& child : m_format == Format::Rss ? CChildren(kRssChildren) : CChildren(kAtomChildren))
-            if (m_format == Format::Rss ? name.IsNamed(child.name) : name.IsNamedNs(kAtomNamespace, child.name)) {
-                m_pRead = child.read;
-                return child.action;
-            }
-        return XmlElementAction::Skip;
+        return ReadChannel(name);
     }
 
     void Take(const CXmlElement& element) override { m_pRead(m_podcast, element, m_result); }
@@ -244,6 +234,27 @@ private:
                    : name.IsNamedNs(kAtomNamespace, "feed") ? Format::Atom
                                                             : Format::NotAFeed;
         return m_format == Format::NotAFeed ? XmlElementAction::Stop : XmlElementAction::Descend;
+    }
+
+    // Below the rss element and outside a channel: every element is looked into for
+    // channels.
+    XmlElementAction ReadChannels(int depth, const CXmlElementName& name)
+    {
+        if (name.IsNamed("channel"))
+            m_nChannelDepth = depth;
+        return XmlElementAction::Descend;
+    }
+
+    // A child of a channel, or of the Atom feed: taken when the table names it.
+    XmlElementAction ReadChannel(const CXmlElementName& name)
+    {
+        using CChildren = std::span<const CChannelChild>;
+        for (const CChannelChild& child : m_format == Format::Rss ? CChildren(kRssChildren) : CChildren(kAtomChildren))
+            if (m_format == Format::Rss ? name.IsNamed(child.name) : name.IsNamedNs(kAtomNamespace, child.name)) {
+                m_pRead = child.read;
+                return child.action;
+            }
+        return XmlElementAction::Skip;
     }
 
     using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&);
