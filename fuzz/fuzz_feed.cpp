@@ -9,7 +9,10 @@
 #include "store/podcastdefs.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -44,13 +47,22 @@ QString Describe(const CPodcast& podcast)
 }
 
 // The same UTF-8 document with a DOCTYPE after its declaration; empty when it does not
-// start as a plain UTF-8 document does.
+// start as a plain UTF-8 document does. A declaration must name UTF-8 or no encoding: for
+// any other name libxml2 converts the input through iconv, and its pull and text readers
+// (which read documents with a DOCTYPE) fail where a converted multi-byte character
+// straddles their input blocks while the push parser reads on.
 QByteArray WithDoctype(QByteArrayView xml)
 {
     if (!xml.startsWith('<') || QString::fromUtf8(xml).toUtf8() != xml)
         return {};
     qsizetype at = 0;
     if (xml.startsWith("<?xml")) {
+        const QByteArrayView declaration = xml.first(std::max<qsizetype>(xml.indexOf("?>"), 0));
+        if (const qsizetype encoding = declaration.indexOf("encoding"); encoding >= 0) {
+            const QByteArray value = declaration.sliced(encoding + 8).toByteArray().toLower();
+            if (!QRegularExpression(QStringLiteral("^\\s*=\\s*(['\"])utf-8\\1")).match(QString::fromLatin1(value)).hasMatch())
+                return {};
+        }
         at = xml.indexOf("?>");
         if (at < 0)
             return {};
