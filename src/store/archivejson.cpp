@@ -21,7 +21,7 @@ QJsonObject EpisodeToJson(const CEpisode& episode)
 {
     QJsonObject json{
         {"title", episode.m_strTitle},
-        {"description", episode.m_strDescription.Get()},
+        {"description", episode.m_strDescription},
         {"fileName", episode.m_strFileName},
         {"extension", episode.m_strExtension},
         {"url", episode.m_strUrl},
@@ -32,7 +32,7 @@ QJsonObject EpisodeToJson(const CEpisode& episode)
         {"localPath", episode.m_strLocalPath},
         {"duration", episode.m_strDuration.Get()},
         {"result", episode.m_nResult.load()},
-        {"summary", episode.m_strSummary.Get()},
+        {"summary", episode.m_strSummary},
         {"published", episode.m_timePublished},
     };
     AddProperties(json, episode, EpisodeArchiveProperties());

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "framework/core/object.h"
-#include "framework/core/storedtext.h"
 #include "framework/core/thread.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
@@ -42,8 +41,7 @@ public:
     BOOL HasUsableFile() const;
 
     QString m_strTitle;
-    // The description and summary stay in a loaded archive's bytes until they are shown.
-    CStoredText m_strDescription;
+    QString m_strDescription;
     QString m_strFileName;
     QString m_strExtension;
     QString m_strUrl;
@@ -58,7 +56,7 @@ public:
     QString m_strLocalPath;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};
-    CStoredText m_strSummary;
+    QString m_strSummary;
     std::atomic<BOOL> m_bCancel{0};
     BOOL m_bMarked = 0;
     std::atomic<int> m_nPercent{0};

@@ -23,8 +23,8 @@ struct CFeedResult {
     // description texts.
     struct CKnownTexts {
         QByteArray strRawDescription; // empty for an episode loaded from the archive
-        CStoredText strDescription;
-        CStoredText strSummary;
+        QString strDescription;
+        QString strSummary;
         QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;

@@ -287,7 +287,7 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     ASSERT_EQ(Fetch(podcast), 1);
     std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
     ASSERT_EQ(e.size(), 6u);
-    const CStoredText description = e[0]->m_strDescription;
+    const QString description = e[0]->m_strDescription;
     const QString longDescription = e[3]->m_strDescription;
     // As an episode loaded from the archive: no raw text, a description of its own.
     e[3]->m_strRawDescription.clear();
@@ -295,7 +295,7 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
 
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, description);
-    EXPECT_TRUE(e[0]->m_strDescription.IsSameTextAs(description)); // the same text, not a new one
+    EXPECT_EQ(e[0]->m_strDescription.constData(), description.constData()); // the same text, not a new one
     EXPECT_EQ(e[3]->m_strDescription, longDescription);                    // cleaned again from the feed
     EXPECT_EQ(e[3]->m_strSummary, longDescription.left(200) + "...");
 
@@ -331,11 +331,9 @@ TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNo
     m_owned.push_back(&podcast);
     std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
     ASSERT_EQ(e.size(), described.size());
-    std::vector<CStoredText> descriptions;
+    std::vector<QString> descriptions;
     for (const CEpisode* episode : e) {
         EXPECT_TRUE(episode->m_strRawDescription.isEmpty()); // the archive keeps no raw text
-        EXPECT_EQ(episode->m_strDescription.StoredUtf16() != nullptr, episode->m_strDescription.size() > 0)
-            << "a loaded description stays in the archive's bytes";
         descriptions.push_back(episode->m_strDescription);
     }
 
@@ -343,7 +341,7 @@ TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNo
     for (size_t i = 0; i < e.size(); ++i) {
         SCOPED_TRACE(i);
         if (described[i])
-            EXPECT_TRUE(e[i]->m_strDescription.IsSameTextAs(descriptions[i])); // kept, not cleaned again
+            EXPECT_EQ(e[i]->m_strDescription.constData(), descriptions[i].constData()); // kept, not cleaned again
     }
 
     // A changed description does not match its key: it is cleaned, and the key follows it.
@@ -353,7 +351,7 @@ TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNo
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nChanged  \r\n  - One\r\n  - TwoBye\r\nnow");
     EXPECT_NE(e[0]->m_strDescriptionKey, oldKey);
-    EXPECT_TRUE(e[3]->m_strDescription.IsSameTextAs(descriptions[3]));
+    EXPECT_EQ(e[3]->m_strDescription.constData(), descriptions[3].constData());
 }
 
 TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)
@@ -392,8 +390,8 @@ TEST_F(FeedFetch, AnAddressTwiceInThePodcastUpdatesOnlyTheFirstEpisodeWithIt)
     ASSERT_EQ(Fetch(podcast), 1);
     std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
     ASSERT_EQ(e.size(), 2u);
-    const CStoredText firstDescription = e[0]->m_strDescription;
-    const CStoredText secondDescription = e[1]->m_strDescription;
+    const QString firstDescription = e[0]->m_strDescription;
+    const QString secondDescription = e[1]->m_strDescription;
     ASSERT_NE(firstDescription, secondDescription);
 
     auto changed = m_server.Serve("/twice.xml", retitled);
@@ -405,7 +403,7 @@ TEST_F(FeedFetch, AnAddressTwiceInThePodcastUpdatesOnlyTheFirstEpisodeWithIt)
     // The unchanged description was recognised as the first episode's own: its text is
     // shared, not cleaned into a new one.
     EXPECT_EQ(e[0]->m_strDescription, firstDescription);
-    EXPECT_TRUE(e[0]->m_strDescription.IsSameTextAs(firstDescription));
+    EXPECT_EQ(e[0]->m_strDescription.constData(), firstDescription.constData());
 }
 
 namespace {

@@ -181,7 +181,7 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[3]->m_nSize, 42);               // leading digits of "42abc"
     EXPECT_EQ(e[3]->m_strDuration.Get(), "01:00:00");
     EXPECT_GT(e[3]->m_strDescription.size(), 200);
-    EXPECT_EQ(e[3]->m_strSummary, e[3]->m_strDescription.Get().left(200) + "...");
+    EXPECT_EQ(e[3]->m_strSummary, e[3]->m_strDescription.left(200) + "...");
 
     // An audio enclosure without url is still an episode, with nothing to download.
     EXPECT_EQ(e[5]->m_strTitle, "An enclosure without url");
@@ -545,7 +545,7 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
             EXPECT_TRUE(e->m_nKind == MEDIA_AUDIO || e->m_nKind == MEDIA_VIDEO) << file.toStdString();
             EXPECT_FALSE(e->m_strTitle.isEmpty()) << file.toStdString();
             EXPECT_LE(e->m_strSummary.size(), 203);
-            EXPECT_TRUE(e->m_strSummary.Get().isValidUtf16()) << file.toStdString(); // no half of a pair
+            EXPECT_TRUE(e->m_strSummary.isValidUtf16()) << file.toStdString(); // no half of a pair
             EXPECT_TRUE(e->m_strUrl.isEmpty() || e->m_strLocalPath.startsWith(kFolder));
         }
     }

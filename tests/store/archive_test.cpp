@@ -61,14 +61,8 @@ TEST(ArchiveFormat, EveryStringFormIsRead)
     for (ArchiveSource source : kArchiveSources) {
         for (const auto& c : cases) {
             QString text;
-            CStoredText stored;
             EXPECT_EQ(Load(c.bytes, [&](CArchive& ar) { ar >> text; }, source), 0) << c.name << ", " << SourceName(source);
-            EXPECT_EQ(Load(c.bytes, [&](CArchive& ar) { ar >> stored; }, source), 0) << c.name << ", " << SourceName(source);
             EXPECT_EQ(text, c.expected) << c.name << ", " << SourceName(source);
-            EXPECT_EQ(stored.Get(), c.expected) << c.name << ", " << SourceName(source);
-            // Only UTF-16 read in place stays in the bytes; the old strings need decoding.
-            const bool inBytes = source == ArchiveSource::InPlace && c.bytes.startsWith(Hex("FF FE FF"));
-            EXPECT_EQ(stored.StoredUtf16() != nullptr, inBytes) << c.name << ", " << SourceName(source);
         }
     }
 }
@@ -131,60 +125,6 @@ TEST(ArchiveFormat, ValuesAcrossTheBufferBoundaryRoundTrip)
     }
 }
 
-// A text read in place keeps only where its code units lie; it must still be a value of its
-// own: right at any alignment, alive after the archive and the device are gone, written back
-// byte for byte, and replaced whole when a QString is assigned.
-TEST(ArchiveFormat, TextsReadInPlaceAreValuesThatOutliveTheirArchive)
-{
-    const std::vector<QString> written = {QStringLiteral(u"caf\u00E9 \U0001F600"), QString(), Repeat(u'x', 70000),
-                                          QStringLiteral("last")};
-    QByteArray bytes = Store([&](CArchive& ar) {
-        ar << static_cast<quint8>(7); // every text after it starts at an odd address
-        for (const QString& text : written)
-            ar << text;
-    });
-    std::vector<CStoredText> read(written.size());
-    {
-        QByteArray copy = bytes;
-        QBuffer buffer(&copy);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        CArchive ar(buffer, CArchive::load);
-        quint8 first = 0;
-        ar >> first;
-        for (CStoredText& text : read)
-            ar >> text;
-        EXPECT_EQ(ar.GetBytesLeft(), 0);
-        copy.fill('\0'); // the archive's device changes: the texts hold bytes of their own
-    }
-    for (size_t i = 0; i < written.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(read[i].Get(), written[i]);
-        EXPECT_TRUE(read[i] == written[i]);
-        EXPECT_EQ(read[i].size(), written[i].size());
-        EXPECT_EQ(read[i].StoredUtf16() != nullptr, !written[i].isEmpty());
-    }
-    const CStoredText copy = read[2];
-    EXPECT_TRUE(copy.IsSameTextAs(read[2]));
-    EXPECT_FALSE(copy.IsSameTextAs(read[3]));
-    EXPECT_TRUE(copy == read[2]);
-    EXPECT_FALSE(read[0] == read[3]);
-
-    EXPECT_EQ(Store([&](CArchive& ar) {
-                  ar << static_cast<quint8>(7);
-                  for (const CStoredText& text : read)
-                      ar << text;
-              }),
-              bytes);
-
-    read[3] = QStringLiteral("replaced");
-    EXPECT_EQ(read[3].StoredUtf16(), nullptr);
-    EXPECT_EQ(read[3].Get(), QStringLiteral("replaced"));
-    read.erase(read.begin(), read.begin() + 2);
-    EXPECT_EQ(copy.Get(), Repeat(u'x', 70000)); // the copy keeps the bytes alive on its own
-}
-
-// The strings of one load share a block of memory; each must still behave as a value of its
-// own: changing one leaves the others alone, and they outlive the archive and each other.
 TEST(ArchiveFormat, StringsOfALoadAreIndependentValues)
 {
     const std::vector<QString> written = {QStringLiteral("first"), QString(), QStringLiteral(u"caf\u00E9 \U0001F600"),
@@ -297,14 +237,6 @@ TEST(ArchiveFormat, AbsurdLengthsAndCountsAreArchiveErrors)
         {"UTF-16 length 0x7FFFFFFF", Hex("FF FE FF FF FF FF FF FF FF 7F 00 00"), readString},
         {"single-byte length 0xFFFFFFF0", Hex("FF FF FF F0 FF FF FF 41 42"), readString},
         {"string cut short", Hex("FF FE FF 05 61 00 62 00"), readString},
-        {"stored text cut short", Hex("FF FE FF 05 61 00 62 00"), [](CArchive& ar) {
-             CStoredText s;
-             ar >> s;
-         }},
-        {"stored text length 0x7FFFFFFF", Hex("FF FE FF FF FF FF FF FF FF 7F 00 00"), [](CArchive& ar) {
-             CStoredText s;
-             ar >> s;
-         }},
         {"single-byte string cut short", Hex("04 61 62"), readString},
         {"length bytes cut short", Hex("FF FE FF FF 2C"), readString},
         {"count beyond the data", Hex("FF FF 00 00 00 10 00 00"), [](CArchive& ar) { ar.ReadCount(); }},

@@ -618,11 +618,9 @@ TEST_F(PodcastArchiveTest, AnUnchangedArchiveIsNotRewritten)
     EXPECT_EQ(Save(contents), current);
 }
 
-// A loaded library's descriptions and summaries stay in the mapped file until they are
-// read. Saves replace the file (a new one renamed over it), so the loaded texts stay right
-// through an unchanged save, a changed one, and the file's removal; a changed text is written
-// as it now is.
-TEST_F(PodcastArchiveTest, LoadedTextsStayInTheFileAndSurviveItsReplacement)
+// A loaded library's texts belong to the process: another program that truncates or
+// rewrites the file in place while it runs changes nothing of what was loaded.
+TEST_F(PodcastArchiveTest, LoadedTextsSurviveTheFileChangedInPlace)
 {
     CArchiveContents contents;
     contents.m_arrPodcasts.push_back(MakePodcast(0, 3));
@@ -632,24 +630,15 @@ TEST_F(PodcastArchiveTest, LoadedTextsStayInTheFileAndSurviveItsReplacement)
     ASSERT_EQ(LoadPodcastArchive(Path(), loaded).nStatus, ARCHIVE_OK);
     std::vector<CEpisode*> e(loaded.m_arrPodcasts[0]->m_pEpisodes->begin(), loaded.m_arrPodcasts[0]->m_pEpisodes->end());
     ASSERT_EQ(e.size(), 3u);
-    for (const CEpisode* episode : e) {
-        EXPECT_NE(episode->m_strDescription.StoredUtf16(), nullptr);
-        EXPECT_NE(episode->m_strSummary.StoredUtf16(), nullptr);
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.write(QByteArray(first.size(), 'x')) == first.size()); // the same inode
+        ASSERT_TRUE(file.resize(7));
     }
-    EXPECT_EQ(Save(loaded), first); // unchanged: compared, not written
-
-    e[1]->m_strSummary = QStringLiteral("new summary");
-    const QByteArray changed = Save(loaded);
-    EXPECT_NE(changed, first);
-    ASSERT_TRUE(QFile::remove(Path()));
-    EXPECT_EQ(e[0]->m_strDescription.Get(), QStringLiteral("d"));
-    EXPECT_EQ(e[2]->m_strSummary.Get(), QStringLiteral("S2"));
-    EXPECT_EQ(Save(loaded), changed);
-
-    CArchiveContents again;
-    ASSERT_EQ(LoadPodcastArchive(Path(), again).nStatus, ARCHIVE_OK);
-    EXPECT_EQ(again.m_arrPodcasts[0]->m_pEpisodes->front()->m_strDescription, QStringLiteral("d"));
-    EXPECT_EQ((*std::next(again.m_arrPodcasts[0]->m_pEpisodes->begin()))->m_strSummary, QStringLiteral("new summary"));
+    EXPECT_EQ(e[0]->m_strDescription, QStringLiteral("d"));
+    EXPECT_EQ(e[2]->m_strSummary, QStringLiteral("S2"));
+    EXPECT_EQ(Save(loaded), first);
 }
 
 TEST_F(PodcastArchiveTest, ExpiredRetentionWritesNoPodcastsButTheHistory)

@@ -14,7 +14,6 @@
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const CStoredText& text, std::ostream* os) { PrintTo(text.Get(), os); }
 
 // "FF FE 01" -> the bytes; spaces are ignored.
 inline QByteArray Hex(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
@@ -74,21 +73,21 @@ private:
     QByteArray m_bytes;
 };
 
-// How a loading archive gets its bytes: all at once, read in place (files and buffers), or
-// block by block from a stream.
-enum class ArchiveSource { InPlace, Stream };
-constexpr ArchiveSource kArchiveSources[] = {ArchiveSource::InPlace, ArchiveSource::Stream};
-inline const char* SourceName(ArchiveSource source) { return source == ArchiveSource::InPlace ? "in place" : "stream"; }
+// How a loading archive gets its bytes: from a device of known size (a file or a buffer), or
+// from a sequential stream.
+enum class ArchiveSource { Buffer, Stream };
+constexpr ArchiveSource kArchiveSources[] = {ArchiveSource::Buffer, ArchiveSource::Stream};
+inline const char* SourceName(ArchiveSource source) { return source == ArchiveSource::Buffer ? "buffer" : "stream"; }
 
 // Runs read() over a loading archive of bytes; returns the bytes it left unread.
 inline qint64 Load(const QByteArray& bytes, const std::function<void(CArchive&)>& read,
-                   ArchiveSource source = ArchiveSource::InPlace)
+                   ArchiveSource source = ArchiveSource::Buffer)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     CStreamDevice stream(bytes);
     QIODevice* device = &stream;
-    if (source == ArchiveSource::InPlace) {
+    if (source == ArchiveSource::Buffer) {
         buffer.open(QIODevice::ReadOnly);
         device = &buffer;
     }

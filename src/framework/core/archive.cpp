@@ -7,8 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,72 +42,6 @@ std::vector<const CRuntimeClass*>& Registry()
 
 } // namespace
 
-// The strings of a load, laid out one after another in blocks of memory rather than in an
-// allocation each: a large archive holds more than a million strings, and allocating and
-// first touching each of them on its own cost more than reading the file. Every string holds
-// a reference to its block: they are ordinary implicitly shared QStrings (one that changes
-// gets a copy of its own), and a block goes with the last of its strings.
-class CStringBlock {
-public:
-    // For an archive of bytes bytes: its UTF-16 strings need at most half as many units,
-    // so a small archive gets one small block.
-    explicit CStringBlock(qint64 bytes) : m_nBlockUnits(std::clamp<qint64>(bytes / 2, 1, kBlockUnits)) {}
-
-    // Room for length units and a terminator.
-    char16_t* Take(qsizetype length)
-    {
-        if (m_nCapacity - m_nUsed < length + 1 && !Renew(length + 1))
-            return nullptr;
-        char16_t* text = m_block.data() + m_nUsed;
-        m_nUsed += length + 1;
-        return text;
-    }
-
-    // The string over text, which Take gave and the caller filled.
-    QString Share(char16_t* text, qsizetype length)
-    {
-        text[length] = u'\0';
-        m_block.d_ptr()->ref();
-        return QString(QStringPrivate(m_block.d_ptr(), text, length));
-    }
-
-private:
-    // 2 MB blocks: few allocations, and little left unused after the last string.
-    static constexpr qsizetype kBlockUnits = 1024 * 1024;
-
-    // A new block of at least units (the strings of the old one keep it alive); false when
-    // there is no memory for it, and the string then gets an allocation of its own.
-    bool Renew(qsizetype units)
-    {
-        const qsizetype capacity = std::max(units, m_nBlockUnits);
-        QStringPrivate block(QTypedArrayData<char16_t>::allocate(capacity));
-        if (!block.d_ptr())
-            return false;
-        m_block = std::move(block);
-        m_nCapacity = capacity;
-        m_nUsed = 0;
-        Prefault(m_block.data(), m_nCapacity * 2);
-        return true;
-    }
-
-    // A fresh page costs a fault at its first write, and for many megabytes of strings the
-    // faults took as long as the reading: the pages are mapped in one call instead. Only
-    // advice (a kernel without it faults them as usual).
-    static void Prefault(void* start, qint64 bytes)
-    {
-        const auto pageSize = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
-        const quintptr first = (reinterpret_cast<quintptr>(start) + pageSize - 1) & ~(pageSize - 1);
-        const quintptr end = (reinterpret_cast<quintptr>(start) + static_cast<quintptr>(bytes)) & ~(pageSize - 1);
-        if (end > first)
-            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-    }
-
-    const qsizetype m_nBlockUnits;
-    QStringPrivate m_block;
-    qsizetype m_nCapacity = 0;
-    qsizetype m_nUsed = 0;
-};
-
 const CRuntimeClass* CRuntimeClass::FromName(std::string_view name)
 {
     for (const CRuntimeClass* runtimeClass : Registry()) {
@@ -126,22 +58,9 @@ CClassRegistration::CClassRegistration(const CRuntimeClass& runtimeClass)
 
 CArchive::CArchive(QIODevice& file, Mode mode) : m_pFile(&file), m_mode(mode)
 {
-    if (mode != store) {
-        // A file or buffer is read in place, whole; other devices through the buffer.
-        m_pStored = CStoredBytes::Take(file);
-        if (m_pStored) {
-            m_pIn = m_pStored->Data();
-            m_nBufferEnd = static_cast<qsizetype>(m_pStored->Size());
-        } else {
-            m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
-        }
-    }
-    if (!m_pStored) {
-        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-        m_pIn = m_buffer.get();
-    }
-    if (mode == load)
-        m_pStrings = std::make_unique<CStringBlock>(GetBytesLeft());
+    if (mode != store)
+        m_nFileLeft = std::max<qint64>(0, file.size() - file.pos());
+    m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     m_map.push_back(nullptr);
 }
 
@@ -212,7 +131,7 @@ void CArchive::Compare(const char* bytes, qsizetype size)
             }
         }
         const qsizetype n = std::min(size, m_nBufferEnd - m_nBufferPos);
-        m_bSame = std::memcmp(m_pIn + m_nBufferPos, bytes, static_cast<size_t>(n)) == 0;
+        m_bSame = std::memcmp(m_buffer.get() + m_nBufferPos, bytes, static_cast<size_t>(n)) == 0;
         m_nBufferPos += n;
         bytes += n;
         size -= n;
@@ -221,8 +140,6 @@ void CArchive::Compare(const char* bytes, qsizetype size)
 
 void CArchive::FillBuffer()
 {
-    if (m_pStored)
-        return; // every byte is there already
     // Keep the unread tail, then top the buffer up from the file.
     qsizetype tail = m_nBufferEnd - m_nBufferPos;
     std::memmove(m_buffer.get(), m_buffer.get() + m_nBufferPos, static_cast<size_t>(tail));
@@ -261,7 +178,7 @@ void CArchive::Read(void* data, qsizetype size)
                 ThrowArchive(CArchiveException::endOfFile, "unexpected end of file");
         }
         qsizetype n = std::min(size, m_nBufferEnd - m_nBufferPos);
-        std::memcpy(bytes, m_pIn + m_nBufferPos, static_cast<size_t>(n));
+        std::memcpy(bytes, m_buffer.get() + m_nBufferPos, static_cast<size_t>(n));
         m_nBufferPos += n;
         bytes += n;
         size -= n;
@@ -283,7 +200,7 @@ T CArchive::ReadLittleEndian()
 {
     // Fast path straight from the buffer; Read() handles values split across refills.
     if (m_nBufferEnd - m_nBufferPos >= static_cast<qsizetype>(sizeof(T))) {
-        T value = qFromLittleEndian<T>(m_pIn + m_nBufferPos);
+        T value = qFromLittleEndian<T>(m_buffer.get() + m_nBufferPos);
         m_nBufferPos += sizeof(T);
         return value;
     }
@@ -406,17 +323,6 @@ CArchive& CArchive::operator<<(const QString& value)
     return *this;
 }
 
-CArchive& CArchive::operator<<(const CStoredText& value)
-{
-    if (const char* stored = value.StoredUtf16()) {
-        // Written back as it was read: little-endian code units.
-        WriteUtf16Header(value.size());
-        Write(stored, value.size() * 2);
-        return *this;
-    }
-    return *this << value.Get();
-}
-
 quint32 CArchive::ReadStringHeader(bool& unicode)
 {
     // Lengths: a byte below FF; else a word (FFFE marks UTF-16, whose length starts over at
@@ -448,46 +354,19 @@ CArchive& CArchive::operator>>(QString& value)
     return *this;
 }
 
-CArchive& CArchive::operator>>(CStoredText& value)
-{
-    bool unicode = false;
-    const quint32 length = ReadStringHeader(unicode);
-    if (!unicode || !m_pStored || length == 0) {
-        value = unicode ? ReadUtf16(length) : ReadSingleByte(length);
-        return *this;
-    }
-    // Left where it is, in the bytes read in place.
-    const qint64 bytes = static_cast<qint64>(length) * 2;
-    CheckAvailable(bytes, "string");
-    value = CStoredText::InBytes(m_pStored, m_pIn + m_nBufferPos, static_cast<qsizetype>(length));
-    m_nBufferPos += static_cast<qsizetype>(bytes);
-    return *this;
-}
-
-template <typename Fill>
-QString CArchive::MakeString(qsizetype length, Fill fill)
-{
-    if (char16_t* text = length > 0 && m_pStrings ? m_pStrings->Take(length) : nullptr) {
-        fill(text);
-        return m_pStrings->Share(text, length);
-    }
-    QString own(length, Qt::Uninitialized);
-    fill(reinterpret_cast<char16_t*>(own.data()));
-    return own;
-}
-
 QString CArchive::ReadUtf16(quint32 length)
 {
     // Checked before allocating, so that a damaged length cannot ask for gigabytes.
     CheckAvailable(static_cast<qint64>(length) * 2, "string");
     const auto units = static_cast<qsizetype>(length);
-    return MakeString(units, [&](char16_t* text) {
-        Read(text, units * 2);
-        if constexpr (std::endian::native != std::endian::little) {
-            for (qsizetype i = 0; i < units; ++i)
-                text[i] = qFromLittleEndian(text[i]);
-        }
-    });
+    QString text(units, Qt::Uninitialized);
+    auto* units16 = reinterpret_cast<char16_t*>(text.data());
+    Read(units16, units * 2);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (qsizetype i = 0; i < units; ++i)
+            units16[i] = qFromLittleEndian(units16[i]);
+    }
+    return text;
 }
 
 QString CArchive::ReadSingleByte(quint32 length)
@@ -495,10 +374,11 @@ QString CArchive::ReadSingleByte(quint32 length)
     CheckAvailable(length, "string");
     std::string bytes(length, '\0');
     Read(bytes.data(), static_cast<qsizetype>(length));
-    return MakeString(static_cast<qsizetype>(length), [&](char16_t* text) {
-        for (unsigned char b : bytes)
-            *text++ = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
-    });
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (unsigned char b : bytes)
+        *out++ = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
+    return text;
 }
 
 // ---- Objects ---------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "framework/core/object.h"
-#include "framework/core/storedtext.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -22,7 +21,6 @@
 #include <vector>
 
 class QIODevice;
-class CStringBlock;
 
 // Base of the archive's own errors, so that one guard catches both kinds.
 class CException : public std::runtime_error {
@@ -104,15 +102,12 @@ public:
     CArchive& operator<<(quint32 value);
     CArchive& operator<<(qint64 value);
     CArchive& operator<<(const QString& value);
-    CArchive& operator<<(const CStoredText& value);
     CArchive& operator>>(quint8& value);
     CArchive& operator>>(quint16& value);
     CArchive& operator>>(qint32& value);
     CArchive& operator>>(quint32& value);
     CArchive& operator>>(qint64& value);
     CArchive& operator>>(QString& value);
-    // Loading a file or a buffer, a UTF-16 string stays in its bytes (see storedtext.h).
-    CArchive& operator>>(CStoredText& value);
 
     // Element count: 2 bytes below 0xFFFF, else FF FF and 4 bytes. A count read is refused
     // when it is larger than the bytes left, since every element takes at least one byte.
@@ -150,10 +145,6 @@ private:
     quint32 ReadStringHeader(bool& unicode);
     QString ReadUtf16(quint32 length);
     QString ReadSingleByte(quint32 length);
-    // A string of length units whose text fill writes (fill(char16_t*)); in the string block
-    // when it has room.
-    template <typename Fill>
-    QString MakeString(qsizetype length, Fill fill);
     void WriteClass(const CRuntimeClass& runtimeClass);
     const CRuntimeClass& ReadClass();
     void AddMapEntry(const CRuntimeClass* runtimeClass);
@@ -163,15 +154,10 @@ private:
     bool m_bClosed = false;
     bool m_bSame = true; // compare
     int m_nFileVersion = 0;
-    std::unique_ptr<char[]> m_buffer; // storing, and loading a device that is read as a stream
-    // Loading a file or a buffer: all its bytes, read in place (m_nFileLeft stays 0).
-    std::shared_ptr<const CStoredBytes> m_pStored;
-    const char* m_pIn = nullptr; // the bytes being read: m_buffer or m_pStored's
+    std::unique_ptr<char[]> m_buffer;
     qsizetype m_nBufferPos = 0; // next byte to read or write
     qsizetype m_nBufferEnd = 0; // end of the valid bytes (loading)
     qint64 m_nFileLeft = 0;     // bytes not yet taken from the file (loading)
-    // Loading: the block that the strings read share (see archive.cpp).
-    std::unique_ptr<CStringBlock> m_pStrings;
 
     // Index 0 is the null reference; then one entry per class and per object in the order
     // they appear in the file (objects as nullptr). Class tags name positions in it.
