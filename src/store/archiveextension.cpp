@@ -20,23 +20,24 @@ constexpr std::array<CArchiveProperty<CEpisode>, 2> kEpisodeProperties{{
     {QLatin1StringView("guid"), &CEpisode::m_strGuid},
     {QLatin1StringView("descriptionKey"), &CEpisode::m_strDescriptionKey},
 }};
+static_assert(kPodcastProperties.size() <= kMaxArchiveProperties && kEpisodeProperties.size() <= kMaxArchiveProperties,
+              "a snapshot has room for every property");
 
-template <typename Record>
-bool HasProperties(const Record& record, std::span<const CArchiveProperty<Record>> properties)
+bool HasProperties(const CArchivePropertyValues& values)
 {
-    for (const auto& property : properties)
-        if (!(record.*property.field).isEmpty())
+    for (const QString& value : values)
+        if (!value.isEmpty())
             return true;
     return false;
 }
 
-bool AnythingToWrite(const std::vector<CPodcast*>& podcasts)
+bool AnythingToWrite(const CArchiveSnapshot& snapshot)
 {
-    for (const CPodcast* podcast : podcasts) {
-        if (HasProperties(*podcast, PodcastArchiveProperties()))
+    for (const CPodcastSnapshot& podcast : snapshot.arrPodcasts) {
+        if (HasProperties(podcast.arrProperties))
             return true;
-        for (const CEpisode* episode : *podcast->m_pEpisodes)
-            if (HasProperties(*episode, EpisodeArchiveProperties()))
+        for (const CEpisodeSnapshot& episode : podcast.arrEpisodes)
+            if (HasProperties(episode.arrProperties))
                 return true;
     }
     return false;
@@ -52,17 +53,15 @@ std::vector<QString> PropertyNames(std::span<const CArchiveProperty<Record>> pro
     return names;
 }
 
-template <typename Record>
-void WriteProperties(CArchive& ar, const Record& record, std::span<const CArchiveProperty<Record>> properties,
-                     const std::vector<QString>& names)
+void WriteProperties(CArchive& ar, const CArchivePropertyValues& values, const std::vector<QString>& names)
 {
     quint32 count = 0;
-    for (const auto& property : properties)
-        count += (record.*property.field).isEmpty() ? 0 : 1;
+    for (size_t i = 0; i < names.size(); ++i)
+        count += values[i].isEmpty() ? 0 : 1;
     ar << count;
-    for (size_t i = 0; i < properties.size(); ++i)
-        if (!(record.*properties[i].field).isEmpty())
-            ar << names[i] << record.*properties[i].field;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!values[i].isEmpty())
+            ar << names[i] << values[i];
 }
 
 // The section's values as read, applied only once the whole section has been read: the
@@ -102,18 +101,18 @@ struct CSectionValues {
 std::span<const CArchiveProperty<CPodcast>> PodcastArchiveProperties() { return kPodcastProperties; }
 std::span<const CArchiveProperty<CEpisode>> EpisodeArchiveProperties() { return kEpisodeProperties; }
 
-void WriteArchiveExtension(CArchive& ar, const std::vector<CPodcast*>& podcasts)
+void WriteArchiveExtension(CArchive& ar, const CArchiveSnapshot& snapshot)
 {
-    if (!AnythingToWrite(podcasts))
+    if (!AnythingToWrite(snapshot))
         return;
     const std::vector<QString> podcastNames = PropertyNames(PodcastArchiveProperties());
     const std::vector<QString> episodeNames = PropertyNames(EpisodeArchiveProperties());
-    ar << kExtensionMagic << kExtensionVersion << static_cast<quint32>(podcasts.size());
-    for (const CPodcast* podcast : podcasts) {
-        WriteProperties(ar, *podcast, PodcastArchiveProperties(), podcastNames);
-        ar << static_cast<quint32>(podcast->m_pEpisodes->size());
-        for (const CEpisode* episode : *podcast->m_pEpisodes)
-            WriteProperties(ar, *episode, EpisodeArchiveProperties(), episodeNames);
+    ar << kExtensionMagic << kExtensionVersion << static_cast<quint32>(snapshot.arrPodcasts.size());
+    for (const CPodcastSnapshot& podcast : snapshot.arrPodcasts) {
+        WriteProperties(ar, podcast.arrProperties, podcastNames);
+        ar << static_cast<quint32>(podcast.arrEpisodes.size());
+        for (const CEpisodeSnapshot& episode : podcast.arrEpisodes)
+            WriteProperties(ar, episode.arrProperties, episodeNames);
     }
 }
 

@@ -15,6 +15,8 @@
 // read is ignored as a whole: nothing in it is essential.
 #pragma once
 
+#include "store/archivesnapshot.h"
+
 #include <QLatin1StringView>
 #include <QString>
 #include <span>
@@ -34,7 +36,16 @@ struct CArchiveProperty {
 std::span<const CArchiveProperty<CPodcast>> PodcastArchiveProperties();
 std::span<const CArchiveProperty<CEpisode>> EpisodeArchiveProperties();
 
-void WriteArchiveExtension(CArchive& ar, const std::vector<CPodcast*>& podcasts);
+// The record's property values, in table order, for a snapshot.
+template <typename Record>
+void TakeArchiveProperties(const Record& record, std::span<const CArchiveProperty<Record>> properties,
+                           CArchivePropertyValues& values)
+{
+    for (size_t i = 0; i < properties.size(); ++i)
+        values[i] = record.*properties[i].field;
+}
+
+void WriteArchiveExtension(CArchive& ar, const CArchiveSnapshot& snapshot);
 // At the end of the history table: reads the section when there is one and gives its values
 // to the podcasts that this load read (in file order).
 void ReadArchiveExtension(CArchive& ar, const std::vector<CPodcast*>& podcasts);

@@ -2,11 +2,15 @@
 
 #include "framework/core/archive.h"
 #include "store/archiveextension.h"
+#include "store/archivesnapshot.h"
 #include "store/podcast.h"
 #include "store/settings.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <sys/stat.h>
 #include <vector>
 
 BOOL IPodcastArchiveOwner::KeepHistory() { return ::KeepHistory(); }
@@ -15,7 +19,10 @@ namespace {
 
 CArchiveResult Failure(ArchiveStatus status, const QString& path, const QString& error)
 {
-    return {status, QStringLiteral("%1: %2").arg(path, error)};
+    CArchiveResult result;
+    result.nStatus = status;
+    result.strError = QStringLiteral("%1: %2").arg(path, error);
+    return result;
 }
 
 void ReadArchive(CArchive& ar, IPodcastArchiveOwner& owner)
@@ -47,42 +54,33 @@ void ReadArchive(CArchive& ar, IPodcastArchiveOwner& owner)
     ReadArchiveExtension(ar, loaded);
 }
 
-void WriteArchive(CArchive& ar, IPodcastArchiveOwner& owner, const std::vector<CPodcast*>& podcasts,
-                  BOOL keepHistory, size_t& written)
+void WriteArchive(CArchive& ar, const CArchiveSnapshot& snapshot)
 {
     ar.SetFileVersion(PODCAST_ARCHIVE_VERSION);
     ar << static_cast<qint32>(PODCAST_ARCHIVE_VERSION);
-    if (!keepHistory) {
+    if (!snapshot.bKeepPodcasts) {
         // The retention period ran out: no podcast is stored, the history is.
         ar << static_cast<quint32>(0);
     } else {
-        ar << static_cast<quint32>(podcasts.size());
-        for (CPodcast* podcast : podcasts) {
-            podcast->Serialize(ar); // stops the podcast's downloads before its episodes
-            ++written;
-        }
+        ar << static_cast<quint32>(snapshot.arrPodcasts.size());
+        for (const CPodcastSnapshot& podcast : snapshot.arrPodcasts)
+            WritePodcastRecord(ar, podcast);
     }
-
-    const CHistoryMap& history = owner.GetArchiveHistory();
-    quint32 entries = 0;
-    for (const auto& entry : history)
-        entries += entry.second ? 1 : 0;
-    ar.WriteCount(entries);
-    for (const auto& [key, item] : history) {
-        if (!item)
-            continue; // an empty slot would be a null object tag, which readers refuse
+    ar.WriteCount(static_cast<quint32>(snapshot.arrHistory.size()));
+    for (const auto& [key, item] : snapshot.arrHistory) {
         ar << key;
-        ar.WriteObject(*item);
+        // WriteObject serialises through the object's virtual Serialize, which does not
+        // change it.
+        ar.WriteObject(const_cast<CHistoryItem&>(item));
     }
-    if (written == podcasts.size())
-        WriteArchiveExtension(ar, podcasts);
+    if (snapshot.bKeepPodcasts)
+        WriteArchiveExtension(ar, snapshot);
 }
 
 // True when path already holds exactly what a save would write. Comparing costs a pass over
-// the records and a read of the file, far less than writing and flushing a large archive
-// that did not change (the common case at exit).
-bool ArchiveIsUnchanged(const QString& path, IPodcastArchiveOwner& owner, const std::vector<CPodcast*>& podcasts,
-                        BOOL keepHistory, size_t& written)
+// the snapshot and a read of the file, far less than writing and flushing a large archive
+// that did not change (the common case).
+bool ArchiveIsUnchanged(const QString& path, const CArchiveSnapshot& snapshot)
 {
     QFile file(path);
     // The archive buffers itself.
@@ -90,7 +88,7 @@ bool ArchiveIsUnchanged(const QString& path, IPodcastArchiveOwner& owner, const 
         return false;
     try {
         CArchive ar(file, CArchive::compare);
-        WriteArchive(ar, owner, podcasts, keepHistory, written);
+        WriteArchive(ar, snapshot);
         ar.Close();
         return ar.IsSame();
     } catch (const CException&) {
@@ -100,15 +98,14 @@ bool ArchiveIsUnchanged(const QString& path, IPodcastArchiveOwner& owner, const 
 
 // A new file beside the old one, renamed over it only after a complete, flushed write: an
 // error in the middle (a full disk) leaves the previous archive as it was.
-CArchiveResult WriteArchiveFile(const QString& path, IPodcastArchiveOwner& owner,
-                                const std::vector<CPodcast*>& podcasts, BOOL keepHistory, size_t& written)
+CArchiveResult WriteArchiveFile(const QString& path, const CArchiveSnapshot& snapshot)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure(ARCHIVE_NOT_OPENED, path, file.errorString());
     try {
         CArchive ar(file, CArchive::store);
-        WriteArchive(ar, owner, podcasts, keepHistory, written);
+        WriteArchive(ar, snapshot);
         ar.Close();
         if (!file.commit())
             return Failure(ARCHIVE_FAILED, path, file.errorString());
@@ -120,6 +117,15 @@ CArchiveResult WriteArchiveFile(const QString& path, IPodcastArchiveOwner& owner
 
 } // namespace
 
+CArchiveFileStamp CArchiveFileStamp::Of(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {true, static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& owner)
 {
     QFile file(path);
@@ -128,31 +134,85 @@ CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& own
     // The archive buffers itself.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Failure(ARCHIVE_NOT_OPENED, path, file.errorString());
+    CArchiveResult result;
+    result.stamp = CArchiveFileStamp::Of(path);
     try {
         CArchive ar(file, CArchive::load);
         ReadArchive(ar, owner);
         ar.Close();
     } catch (const CException& e) {
-        return Failure(ARCHIVE_FAILED, path, QString::fromStdString(e.what()));
+        result.nStatus = ARCHIVE_FAILED;
+        result.strError = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
+    }
+    return result;
+}
+
+std::unique_ptr<CArchiveSnapshot> TakeArchiveSnapshot(IPodcastArchiveOwner& owner, BOOL keepPodcasts)
+{
+    auto snapshot = std::make_unique<CArchiveSnapshot>();
+    snapshot->bKeepPodcasts = keepPodcasts;
+    if (keepPodcasts) {
+        const std::vector<CPodcast*> podcasts = owner.GetArchivePodcasts();
+        snapshot->arrPodcasts.reserve(podcasts.size());
+        for (CPodcast* podcast : podcasts)
+            snapshot->arrPodcasts.push_back(TakePodcastSnapshot(*podcast));
+    }
+    const CHistoryMap& history = owner.GetArchiveHistory();
+    snapshot->arrHistory.reserve(history.size());
+    for (const auto& [key, item] : history)
+        if (item) // an empty slot would be a null object tag, which readers refuse
+            snapshot->arrHistory.emplace_back(key, *item);
+    return snapshot;
+}
+
+QString KeepArchiveAside(const QString& path, const QString& reason, bool bMove)
+{
+    const QString base = path + u'.' + reason + u'-'
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = n == 1 ? base : base + u'-' + QString::number(n);
+        if (QFileInfo::exists(aside))
+            continue;
+        // Neither replaces a file already at the new name.
+        if (bMove ? QFile::rename(path, aside) : QFile::copy(path, aside))
+            return aside;
     }
     return {};
+}
+
+CArchiveResult WriteArchiveSnapshot(const QString& path, const CArchiveSnapshot& snapshot,
+                                    const CArchiveFileStamp* expected)
+{
+    CArchiveResult result;
+    if (ArchiveIsUnchanged(path, snapshot)) {
+        result.stamp = CArchiveFileStamp::Of(path);
+        return result;
+    }
+    if (expected) {
+        const CArchiveFileStamp found = CArchiveFileStamp::Of(path);
+        if (found.bExists && !(found == *expected)) {
+            result.strKeptAside = KeepArchiveAside(path, QStringLiteral("replaced"), true);
+            if (result.strKeptAside.isEmpty())
+                return Failure(ARCHIVE_FAILED, path,
+                               QStringLiteral("changed by another program, and it could not be kept aside"));
+        }
+    }
+    const QString keptAside = result.strKeptAside;
+    result = WriteArchiveFile(path, snapshot);
+    result.strKeptAside = keptAside;
+    if (result.nStatus == ARCHIVE_OK)
+        result.stamp = CArchiveFileStamp::Of(path);
+    return result;
 }
 
 CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& owner)
 {
     const std::vector<CPodcast*> podcasts = owner.GetArchivePodcasts();
+    // No episode is stored in the middle of a transfer, and the owner may destroy the
+    // podcasts next: their transfers stop first.
+    for (CPodcast* podcast : podcasts)
+        podcast->CancelDownloads(*podcast->m_pEpisodes);
     // Asked once: the rule starts a new period when it answers FALSE.
     const BOOL keepHistory = owner.KeepHistory();
-    size_t written = 0; // podcasts whose records, and so their download stop, went through
-    CArchiveResult result;
-    if (!ArchiveIsUnchanged(path, owner, podcasts, keepHistory, written)) {
-        written = 0;
-        result = WriteArchiveFile(path, owner, podcasts, keepHistory, written);
-    }
-
-    // The owner destroys the podcasts after the save, and a podcast must not go with its
-    // transfers still running: stop those that the write did not reach.
-    for (size_t i = written; i < podcasts.size(); ++i)
-        podcasts[i]->CancelDownloads(*podcasts[i]->m_pEpisodes);
-    return result;
+    return WriteArchiveSnapshot(path, *TakeArchiveSnapshot(owner, keepHistory));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CPodcast;
+struct CArchiveSnapshot;
 
 // The archive's name; it lives in the download root (download/downloadfolder.h).
 inline constexpr const char* PODCAST_ARCHIVE_FILE = "podcast.dat";
@@ -40,9 +41,24 @@ enum ArchiveStatus {
                             // saving leaves the previous file as it was
 };
 
+// The archive file as this process last read or wrote it. Another program that replaces
+// the file (a restore, a sync tool) or changes it in place gives it another stamp.
+struct CArchiveFileStamp {
+    bool bExists = false;
+    quint64 nDevice = 0;
+    quint64 nInode = 0;
+    qint64 nSize = 0;
+    qint64 nModified = 0; // nanoseconds
+    static CArchiveFileStamp Of(const QString& path);
+    friend bool operator==(const CArchiveFileStamp&, const CArchiveFileStamp&) = default;
+};
+
 struct CArchiveResult {
     ArchiveStatus nStatus = ARCHIVE_OK;
-    QString strError; // what went wrong, for tools; the system itself reports nothing
+    QString strError; // what went wrong
+    CArchiveFileStamp stamp; // the file as the load read it or the save left it
+    // A save: where the file it found, which was not the one this process knew, was kept.
+    QString strKeptAside;
 };
 
 // Reads the archive at path into owner. Podcasts are appended one by one as each is read
@@ -50,6 +66,22 @@ struct CArchiveResult {
 CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& owner);
 
 // Writes owner's podcasts and history to path (version 2). The new contents replace the old
-// file only after a complete, flushed write. Every podcast's downloads are stopped on return,
-// whatever the outcome, so the owner may destroy the podcasts next.
+// file only after a complete, flushed write. Every podcast's downloads are stopped first,
+// so the owner may destroy the podcasts next.
 CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& owner);
+
+// What a save of owner writes, taken on the thread that owns the records. keepPodcasts FALSE
+// stores none of them (the history retention ran out).
+std::unique_ptr<CArchiveSnapshot> TakeArchiveSnapshot(IPodcastArchiveOwner& owner, BOOL keepPodcasts);
+
+// Writes snapshot to path, unless the file holds exactly that already; any thread. With
+// expected, a file at path that is not the one described (another program replaced or
+// changed it since this process last read or wrote it) is first kept aside under a name
+// that says so (CArchiveResult::strKeptAside), so that nothing of it is lost.
+CArchiveResult WriteArchiveSnapshot(const QString& path, const CArchiveSnapshot& snapshot,
+                                    const CArchiveFileStamp* expected = nullptr);
+
+// Moves (bMove) or copies the file at path to a free name beside it that ends in the reason
+// and the local time ("podcast.dat.damaged-20270101-165012"); the new name, empty when that
+// failed.
+QString KeepArchiveAside(const QString& path, const QString& reason, bool bMove);

@@ -1,5 +1,7 @@
 // Archive form of the records: the field order and encodings of "podcast.dat".
 #include "framework/core/archive.h"
+#include "store/archiveextension.h"
+#include "store/archivesnapshot.h"
 #include "store/episode.h"
 #include "store/historyitem.h"
 #include "store/localpaths.h"
@@ -10,14 +12,7 @@
 void CPodcast::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << m_strTitle << m_strDescription << m_strUrl << m_strServer << m_strFolder << m_nStatus
-           << m_timePublished;
-        // Stop the transfers before their episodes are written, so that no episode is stored
-        // in the middle of one: a stopped transfer leaves status 0, a finished one 3 or 4.
-        CancelDownloads(*m_pEpisodes);
-        ar << static_cast<quint32>(m_pEpisodes->size());
-        for (CEpisode* episode : *m_pEpisodes)
-            episode->Serialize(ar);
+        WritePodcastRecord(ar, TakePodcastSnapshot(*this));
         return;
     }
     ar >> m_strTitle >> m_strDescription >> m_strUrl >> m_strServer >> m_strFolder >> m_nStatus
@@ -34,9 +29,7 @@ void CPodcast::Serialize(CArchive& ar)
 void CEpisode::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << m_strTitle << m_strDescription << m_strFileName << m_strExtension << m_strUrl
-           << m_nKind.load() << m_strReserved << m_nSize.load() << m_nStatus.load() << m_strLocalPath
-           << m_strDuration.Get() << m_nResult.load() << m_strSummary << m_timePublished;
+        WriteEpisodeRecord(ar, TakeEpisodeSnapshot(*this));
         return;
     }
     qint32 kind = 0;
@@ -60,6 +53,45 @@ void CEpisode::Serialize(CArchive& ar)
     // A stored path stays as it is, even one that an older archive gave two episodes; the
     // registry keeps new episodes off it, and a download of either moves that one aside.
     GetLocalPaths().Register(this, m_strLocalPath);
+}
+
+CEpisodeSnapshot TakeEpisodeSnapshot(const CEpisode& episode)
+{
+    CEpisodeSnapshot snapshot{episode.m_strTitle,  episode.m_strDescription, episode.m_strFileName,
+                              episode.m_strExtension, episode.m_strUrl,       episode.m_nKind.load(),
+                              episode.m_strReserved,  episode.m_nSize.load(), episode.m_nStatus.load(),
+                              episode.m_strLocalPath, episode.m_strDuration.Get(), episode.m_nResult.load(),
+                              episode.m_strSummary,   episode.m_timePublished, {}};
+    TakeArchiveProperties(episode, EpisodeArchiveProperties(), snapshot.arrProperties);
+    return snapshot;
+}
+
+CPodcastSnapshot TakePodcastSnapshot(CPodcast& podcast)
+{
+    CPodcastSnapshot snapshot{podcast.m_strTitle, podcast.m_strDescription, podcast.m_strUrl, podcast.m_strServer,
+                              podcast.m_strFolder, podcast.m_nStatus, podcast.m_timePublished, {}, {}};
+    TakeArchiveProperties(podcast, PodcastArchiveProperties(), snapshot.arrProperties);
+    CSingleLock lock(podcast.m_lock);
+    snapshot.arrEpisodes.reserve(podcast.m_pEpisodes->size());
+    for (const CEpisode* episode : *podcast.m_pEpisodes)
+        snapshot.arrEpisodes.push_back(TakeEpisodeSnapshot(*episode));
+    return snapshot;
+}
+
+void WritePodcastRecord(CArchive& ar, const CPodcastSnapshot& podcast)
+{
+    ar << podcast.strTitle << podcast.strDescription << podcast.strUrl << podcast.strServer << podcast.strFolder
+       << podcast.nStatus << podcast.timePublished;
+    ar << static_cast<quint32>(podcast.arrEpisodes.size());
+    for (const CEpisodeSnapshot& episode : podcast.arrEpisodes)
+        WriteEpisodeRecord(ar, episode);
+}
+
+void WriteEpisodeRecord(CArchive& ar, const CEpisodeSnapshot& episode)
+{
+    ar << episode.strTitle << episode.strDescription << episode.strFileName << episode.strExtension << episode.strUrl
+       << episode.nKind << episode.strReserved << episode.nSize << episode.nStatus << episode.strLocalPath
+       << episode.strDuration << episode.nResult << episode.strSummary << episode.timePublished;
 }
 
 void CHistoryItem::Serialize(CArchive& ar)

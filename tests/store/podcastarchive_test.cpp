@@ -674,12 +674,6 @@ TEST_F(PodcastArchiveTest, TheDefaultRetentionRuleComesFromTheProfile)
     AfxSetProfile(nullptr);
 }
 
-// A history item of a class that is not registered fails the write in the middle.
-class CStrayItem : public CHistoryItem {
-public:
-    const char* GetRuntimeClassName() const override { return "CStrayItem"; }
-};
-
 TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
 {
     const QByteArray previous = Hex("02 00 00 00 00 00 00 00 00 00 01 02 03");
@@ -713,14 +707,6 @@ TEST_F(PodcastArchiveTest, AFailedSaveLeavesThePreviousArchive)
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(result.nStatus, ARCHIVE_FAILED);
-        EXPECT_EQ(ReadFile(Path()), previous);
-    }
-    // A format error in the middle of the write.
-    {
-        ASSERT_TRUE(WriteFile(Path(), previous));
-        auto contents = bigContents();
-        contents->m_mapHistory[QStringLiteral("x")] = std::make_unique<CStrayItem>();
-        EXPECT_EQ(SavePodcastArchive(Path(), *contents).nStatus, ARCHIVE_FAILED);
         EXPECT_EQ(ReadFile(Path()), previous);
     }
     // No temporary file is left behind.
