@@ -48,6 +48,10 @@ constexpr UINT WM_CONVERT_ERROR = WM_USER + 5002;           // 0x178A
 // of a text naming what failed and why (valid during the call), lParam 0. The host shows it
 // where the user sees it.
 constexpr UINT WM_HOST_SHOW_FAILURE = WM_USER + 5003;       // 0x178B
+// To the podcast list: something the archive keeps changed (see store/archivesaver.h).
+constexpr UINT WM_PODCAST_ARCHIVE_CHANGED = WM_USER + 5004; // 0x178C
+// To the podcast list: a save ended; lParam a heap CArchiveResult the receiver owns.
+constexpr UINT WM_PODCAST_ARCHIVE_SAVED = WM_USER + 5005;   // 0x178D
 
 // Columns named by WM_PODCAST_EPISODE_CHANGED.
 constexpr int EPISODE_COLUMN_STATUS = 0;

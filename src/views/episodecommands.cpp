@@ -21,6 +21,7 @@
 #include "host/gui/meditordialog.h"
 #include "host/gui/soundeditordlg.h"
 #include "panel/playtarget.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -160,6 +161,7 @@ void CEpisodeList::DownloadSelected()
     Invalidate(TRUE);
     m_pShownPodcast->StartDownloads(episodes);
     NotifyCommandsChanged();
+    NoteArchiveChanged(); // the queued episodes continue after a restart
 }
 
 void CEpisodeList::CancelSelected()
@@ -168,6 +170,7 @@ void CEpisodeList::CancelSelected()
         return;
     m_pShownPodcast->CancelDownloads(GetSelectedEpisodes());
     NotifyCommandsChanged();
+    NoteArchiveChanged();
 }
 
 bool CEpisodeList::CanDownloadSelected() const
@@ -331,6 +334,7 @@ void CEpisodeList::OnPodcastRemove()
         DeleteItem(nRow);
     }
     pPodcast->DeleteEpisodes(removed, bDeleteFiles);
+    NoteArchiveChanged();
     if (GetItemCount() == 0 && m_wndEmpty.GetSafeHwnd())
         m_wndEmpty.ShowWindow(SW_SHOW);
     SetRedraw(TRUE);

@@ -13,6 +13,8 @@
 #include "framework/ui/menu.h"
 #include "host/globalfunc.h"
 #include "panel/panelglobals.h"
+#include "store/archivesaver.h"
+#include "store/archivesnapshot.h"
 #include "store/episode.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -22,7 +24,9 @@
 #include "views/mirroredframes.h"
 
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -34,7 +38,15 @@ constexpr UINT IDB_FAILED = 11516;
 constexpr UINT IDB_FETCHING = 11518;
 constexpr UINT IDR_MENU_SELECTED = 11570;
 constexpr UINT IDR_MENU_NONE = 11571;
+constexpr UINT IDS_ARCHIVE_NOT_SAVED = 11700;
+constexpr UINT IDS_ARCHIVE_REPLACED = 11701;
+constexpr UINT IDS_ARCHIVE_DAMAGED = 11702;
 constexpr int ICON_FRAMES = 4;
+
+// How long after the first of a run of changes the archive is saved: long enough that a
+// burst (a check of every podcast, a batch of downloads ending) gives one save, short enough
+// that a process that is killed loses only seconds.
+constexpr int nArchiveSaveDelayMs = 2000;
 
 // Cell texts start this far right of the column's left edge.
 constexpr int nCellTextIndent = 5;
@@ -90,6 +102,8 @@ void NoteFetchStateChanged(const CPodcast* podcast)
 
 BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_MESSAGE(WM_PODCAST_FETCHED, OnPodcastFetchedMessage)
+    ON_MESSAGE(WM_PODCAST_ARCHIVE_CHANGED, OnArchiveChangedMessage)
+    ON_MESSAGE(WM_PODCAST_ARCHIVE_SAVED, OnArchiveSavedMessage)
     ON_NOTIFY(HDN_ITEMCLICK, 0, OnHeaderClick)
     ON_COMMAND(ID_PODCAST_REMOVE, OnPodcastRemove)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
@@ -125,16 +139,91 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     // Fetch threads post their results here from now on.
     g_hPodcastListWnd = GetSafeHwnd();
-    LoadPodcastArchive(PodcastArchivePath(), *this);
+    LoadArchive();
     // Partial downloads left by a process that died: those no known episode can resume go.
     RemoveStalePartialDownloads(GetPodcasts());
     return 0;
 }
 
+void CPodcastList::LoadArchive()
+{
+    const QString path = PodcastArchivePath();
+    const CArchiveResult loaded = LoadPodcastArchive(path, *this);
+    if (loaded.nStatus == ARCHIVE_FAILED) {
+        // What could not be read must not be lost with the next save: a copy is kept.
+        const QString aside = KeepArchiveAside(path, QStringLiteral("damaged"), false);
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_DAMAGED).arg(loaded.strError, aside));
+    }
+    m_pSaver = std::make_unique<CArchiveSaver>(path, loaded.stamp, GetSafeHwnd(), WM_PODCAST_ARCHIVE_SAVED);
+    m_pSaveTimer = std::make_unique<QTimer>();
+    m_pSaveTimer->setSingleShot(true);
+    QObject::connect(m_pSaveTimer.get(), &QTimer::timeout, [this] { SaveArchiveSoon(); });
+    SetArchiveChangeHandler(
+        [](void* context) {
+            // Any thread: one message in flight is enough, the timer gathers the rest.
+            auto* list = static_cast<CPodcastList*>(context);
+            if (!list->m_bChangeNotePosted.exchange(true))
+                ::PostMessage(list->GetSafeHwnd(), WM_PODCAST_ARCHIVE_CHANGED, 0, 0);
+        },
+        this);
+}
+
+LRESULT CPodcastList::OnArchiveChangedMessage(WPARAM, LPARAM)
+{
+    m_bChangeNotePosted = false;
+    if (m_pSaveTimer && !m_pSaveTimer->isActive())
+        m_pSaveTimer->start(nArchiveSaveDelayMs);
+    return 0;
+}
+
+void CPodcastList::SaveArchiveSoon()
+{
+    // The history retention is decided at the last save only: a save while running that
+    // dropped the podcasts would be undone by the next one.
+    if (m_pSaver)
+        m_pSaver->Queue(TakeArchiveSnapshot(*this, TRUE));
+}
+
+LRESULT CPodcastList::OnArchiveSavedMessage(WPARAM, LPARAM lParam)
+{
+    const std::unique_ptr<CArchiveResult> result(reinterpret_cast<CArchiveResult*>(lParam));
+    if (!result->strKeptAside.isEmpty())
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_REPLACED).arg(result->strKeptAside));
+    if (result->nStatus != ARCHIVE_OK)
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_NOT_SAVED).arg(result->strError));
+    return 0;
+}
+
+void CPodcastList::SaveArchiveAtExit()
+{
+    SetArchiveChangeHandler(nullptr, nullptr);
+    m_pSaveTimer.reset();
+    if (!m_pSaver)
+        return;
+    // No episode is stored in the middle of a transfer, and the podcasts go next.
+    const std::vector<CPodcast*> podcasts = GetPodcasts();
+    for (CPodcast* podcast : podcasts)
+        podcast->CancelDownloads(*podcast->m_pEpisodes);
+    // Asked once: the rule starts a new period when it answers FALSE.
+    const BOOL keepPodcasts = KeepHistory();
+    const CArchiveResult result = m_pSaver->SaveNow(TakeArchiveSnapshot(*this, keepPodcasts));
+    m_pSaver.reset();
+    if (!result.strKeptAside.isEmpty())
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_REPLACED).arg(result.strKeptAside));
+    if (result.nStatus != ARCHIVE_OK)
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_NOT_SAVED).arg(result.strError));
+}
+
+void CPodcastList::ReportArchiveProblem(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    QString shown = text;
+    ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&shown), 0);
+}
+
 void CPodcastList::OnDestroy()
 {
-    // The save stops every podcast's downloads before the podcasts go.
-    SavePodcastArchive(PodcastArchivePath(), *this);
+    SaveArchiveAtExit();
     if (g_hPodcastListWnd.load() == GetSafeHwnd())
         g_hPodcastListWnd = 0;
 
@@ -206,6 +295,10 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
         SetItemData(row, reinterpret_cast<DWORD_PTR>(pPodcast));
     }
     SetItemText(row, PODCAST_COLUMN_STATE, FetchStateText(*pPodcast));
+    // A merge, a moved feed, a history entry: worth a save (rows of the archive being loaded
+    // and rows a sort puts back change nothing).
+    if (!bSorting)
+        NoteArchiveChanged();
 
     if (pPodcast->m_nStatus != FETCH_OK) {
         // A failed fetch leaves the texts as they are; a row made anew (from the archive, or
@@ -272,6 +365,7 @@ void CPodcastList::AddPodcastRow(CPodcast* pPodcast)
     SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnsureVisible(row, FALSE);
+    NoteArchiveChanged();
 }
 
 void CPodcastList::UpdateAll()
@@ -394,6 +488,7 @@ void CPodcastList::OnPodcastRemove()
         podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
         DestroyPodcast(podcast);
     }
+    NoteArchiveChanged();
 }
 
 void CPodcastList::OnPodcastDescription()
@@ -416,6 +511,7 @@ void CPodcastList::OnPodcastHistory()
     CPodcastHistoryDlg dlg(this);
     dlg.m_pHistory = &m_mapHistory;
     dlg.DoModal();
+    NoteArchiveChanged(); // entries may have been removed
 }
 
 void CPodcastList::DestroyPodcast(CPodcast* pPodcast)

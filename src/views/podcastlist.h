@@ -11,11 +11,14 @@
 #include "store/historyitem.h"
 #include "store/podcastarchive.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+class CArchiveSaver;
 class CPodcast;
 class CDC;
+class QTimer;
 
 // WM_NOTIFY code the podcast list sends its parent right before it destroys one of its
 // podcasts (an NMLISTVIEW with iItem -1 and lParam the podcast), so that nothing keeps a
@@ -88,6 +91,8 @@ protected:
 
     void OnHeaderClick(NMHDR* pNMHDR, LRESULT* pResult);
     LRESULT OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnArchiveChangedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnArchiveSavedMessage(WPARAM wParam, LPARAM lParam);
     void OnPodcastRemove();
     void OnPodcastOpen();
     void OnUpdatePodcastOpen(CCmdUI* pCmdUI);
@@ -119,5 +124,16 @@ private:
     // The episode list shows the focused row's podcast (none without a focused row).
     void ShowFocusedPodcast();
 
+    // The archive: loaded at creation, then saved soon after each change (a snapshot taken
+    // here, written by the saver's thread) and once more at destruction.
+    void LoadArchive();
+    void SaveArchiveSoon();
+    void SaveArchiveAtExit();
+    // Tells the user about the archive where failures are shown, and on stderr.
+    void ReportArchiveProblem(const QString& text);
+
     BOOL m_bLeaveRecordsToProcessEnd = FALSE;
+    std::unique_ptr<CArchiveSaver> m_pSaver;
+    std::unique_ptr<QTimer> m_pSaveTimer;
+    std::atomic<bool> m_bChangeNotePosted{false};
 };
