@@ -5,17 +5,25 @@
 //   bench_archivesave save FILE
 //       loads FILE, changes one episode so the save must write, and prints the time of
 //       SavePodcastArchive in milliseconds
+//   bench_archivesave stall FILE
+//       loads FILE, changes one episode and saves it as the running panel does (a snapshot
+//       taken on the event loop's thread in slices, written by the saver's thread) while a 1 ms timer
+//       ticks on that loop; prints the event loop's longest stall and the time until the
+//       new file was in place, in milliseconds
 //   bench_archivesave write FILE
 //       the reference: prints the time of writing FILE's bytes into a new file with one
 //       write() and fdatasync() in milliseconds
 // Each measurement runs in a process of its own, so none profits from another's heap.
 #include "store/archivecontents.h"
+#include "store/archivesaver.h"
+#include "store/archivesnapshot.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -99,6 +107,63 @@ int Save(const QString& file)
     return 0;
 }
 
+int Stall(const QString& file)
+{
+    CArchiveContents contents;
+    const CArchiveResult loaded = LoadPodcastArchive(file, contents);
+    if (loaded.nStatus != ARCHIVE_OK || contents.m_arrPodcasts.empty())
+        return 1;
+    CEpisode* changed = contents.m_arrPodcasts.back()->m_pEpisodes->back();
+    CArchiveSaver saver(file, loaded.stamp, 0, 0);
+
+    // Three saves in a row, as a running panel makes them: the first one and the later ones
+    // find the heap in different states.
+    constexpr int kSaves = 3;
+    CArchiveFileStamp stamp = loaded.stamp;
+    Clock::time_point last = Clock::now();
+    Clock::time_point queued{};
+    double longest[kSaves] = {};
+    double written[kSaves] = {};
+    int save = 0;
+    int ticks = 0;
+    // The podcast list's slice of work per turn of its event loop.
+    constexpr int kSliceMs = 8;
+    std::unique_ptr<CArchiveSnapshotBuilder> builder;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // From the start of one tick to the start of the next: the snapshot's tick counts.
+        const Clock::time_point now = Clock::now();
+        if (queued != Clock::time_point{})
+            longest[save] = std::max(longest[save], Ms(now - last));
+        last = now;
+        if (queued == Clock::time_point{} && ++ticks % 50 == 0) {
+            changed->m_nStatus = changed->m_nStatus == EPISODE_NONE ? EPISODE_FAILED : EPISODE_NONE;
+            queued = Clock::now();
+            builder = std::make_unique<CArchiveSnapshotBuilder>(contents, TRUE);
+        }
+        if (builder) {
+            if (builder->Continue(kSliceMs)) {
+                saver.Queue(builder->Take());
+                builder.reset();
+            }
+        } else if (queued != Clock::time_point{}) {
+            if (const CArchiveFileStamp found = CArchiveFileStamp::Of(file); !(found == stamp)) {
+                written[save] = Ms(now - queued);
+                stamp = found;
+                queued = {};
+                if (++save == kSaves)
+                    QCoreApplication::quit();
+            }
+        }
+    });
+    timer.start(1);
+    QCoreApplication::exec();
+    for (int i = 0; i < kSaves; ++i)
+        std::printf("%s%.1f %.1f", i ? " " : "", longest[i], written[i]);
+    std::printf("\n");
+    return 0;
+}
+
 int Write(const QString& file)
 {
     QFile in(file);
@@ -135,8 +200,10 @@ int main(int argc, char** argv)
         return Make(args[2], args.size() > 3 ? args[3].toInt() : 200, args.size() > 4 ? args[4].toInt() : 500);
     if (args.size() == 3 && args[1] == "save")
         return Save(args[2]);
+    if (args.size() == 3 && args[1] == "stall")
+        return Stall(args[2]);
     if (args.size() == 3 && args[1] == "write")
         return Write(args[2]);
-    std::fprintf(stderr, "usage: bench_archivesave make HOME [PODCASTS] [EPISODES] | save FILE | write FILE\n");
+    std::fprintf(stderr, "usage: bench_archivesave make HOME [PODCASTS] [EPISODES] | save FILE | stall FILE | write FILE\n");
     return 2;
 }

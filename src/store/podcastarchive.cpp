@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <chrono>
+#include <limits>
 #include <sys/stat.h>
 #include <vector>
 
@@ -147,22 +149,48 @@ CArchiveResult LoadPodcastArchive(const QString& path, IPodcastArchiveOwner& own
     return result;
 }
 
-std::unique_ptr<CArchiveSnapshot> TakeArchiveSnapshot(IPodcastArchiveOwner& owner, BOOL keepPodcasts)
+CArchiveSnapshotBuilder::CArchiveSnapshotBuilder(IPodcastArchiveOwner& owner, BOOL keepPodcasts)
+    : m_owner(owner), m_pSnapshot(std::make_unique<CArchiveSnapshot>())
 {
-    auto snapshot = std::make_unique<CArchiveSnapshot>();
-    snapshot->bKeepPodcasts = keepPodcasts;
-    if (keepPodcasts) {
-        const std::vector<CPodcast*> podcasts = owner.GetArchivePodcasts();
-        snapshot->arrPodcasts.reserve(podcasts.size());
-        for (CPodcast* podcast : podcasts)
-            snapshot->arrPodcasts.push_back(TakePodcastSnapshot(*podcast));
+    m_pSnapshot->bKeepPodcasts = keepPodcasts;
+    if (keepPodcasts)
+        m_arrPodcasts = owner.GetArchivePodcasts();
+    m_pSnapshot->arrPodcasts.reserve(m_arrPodcasts.size());
+}
+
+CArchiveSnapshotBuilder::~CArchiveSnapshotBuilder() = default;
+
+bool CArchiveSnapshotBuilder::Continue(int budgetMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    while (m_nNext < m_arrPodcasts.size()) {
+        if (CPodcast* podcast = m_arrPodcasts[m_nNext++])
+            m_pSnapshot->arrPodcasts.push_back(TakePodcastSnapshot(*podcast));
+        if (std::chrono::steady_clock::now() >= end && m_nNext < m_arrPodcasts.size())
+            return false;
     }
-    const CHistoryMap& history = owner.GetArchiveHistory();
-    snapshot->arrHistory.reserve(history.size());
+    const CHistoryMap& history = m_owner.GetArchiveHistory();
+    m_pSnapshot->arrHistory.reserve(history.size());
     for (const auto& [key, item] : history)
         if (item) // an empty slot would be a null object tag, which readers refuse
-            snapshot->arrHistory.emplace_back(key, *item);
-    return snapshot;
+            m_pSnapshot->arrHistory.emplace_back(key, *item);
+    return true;
+}
+
+void CArchiveSnapshotBuilder::Forget(const CPodcast* podcast)
+{
+    for (size_t i = m_nNext; i < m_arrPodcasts.size(); ++i)
+        if (m_arrPodcasts[i] == podcast)
+            m_arrPodcasts[i] = nullptr;
+}
+
+std::unique_ptr<CArchiveSnapshot> CArchiveSnapshotBuilder::Take() { return std::move(m_pSnapshot); }
+
+std::unique_ptr<CArchiveSnapshot> TakeArchiveSnapshot(IPodcastArchiveOwner& owner, BOOL keepPodcasts)
+{
+    CArchiveSnapshotBuilder builder(owner, keepPodcasts);
+    builder.Continue(std::numeric_limits<int>::max() / 2);
+    return builder.Take();
 }
 
 QString KeepArchiveAside(const QString& path, const QString& reason, bool bMove)

@@ -74,6 +74,28 @@ CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& own
 // stores none of them (the history retention ran out).
 std::unique_ptr<CArchiveSnapshot> TakeArchiveSnapshot(IPodcastArchiveOwner& owner, BOOL keepPodcasts);
 
+// The same, taken a few podcasts at a time, so that a thread that owns a large library and
+// has events to handle (the UI thread) never stops for long: a copy of 100,000 episodes
+// takes some 60 ms, most of it in reading the texts' shared headers. Each podcast is copied
+// whole; one that changes after it was copied has noted its change and is saved again.
+class CArchiveSnapshotBuilder {
+public:
+    CArchiveSnapshotBuilder(IPodcastArchiveOwner& owner, BOOL keepPodcasts);
+    ~CArchiveSnapshotBuilder();
+    // Copies podcasts for about budgetMs (at least one); TRUE once all are copied, the
+    // history too.
+    bool Continue(int budgetMs);
+    // A podcast that goes before it was copied is left out.
+    void Forget(const CPodcast* podcast);
+    std::unique_ptr<CArchiveSnapshot> Take();
+
+private:
+    IPodcastArchiveOwner& m_owner;
+    std::unique_ptr<CArchiveSnapshot> m_pSnapshot;
+    std::vector<CPodcast*> m_arrPodcasts;
+    size_t m_nNext = 0;
+};
+
 // Writes snapshot to path, unless the file holds exactly that already; any thread. With
 // expected, a file at path that is not the one described (another program replaced or
 // changed it since this process last read or wrote it) is first kept aside under a name

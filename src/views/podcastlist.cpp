@@ -47,6 +47,8 @@ constexpr int ICON_FRAMES = 4;
 // burst (a check of every podcast, a batch of downloads ending) gives one save, short enough
 // that a process that is killed loses only seconds.
 constexpr int nArchiveSaveDelayMs = 2000;
+// The UI thread's work per turn of the event loop while it copies the records for a save.
+constexpr int nSnapshotSliceMs = 8;
 
 // Cell texts start this far right of the column's left edge.
 constexpr int nCellTextIndent = 5;
@@ -158,6 +160,9 @@ void CPodcastList::LoadArchive()
     m_pSaveTimer = std::make_unique<QTimer>();
     m_pSaveTimer->setSingleShot(true);
     QObject::connect(m_pSaveTimer.get(), &QTimer::timeout, [this] { SaveArchiveSoon(); });
+    m_pSnapshotTimer = std::make_unique<QTimer>();
+    m_pSnapshotTimer->setSingleShot(true);
+    QObject::connect(m_pSnapshotTimer.get(), &QTimer::timeout, [this] { ContinueSnapshot(); });
     SetArchiveChangeHandler(
         [](void* context) {
             // Any thread: one message in flight is enough, the timer gathers the rest.
@@ -178,10 +183,32 @@ LRESULT CPodcastList::OnArchiveChangedMessage(WPARAM, LPARAM)
 
 void CPodcastList::SaveArchiveSoon()
 {
+    if (!m_pSaver)
+        return;
+    if (m_pSnapshot) {
+        m_bSnapshotAgain = true;
+        return;
+    }
     // The history retention is decided at the last save only: a save while running that
     // dropped the podcasts would be undone by the next one.
-    if (m_pSaver)
-        m_pSaver->Queue(TakeArchiveSnapshot(*this, TRUE));
+    m_pSnapshot = std::make_unique<CArchiveSnapshotBuilder>(*this, TRUE);
+    ContinueSnapshot();
+}
+
+void CPodcastList::ContinueSnapshot()
+{
+    if (!m_pSnapshot)
+        return;
+    if (!m_pSnapshot->Continue(nSnapshotSliceMs)) {
+        m_pSnapshotTimer->start(0); // the rest after the events that wait
+        return;
+    }
+    m_pSaver->Queue(m_pSnapshot->Take());
+    m_pSnapshot.reset();
+    if (m_bSnapshotAgain) {
+        m_bSnapshotAgain = false;
+        m_pSaveTimer->start(nArchiveSaveDelayMs);
+    }
 }
 
 LRESULT CPodcastList::OnArchiveSavedMessage(WPARAM, LPARAM lParam)
@@ -198,6 +225,8 @@ void CPodcastList::SaveArchiveAtExit()
 {
     SetArchiveChangeHandler(nullptr, nullptr);
     m_pSaveTimer.reset();
+    m_pSnapshotTimer.reset();
+    m_pSnapshot.reset();
     if (!m_pSaver)
         return;
     // No episode is stored in the middle of a transfer, and the podcasts go next.
@@ -532,6 +561,8 @@ void CPodcastList::LeaveToProcessEnd(CPodcast* pPodcast)
 
 void CPodcastList::DetachPodcast(CPodcast* pPodcast)
 {
+    if (m_pSnapshot)
+        m_pSnapshot->Forget(pPodcast);
     // The episode list never keeps rows of a podcast that goes.
     if (EpisodeListReady() && g_pShownPodcast.load() == pPodcast)
         g_pEpisodeList->ShowPodcast(nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CArchiveSaver;
+class CArchiveSnapshotBuilder;
 class CPodcast;
 class CDC;
 class QTimer;
@@ -128,6 +129,7 @@ private:
     // here, written by the saver's thread) and once more at destruction.
     void LoadArchive();
     void SaveArchiveSoon();
+    void ContinueSnapshot();
     void SaveArchiveAtExit();
     // Tells the user about the archive where failures are shown, and on stderr.
     void ReportArchiveProblem(const QString& text);
@@ -135,5 +137,9 @@ private:
     BOOL m_bLeaveRecordsToProcessEnd = FALSE;
     std::unique_ptr<CArchiveSaver> m_pSaver;
     std::unique_ptr<QTimer> m_pSaveTimer;
+    // A snapshot being taken a few podcasts per turn of the event loop.
+    std::unique_ptr<CArchiveSnapshotBuilder> m_pSnapshot;
+    std::unique_ptr<QTimer> m_pSnapshotTimer;
+    bool m_bSnapshotAgain = false; // a change came while the snapshot was being taken
     std::atomic<bool> m_bChangeNotePosted{false};
 };

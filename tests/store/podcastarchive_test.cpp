@@ -2,6 +2,7 @@
 // error, download stops before episodes are written, and saves that fail safely.
 #include "framework/core/profile.h"
 #include "store/archivecontents.h"
+#include "store/archivesnapshot.h"
 #include "store/archivejson.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -731,3 +732,38 @@ TEST_F(PodcastArchiveTest, AReadOnlyFolderKeepsThePreviousArchive)
 }
 
 } // namespace
+
+// A snapshot taken a podcast at a time writes what one taken at once does, and a podcast
+// that goes before it was copied is left out.
+TEST_F(PodcastArchiveTest, ASnapshotTakenInSlicesWritesWhatOneTakenAtOnceDoes)
+{
+    CArchiveContents contents;
+    for (int i = 0; i < 4; ++i)
+        contents.m_arrPodcasts.push_back(MakePodcast(i, 3));
+    AddHistory(contents, QStringLiteral("http://a/feed"));
+    const QString whole = Path(QStringLiteral("whole.dat"));
+    const QString sliced = Path(QStringLiteral("sliced.dat"));
+    ASSERT_EQ(WriteArchiveSnapshot(whole, *TakeArchiveSnapshot(contents, TRUE)).nStatus, ARCHIVE_OK);
+
+    CArchiveSnapshotBuilder builder(contents, TRUE);
+    int slices = 1;
+    while (!builder.Continue(0))
+        ++slices;
+    EXPECT_EQ(slices, 4); // one podcast per slice when there is no time to spare
+    ASSERT_EQ(WriteArchiveSnapshot(sliced, *builder.Take()).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(sliced), ReadFile(whole));
+
+    CArchiveSnapshotBuilder forgetting(contents, TRUE);
+    EXPECT_FALSE(forgetting.Continue(0));
+    forgetting.Forget(contents.m_arrPodcasts[0].get()); // copied already: stays
+    forgetting.Forget(contents.m_arrPodcasts[2].get());
+    while (!forgetting.Continue(0)) {
+    }
+    ASSERT_EQ(WriteArchiveSnapshot(sliced, *forgetting.Take()).nStatus, ARCHIVE_OK);
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(sliced, loaded).nStatus, ARCHIVE_OK);
+    ASSERT_EQ(loaded.m_arrPodcasts.size(), 3u);
+    EXPECT_EQ(loaded.m_arrPodcasts[1]->m_strUrl, contents.m_arrPodcasts[1]->m_strUrl);
+    EXPECT_EQ(loaded.m_arrPodcasts[2]->m_strUrl, contents.m_arrPodcasts[3]->m_strUrl);
+    EXPECT_EQ(loaded.m_mapHistory.size(), 1u);
+}
