@@ -104,7 +104,7 @@ void WaitForDemo(const QString& url, int nLimitMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!DemoIsDownloaded(url) && timer.elapsed() < nLimitMs)
+    while (!DemoIsDownloaded(url) && !TerminationSignalled() && timer.elapsed() < nLimitMs)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
