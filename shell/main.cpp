@@ -25,6 +25,7 @@
 
 #include "host/globalfunc.h"
 #include "panel/panelglobals.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -214,6 +215,10 @@ int RunWindow(const CShellOptions& options, QApplication& app)
         }
     }
     AfxSetProfile(nullptr);
+    // The panel saved the archive as it went; when that save failed, the run's changes are
+    // not on disk, which the caller learns from the status.
+    if (result == 0 && PodcastArchiveSaveFailed())
+        result = 1;
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "framework/ui/menu.h"
 #include "host/globalfunc.h"
 #include "panel/panelglobals.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -133,8 +134,9 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 void CPodcastList::OnDestroy()
 {
-    // The save stops every podcast's downloads before the podcasts go.
-    SavePodcastArchive(PodcastArchivePath(), *this);
+    // The save stops every podcast's downloads before the podcasts go. The host reads its
+    // outcome for the exit status.
+    SetPodcastArchiveSaveFailed(SavePodcastArchive(PodcastArchivePath(), *this).nStatus != ARCHIVE_OK);
     if (g_hPodcastListWnd.load() == GetSafeHwnd())
         g_hPodcastListWnd = 0;
 

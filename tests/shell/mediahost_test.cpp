@@ -175,6 +175,19 @@ TEST_F(MediahostTest, ANormalStartKeepsTheTerminalQuiet)
     EXPECT_EQ(run.strOutput, QString());
 }
 
+// When the save at the end of a run fails, the run's changes are not on disk: the status
+// says so. Here podcast.dat points into a folder that does not exist, which stops root too.
+TEST_F(MediahostTest, ARunWhoseLastSaveFailsEndsWithAnError)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(PodcastArchivePath()).path()));
+    ASSERT_TRUE(QFile::link(m_home.filePath(QStringLiteral("missing/podcast.dat")), PodcastArchivePath()));
+    const CRunResult run =
+        RunMediahost(m_home.path(), {QStringLiteral("--screenshot"), m_home.filePath(QStringLiteral("shot.png"))});
+    EXPECT_EQ(run.nExitCode, 1) << run.strError.toStdString();
+    EXPECT_TRUE(QFileInfo(m_home.filePath(QStringLiteral("shot.png"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("missing"))));
+}
+
 // The subscription list commands work on the archive alone: no display, nothing fetched.
 TEST_F(MediahostTest, ImportAndExportOpmlWithoutADisplay)
 {
