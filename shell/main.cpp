@@ -199,11 +199,10 @@ int RunWindow(const CShellOptions& options, QApplication& app)
         } else {
             QMainWindow* window = mainWnd.GetMainWindow();
             window->show();
-            instance.ServeShowRequests([window] {
-                window->showNormal();
-                window->raise();
-                window->activateWindow();
-            });
+            QString socketError;
+            if (!instance.ServeShowRequests(window, &socketError))
+                std::fprintf(stderr, "%s: a second start cannot bring this window forward (%s)\n", kProgram,
+                             qPrintable(socketError));
             if (!demoUrl.isEmpty()) {
                 // After the first appearance, so that the demo's row ends up selected.
                 QApplication::processEvents();

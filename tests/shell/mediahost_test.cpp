@@ -1,6 +1,7 @@
 // The host shell: mediahost started as a program against a prepared archive renders its
 // main window into a PNG; its main window takes the panel's host messages.
 #include "mainwnd.h"
+#include "singleinstance.h"
 #include "ui/panelfixture.h"
 
 #include "feed/opml.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +18,13 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QTemporaryDir>
+#include <functional>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,13 +36,16 @@ struct CRunResult {
     QString strOutput;
 };
 
-// mediahost's environment with its data folder and configuration folder below home, off
-// screen; without a display at all when bDisplay is false.
+// mediahost's environment with its data folder, configuration folder, runtime folder and
+// temporary folder below home (the last two made by the test's SetUp), off screen; without
+// a display at all when bDisplay is false.
 QProcessEnvironment MediahostEnvironment(const QString& home, bool bDisplay = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MEDIAHOST_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     if (bDisplay) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
@@ -45,10 +57,10 @@ QProcessEnvironment MediahostEnvironment(const QString& home, bool bDisplay = tr
 }
 
 // Runs mediahost to its end.
-CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool bDisplay = true)
+CRunResult RunMediahost(const QProcessEnvironment& env, const QStringList& arguments)
 {
     QProcess process;
-    process.setProcessEnvironment(MediahostEnvironment(home, bDisplay));
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(MEDIAHOST_PATH), arguments);
     // A bound against a hang, not a timing.
     if (!process.waitForFinished(120000)) {
@@ -58,6 +70,70 @@ CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool 
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
+}
+
+CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool bDisplay = true)
+{
+    return RunMediahost(MediahostEnvironment(home, bDisplay), arguments);
+}
+
+// Polls until done() or the process has ended or the limit passes (a bound against a hang,
+// not a timing). Returns done().
+bool WaitUntil(const std::function<bool()>& done, const QProcess& process, int limitMs = 120000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (process.state() == QProcess::NotRunning || waited.elapsed() > limitMs)
+            return done();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The entries of a folder, hidden ones too.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The names of the local sockets in a folder.
+QStringList Sockets(const QString& folder)
+{
+    QStringList sockets;
+    for (const QString& name : Entries(folder)) {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+            sockets << name;
+    }
+    return sockets;
+}
+
+// Something listens on the local socket at path (a socket that a crashed run left refuses).
+bool Answers(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || static_cast<size_t>(name.size()) >= sizeof address.sun_path) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Starts mediahost with its window and waits until it answers later starts (ready()).
+bool StartAndWaitUntil(QProcess& process, const QProcessEnvironment& env, const std::function<bool()>& ready,
+                       const QStringList& arguments = {})
+{
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(MEDIAHOST_PATH), arguments);
+    return process.waitForStarted() && WaitUntil(ready, process);
 }
 
 int CountPixels(const QImage& image, const QColor& colour)
@@ -86,11 +162,24 @@ protected:
     {
         // The archive and the profile are prepared as the shell will find them.
         qputenv("MEDIAHOST_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
+        // The runtime folder is private to its user, as a session makes it.
+        ASSERT_TRUE(QDir().mkpath(RuntimeFolder()));
+        ASSERT_TRUE(QFile::setPermissions(RuntimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                               | QFileDevice::ExeOwner));
+        ASSERT_TRUE(QDir().mkpath(TempFolder()));
         CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
         profile.WriteProfileString(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK_TIME,
                                    FormatLocalTime(GetCurrentTime(), PROFILE_DATE_FORMAT));
     }
-    void TearDown() override { qunsetenv("MEDIAHOST_HOME"); }
+    void TearDown() override
+    {
+        // Nothing of mediahost's stays in the temporary folder, during a run or after it.
+        EXPECT_EQ(Entries(TempFolder()), QStringList());
+        qunsetenv("MEDIAHOST_HOME");
+    }
+    QString RuntimeFolder() const { return m_home.filePath(QStringLiteral("runtime")); }
+    QString TempFolder() const { return m_home.filePath(QStringLiteral("tmp")); }
+    QString Data(const QString& name = {}) const { return m_home.filePath(QStringLiteral("data/") + name); }
 
     QTemporaryDir m_home;
 };
@@ -232,14 +321,8 @@ TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/first"), QStringLiteral("First Podcast"), {}, kMay6, FETCH_OK, 1}});
     QProcess first;
-    first.setProcessEnvironment(MediahostEnvironment(m_home.path()));
-    first.start(QStringLiteral(MEDIAHOST_PATH), {});
-    ASSERT_TRUE(first.waitForStarted());
-    // It holds the home once its lock file is there (a bound against a hang, not a timing).
-    const QString lock = m_home.filePath(QStringLiteral("data/mediahost.lock"));
-    for (int i = 0; i < 1200 && !QFileInfo::exists(lock) && first.state() == QProcess::Running; ++i)
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(lock));
+    ASSERT_TRUE(StartAndWaitUntil(first, MediahostEnvironment(m_home.path()),
+                                  [&] { return Sockets(RuntimeFolder()).size() == 1; }));
     const CRunResult second = RunMediahost(m_home.path(), {});
     EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
     EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
@@ -258,6 +341,112 @@ TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
     const CRunResult after = RunMediahost(m_home.path(), {QStringLiteral("--export-opml"), m_home.filePath(QStringLiteral("x.opml"))},
                                           false);
     EXPECT_EQ(after.nExitCode, 0) << after.strError.toStdString();
+}
+
+// Each data folder has a socket of its own, in the runtime folder (or in the data folder
+// when there is none), and a second start reaches the run of its own folder. Nothing is
+// made in the shared temporary folder (TearDown checks it), and a run that ends removes
+// its socket.
+TEST_F(MediahostTest, EachDataFolderHasItsOwnSocketOutsideTheTemporaryFolder)
+{
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "with a runtime folder" : "without one");
+        const QString folders[] = {Data(), m_home.filePath(QStringLiteral("other/"))};
+        const auto socketsOf = [&](const QString& folder) { return Sockets(runtime ? RuntimeFolder() : folder); };
+        QProcessEnvironment envs[2];
+        QProcess runs[2];
+        for (int i = 0; i < 2; ++i) {
+            envs[i] = MediahostEnvironment(m_home.path());
+            envs[i].insert(QStringLiteral("MEDIAHOST_HOME"), folders[i]);
+            if (!runtime)
+                envs[i].remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            const qsizetype expected = runtime ? i + 1 : 1;
+            ASSERT_TRUE(StartAndWaitUntil(runs[i], envs[i], [&] { return socketsOf(folders[i]).size() == expected; }));
+        }
+        EXPECT_EQ(Sockets(RuntimeFolder()).size(), runtime ? 2 : 0);
+        if (runtime) {
+            EXPECT_EQ(Entries(TempFolder()), QStringList());
+        } else {
+            EXPECT_EQ(Sockets(folders[0]), QStringList{QStringLiteral("mediahost.socket")});
+            // Without a runtime folder Qt and the sound service make fallbacks of their own
+            // in the temporary folder; none is mediahost's.
+            EXPECT_EQ(Entries(TempFolder()).filter(QStringLiteral("mediahost")), QStringList());
+        }
+        for (int i = 0; i < 2; ++i) {
+            const CRunResult second = RunMediahost(envs[i], {});
+            EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
+            EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
+        }
+        for (QProcess& run : runs) {
+            EXPECT_EQ(run.state(), QProcess::Running);
+            run.terminate();
+            ASSERT_TRUE(run.waitForFinished(60000));
+            EXPECT_EQ(run.exitCode(), 0);
+        }
+        EXPECT_EQ(Sockets(RuntimeFolder()), QStringList());
+        EXPECT_EQ(Sockets(folders[0]), QStringList());
+        EXPECT_EQ(Sockets(folders[1]), QStringList());
+        if (!runtime) {
+            ASSERT_TRUE(QDir(TempFolder()).removeRecursively() && QDir().mkpath(TempFolder()));
+        }
+    }
+}
+
+// A run that crashed leaves its lock and its socket, where nothing answers: the next run
+// takes the data folder over and answers at that path itself.
+TEST_F(MediahostTest, TheSocketOfACrashedRunIsReplaced)
+{
+    const QProcessEnvironment env = MediahostEnvironment(m_home.path());
+    QProcess crashed;
+    ASSERT_TRUE(StartAndWaitUntil(crashed, env, [&] { return Sockets(RuntimeFolder()).size() == 1; }));
+    const QString socket = RuntimeFolder() + QLatin1Char('/') + Sockets(RuntimeFolder()).first();
+    crashed.kill();
+    ASSERT_TRUE(crashed.waitForFinished(60000));
+    ASSERT_EQ(Sockets(RuntimeFolder()).size(), 1);
+    ASSERT_FALSE(Answers(socket));
+    ASSERT_TRUE(QFileInfo::exists(Data(QStringLiteral("mediahost.lock"))));
+
+    QProcess next;
+    ASSERT_TRUE(StartAndWaitUntil(next, env, [&] { return Answers(socket); }));
+    const CRunResult second = RunMediahost(env, {});
+    EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
+    EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
+// The first run's window comes back from the taskbar and becomes the active window when
+// the program is started again.
+TEST_F(MediahostTest, ASecondStartRaisesTheFirstWindow)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeFolder()));
+    ASSERT_TRUE(QDir().mkpath(Data()));
+    CSingleInstance first(Data());
+    ASSERT_TRUE(first.Claim());
+    QMainWindow window;
+    window.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    window.showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return window.isMinimized() && other.isActiveWindow(); }));
+    ASSERT_TRUE(first.ServeShowRequests(&window));
+
+    QProcess second;
+    second.setProcessEnvironment(MediahostEnvironment(m_home.path()));
+    second.start(QStringLiteral(MEDIAHOST_PATH), {});
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(second.readAllStandardOutput().contains("brought forward"));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(PumpUntil([&] { return window.isActiveWindow(); }));
+    if (runtime.isNull()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
 }
 
 // Asked to end (a logout, kill), mediahost goes down in order and keeps what the run
