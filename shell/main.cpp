@@ -212,7 +212,11 @@ int RunWindow(const CShellOptions& options, QApplication& app)
             }
             result = options.strScreenshot.isEmpty() ? QApplication::exec() : WriteScreenshot(*window, options.strScreenshot);
         }
+        // The main window and the panel keep their layouts as they go down: one write of the
+        // settings file for all of them.
+        profile.BeginWriteBatch();
     }
+    profile.EndWriteBatch();
     AfxSetProfile(nullptr);
     // The panel saved the archive as it went; when that save failed, the run's changes are
     // not on disk, which the caller learns from the status.

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include <cstring>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -390,6 +391,35 @@ TEST_F(MediahostTest, EachDataFolderHasItsOwnSocketOutsideTheTemporaryFolder)
             ASSERT_TRUE(QDir(TempFolder()).removeRecursively() && QDir().mkpath(TempFolder()));
         }
     }
+}
+
+// A run writes its settings file once at its end, with every layout it keeps in it.
+TEST_F(MediahostTest, ARunWritesItsSettingsOnceAtItsEnd)
+{
+    const QString config = m_home.filePath(QStringLiteral("config/mediahost"));
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    // A write replaces the file by a complete new one.
+    ASSERT_GE(::inotify_add_watch(events, QFile::encodeName(config).constData(), IN_MOVED_TO | IN_CREATE), 0);
+    QProcess run;
+    ASSERT_TRUE(StartAndWaitUntil(run, MediahostEnvironment(m_home.path()),
+                                  [&] { return Sockets(RuntimeFolder()).size() == 1; }));
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t size; (size = ::read(events, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            writes += event->len > 0 && std::strcmp(event->name, "mediahost.ini") == 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(events);
+    EXPECT_EQ(writes, 1);
+    CIniProfile profile(config + QStringLiteral("/mediahost.ini"));
+    EXPECT_FALSE(profile.GetProfileString(QStringLiteral("Window"), QStringLiteral("Geometry"), {}).isEmpty());
+    EXPECT_FALSE(profile.GetProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastColumns"), {}).isEmpty());
 }
 
 // A run that crashed leaves its lock and its socket, where nothing answers: the next run
