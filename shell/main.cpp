@@ -177,11 +177,11 @@ int RunWindow(const CShellOptions& options, QApplication& app)
     CDemoFeedServer demo;
     QString demoUrl;
     if (options.bDemo) {
-        // MEDIAHOST_DEMO_PORT chooses another port for the sample podcast (tests running side
-        // by side use it, so that each keeps its own port across runs).
+        // MEDIAHOST_DEMO_PORT chooses another port for the sample podcast (0: any free one, as
+        // tests running side by side use it).
         bool portGiven = false;
         const int port = qEnvironmentVariableIntValue("MEDIAHOST_DEMO_PORT", &portGiven);
-        demoUrl = demo.Start(portGiven && port > 0 && port < 65536 ? port : CDemoFeedServer::kPreferredPort);
+        demoUrl = demo.Start(portGiven && port >= 0 && port < 65536 ? port : CDemoFeedServer::kPreferredPort);
         if (demoUrl.isEmpty()) {
             std::fprintf(stderr, "%s: the demo podcast cannot be served: %s\n", kProgram, qPrintable(demo.GetError()));
             AfxSetProfile(nullptr);

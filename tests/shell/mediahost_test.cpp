@@ -7,8 +7,8 @@
 #include "feed/opml.h"
 #include "framework/core/timeutil.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -316,6 +316,32 @@ TEST_F(MediahostTest, ImportAndExportOpmlWithoutADisplay)
     EXPECT_EQ(ReadArchive()->m_arrPodcasts.size(), 3u);
 }
 
+// An import into an archive that cannot be read whole fails and leaves the file byte for
+// byte: writing it back would lose what could not be read.
+TEST_F(MediahostTest, AnImportIntoADamagedArchiveFailsAndChangesNothing)
+{
+    WritePreparedArchive({{QStringLiteral("https://news.example/brief.xml"), QStringLiteral("Brief"), {}, kMay6, FETCH_OK, 3},
+                          {QStringLiteral("https://news.example/long.xml"), QStringLiteral("Long"), {}, kMay6, FETCH_OK, 3}});
+    QFile archive(PodcastArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QByteArray whole = archive.readAll();
+    archive.close();
+    const QByteArray damages[] = {whole.left(whole.size() / 2), whole.left(12), QByteArray("not an archive at all")};
+    for (const QByteArray& damaged : damages) {
+        SCOPED_TRACE(damaged.size());
+        ASSERT_TRUE(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(archive.write(damaged), damaged.size());
+        archive.close();
+        const CRunResult run = RunMediahost(
+            m_home.path(), {QStringLiteral("--import-opml"), QStringLiteral(PODCAST_FIXTURES "/opml/subscriptions.opml")}, false);
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_TRUE(run.strError.contains(QStringLiteral("cannot be read"))) << run.strError.toStdString();
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        EXPECT_EQ(archive.readAll(), damaged);
+        archive.close();
+    }
+}
+
 // One mediahost per data folder: a second start brings the first one forward and ends; the
 // list commands refuse to run beside it. Once it has gone, they run again.
 TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
@@ -480,31 +506,27 @@ TEST_F(MediahostTest, ASecondStartRaisesTheFirstWindow)
 }
 
 // Asked to end (a logout, kill), mediahost goes down in order and keeps what the run
-// changed: here the demo's subscription and download.
+// changed: here the demo's subscription, once its newest episode has downloaded.
 TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
 {
     QProcess run;
     QProcessEnvironment env = MediahostEnvironment(m_home.path());
-    const int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
-    env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QString::number(port));
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral(MEDIAHOST_PATH), {QStringLiteral("--demo")});
-    ASSERT_TRUE(run.waitForStarted());
-    // The newest demo episode downloads after the subscription (a bound, not a timing).
-    const QDir folder(m_home.filePath(QStringLiteral("data/Podcast/http___127.0.0.1_%1").arg(port)));
-    bool downloaded = false;
-    for (int i = 0; i < 1200 && !downloaded && run.state() == QProcess::Running; ++i) {
-        downloaded = !folder.entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty();
-        QThread::msleep(50);
-    }
-    ASSERT_TRUE(downloaded);
-    QThread::msleep(500); // the file's check and tags
+    // Any free port: tests side by side, or a demo the user runs, may hold the usual one.
+    env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QStringLiteral("0"));
+    const auto downloaded = [&] {
+        QDirIterator files(Data(), {QStringLiteral("*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext();
+    };
+    ASSERT_TRUE(StartAndWaitUntil(run, env, downloaded, {QStringLiteral("--demo")}));
     run.terminate();
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
     const auto archive = ReadArchive();
     ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
-    EXPECT_EQ(archive->m_arrPodcasts[0]->m_strUrl, QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
+    const QString url = archive->m_arrPodcasts[0]->m_strUrl;
+    EXPECT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:")) && url.endsWith(QStringLiteral("/feed.xml")))
+        << url.toStdString();
     EXPECT_FALSE(archive->m_arrPodcasts[0]->m_pEpisodes->empty());
 }
 
