@@ -25,6 +25,7 @@
 
 #include "host/globalfunc.h"
 #include "panel/panelglobals.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -104,7 +105,7 @@ void WaitForDemo(const QString& url, int nLimitMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!DemoIsDownloaded(url) && timer.elapsed() < nLimitMs)
+    while (!DemoIsDownloaded(url) && !TerminationSignalled() && timer.elapsed() < nLimitMs)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
@@ -176,11 +177,11 @@ int RunWindow(const CShellOptions& options, QApplication& app)
     CDemoFeedServer demo;
     QString demoUrl;
     if (options.bDemo) {
-        // MEDIAHOST_DEMO_PORT chooses another port for the sample podcast (tests running side
-        // by side use it, so that each keeps its own port across runs).
+        // MEDIAHOST_DEMO_PORT chooses another port for the sample podcast (0: any free one, as
+        // tests running side by side use it).
         bool portGiven = false;
         const int port = qEnvironmentVariableIntValue("MEDIAHOST_DEMO_PORT", &portGiven);
-        demoUrl = demo.Start(portGiven && port > 0 && port < 65536 ? port : CDemoFeedServer::kPreferredPort);
+        demoUrl = demo.Start(portGiven && port >= 0 && port < 65536 ? port : CDemoFeedServer::kPreferredPort);
         if (demoUrl.isEmpty()) {
             std::fprintf(stderr, "%s: the demo podcast cannot be served: %s\n", kProgram, qPrintable(demo.GetError()));
             AfxSetProfile(nullptr);
@@ -198,11 +199,10 @@ int RunWindow(const CShellOptions& options, QApplication& app)
         } else {
             QMainWindow* window = mainWnd.GetMainWindow();
             window->show();
-            instance.ServeShowRequests([window] {
-                window->showNormal();
-                window->raise();
-                window->activateWindow();
-            });
+            QString socketError;
+            if (!instance.ServeShowRequests(window, &socketError))
+                std::fprintf(stderr, "%s: a second start cannot bring this window forward (%s)\n", kProgram,
+                             qPrintable(socketError));
             if (!demoUrl.isEmpty()) {
                 // After the first appearance, so that the demo's row ends up selected.
                 QApplication::processEvents();
@@ -212,8 +212,16 @@ int RunWindow(const CShellOptions& options, QApplication& app)
             }
             result = options.strScreenshot.isEmpty() ? QApplication::exec() : WriteScreenshot(*window, options.strScreenshot);
         }
+        // The main window and the panel keep their layouts as they go down: one write of the
+        // settings file for all of them.
+        profile.BeginWriteBatch();
     }
+    profile.EndWriteBatch();
     AfxSetProfile(nullptr);
+    // The panel saved the archive as it went; when that save failed, the run's changes are
+    // not on disk, which the caller learns from the status.
+    if (result == 0 && PodcastArchiveSaveFailed())
+        result = 1;
     return result;
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_bSignalled = false;
 
 // A signal handler may do next to nothing: it only writes one byte, which the event loop
 // reads.
@@ -29,7 +30,13 @@ void QuitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(g_signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        g_bSignalled = true;
+        // quit() would first ask every window to close, and a modal dialog answers that by
+        // ending itself alone, so the run went on. exit() ends every event loop of this
+        // thread, the dialogs' nested ones included, and a loop started while they unwind
+        // (a message box after a dialog) returns at once: the outermost exec() returns, and
+        // the main window and the panel go down in order.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
@@ -38,3 +45,5 @@ void QuitOnTerminationSignals()
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
+
+bool TerminationSignalled() { return g_bSignalled; }

@@ -6,3 +6,7 @@
 // Installs the handlers for the life of the process; call once the application object
 // exists.
 void QuitOnTerminationSignals();
+
+// True once such a signal came (its event was handled): loops that run events outside an
+// event loop's exec() end early then.
+bool TerminationSignalled();

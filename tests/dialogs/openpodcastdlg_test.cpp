@@ -178,6 +178,37 @@ TEST_F(OpenPodcastDlgTest, TypingReplacesTheRestoredAddressAndIsNeverCompletedIn
     EXPECT_EQ(Stored("HistoryItem1"), remembered);
 }
 
+// The focus stands in the address box the moment the dialog shows: typing goes there
+// before any window system activates the dialog.
+TEST_F(OpenPodcastDlgTest, TheAddressBoxHasTheFocusWhenTheDialogShows)
+{
+    Profile().WriteProfileString(SECTION_PODCAST_URL, "HistoryItem0", "http://old.example/");
+    Profile().WriteProfileString(SECTION_PODCAST_URL, "HistoryItem", "http://old.example/");
+    struct CShowWatch : QObject {
+        bool bShown = false;
+        bool bFocus = false;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            auto* window = qobject_cast<QWidget*>(object);
+            if (event->type() != QEvent::Show || bShown || !window || !window->isWindow())
+                return false;
+            auto* combo = window->findChild<QComboBox*>(QString::number(COpenPodcastDlg::IDC_PODCAST_URL));
+            if (!combo)
+                return false;
+            bShown = true;
+            QWidget* focus = window->focusWidget();
+            bFocus = focus && (focus == combo || combo->isAncestorOf(focus));
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    COpenPodcastDlg dlg;
+    EXPECT_EQ(Run(dlg, QString(), IDCANCEL), IDCANCEL);
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.bShown);
+    EXPECT_TRUE(watch.bFocus);
+}
+
 TEST_F(OpenPodcastDlgTest, CancelRemembersNothing)
 {
     Profile().WriteProfileString(SECTION_PODCAST_URL, "HistoryItem0", "http://old.example/");

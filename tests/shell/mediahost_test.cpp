@@ -1,13 +1,15 @@
 // The host shell: mediahost started as a program against a prepared archive renders its
 // main window into a PNG; its main window takes the panel's host messages.
 #include "mainwnd.h"
+#include "singleinstance.h"
 #include "ui/panelfixture.h"
 
 #include "feed/opml.h"
 #include "framework/core/timeutil.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +18,14 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QTemporaryDir>
+#include <functional>
+
+#include <cstring>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,13 +37,16 @@ struct CRunResult {
     QString strOutput;
 };
 
-// mediahost's environment with its data folder and configuration folder below home, off
-// screen; without a display at all when bDisplay is false.
+// mediahost's environment with its data folder, configuration folder, runtime folder and
+// temporary folder below home (the last two made by the test's SetUp), off screen; without
+// a display at all when bDisplay is false.
 QProcessEnvironment MediahostEnvironment(const QString& home, bool bDisplay = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MEDIAHOST_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     if (bDisplay) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
@@ -45,10 +58,10 @@ QProcessEnvironment MediahostEnvironment(const QString& home, bool bDisplay = tr
 }
 
 // Runs mediahost to its end.
-CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool bDisplay = true)
+CRunResult RunMediahost(const QProcessEnvironment& env, const QStringList& arguments)
 {
     QProcess process;
-    process.setProcessEnvironment(MediahostEnvironment(home, bDisplay));
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(MEDIAHOST_PATH), arguments);
     // A bound against a hang, not a timing.
     if (!process.waitForFinished(120000)) {
@@ -58,6 +71,70 @@ CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool 
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
+}
+
+CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool bDisplay = true)
+{
+    return RunMediahost(MediahostEnvironment(home, bDisplay), arguments);
+}
+
+// Polls until done() or the process has ended or the limit passes (a bound against a hang,
+// not a timing). Returns done().
+bool WaitUntil(const std::function<bool()>& done, const QProcess& process, int limitMs = 120000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (process.state() == QProcess::NotRunning || waited.elapsed() > limitMs)
+            return done();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The entries of a folder, hidden ones too.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The names of the local sockets in a folder.
+QStringList Sockets(const QString& folder)
+{
+    QStringList sockets;
+    for (const QString& name : Entries(folder)) {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+            sockets << name;
+    }
+    return sockets;
+}
+
+// Something listens on the local socket at path (a socket that a crashed run left refuses).
+bool Answers(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || static_cast<size_t>(name.size()) >= sizeof address.sun_path) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Starts mediahost with its window and waits until it answers later starts (ready()).
+bool StartAndWaitUntil(QProcess& process, const QProcessEnvironment& env, const std::function<bool()>& ready,
+                       const QStringList& arguments = {})
+{
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(MEDIAHOST_PATH), arguments);
+    return process.waitForStarted() && WaitUntil(ready, process);
 }
 
 int CountPixels(const QImage& image, const QColor& colour)
@@ -86,11 +163,24 @@ protected:
     {
         // The archive and the profile are prepared as the shell will find them.
         qputenv("MEDIAHOST_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
+        // The runtime folder is private to its user, as a session makes it.
+        ASSERT_TRUE(QDir().mkpath(RuntimeFolder()));
+        ASSERT_TRUE(QFile::setPermissions(RuntimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                               | QFileDevice::ExeOwner));
+        ASSERT_TRUE(QDir().mkpath(TempFolder()));
         CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
         profile.WriteProfileString(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK_TIME,
                                    FormatLocalTime(GetCurrentTime(), PROFILE_DATE_FORMAT));
     }
-    void TearDown() override { qunsetenv("MEDIAHOST_HOME"); }
+    void TearDown() override
+    {
+        // Nothing of mediahost's stays in the temporary folder, during a run or after it.
+        EXPECT_EQ(Entries(TempFolder()), QStringList());
+        qunsetenv("MEDIAHOST_HOME");
+    }
+    QString RuntimeFolder() const { return m_home.filePath(QStringLiteral("runtime")); }
+    QString TempFolder() const { return m_home.filePath(QStringLiteral("tmp")); }
+    QString Data(const QString& name = {}) const { return m_home.filePath(QStringLiteral("data/") + name); }
 
     QTemporaryDir m_home;
 };
@@ -175,6 +265,19 @@ TEST_F(MediahostTest, ANormalStartKeepsTheTerminalQuiet)
     EXPECT_EQ(run.strOutput, QString());
 }
 
+// When the save at the end of a run fails, the run's changes are not on disk: the status
+// says so. Here podcast.dat points into a folder that does not exist, which stops root too.
+TEST_F(MediahostTest, ARunWhoseLastSaveFailsEndsWithAnError)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(PodcastArchivePath()).path()));
+    ASSERT_TRUE(QFile::link(m_home.filePath(QStringLiteral("missing/podcast.dat")), PodcastArchivePath()));
+    const CRunResult run =
+        RunMediahost(m_home.path(), {QStringLiteral("--screenshot"), m_home.filePath(QStringLiteral("shot.png"))});
+    EXPECT_EQ(run.nExitCode, 1) << run.strError.toStdString();
+    EXPECT_TRUE(QFileInfo(m_home.filePath(QStringLiteral("shot.png"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("missing"))));
+}
+
 // The subscription list commands work on the archive alone: no display, nothing fetched.
 TEST_F(MediahostTest, ImportAndExportOpmlWithoutADisplay)
 {
@@ -213,20 +316,40 @@ TEST_F(MediahostTest, ImportAndExportOpmlWithoutADisplay)
     EXPECT_EQ(ReadArchive()->m_arrPodcasts.size(), 3u);
 }
 
+// An import into an archive that cannot be read whole fails and leaves the file byte for
+// byte: writing it back would lose what could not be read.
+TEST_F(MediahostTest, AnImportIntoADamagedArchiveFailsAndChangesNothing)
+{
+    WritePreparedArchive({{QStringLiteral("https://news.example/brief.xml"), QStringLiteral("Brief"), {}, kMay6, FETCH_OK, 3},
+                          {QStringLiteral("https://news.example/long.xml"), QStringLiteral("Long"), {}, kMay6, FETCH_OK, 3}});
+    QFile archive(PodcastArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QByteArray whole = archive.readAll();
+    archive.close();
+    const QByteArray damages[] = {whole.left(whole.size() / 2), whole.left(12), QByteArray("not an archive at all")};
+    for (const QByteArray& damaged : damages) {
+        SCOPED_TRACE(damaged.size());
+        ASSERT_TRUE(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(archive.write(damaged), damaged.size());
+        archive.close();
+        const CRunResult run = RunMediahost(
+            m_home.path(), {QStringLiteral("--import-opml"), QStringLiteral(PODCAST_FIXTURES "/opml/subscriptions.opml")}, false);
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_TRUE(run.strError.contains(QStringLiteral("cannot be read"))) << run.strError.toStdString();
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        EXPECT_EQ(archive.readAll(), damaged);
+        archive.close();
+    }
+}
+
 // One mediahost per data folder: a second start brings the first one forward and ends; the
 // list commands refuse to run beside it. Once it has gone, they run again.
 TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/first"), QStringLiteral("First Podcast"), {}, kMay6, FETCH_OK, 1}});
     QProcess first;
-    first.setProcessEnvironment(MediahostEnvironment(m_home.path()));
-    first.start(QStringLiteral(MEDIAHOST_PATH), {});
-    ASSERT_TRUE(first.waitForStarted());
-    // It holds the home once its lock file is there (a bound against a hang, not a timing).
-    const QString lock = m_home.filePath(QStringLiteral("data/mediahost.lock"));
-    for (int i = 0; i < 1200 && !QFileInfo::exists(lock) && first.state() == QProcess::Running; ++i)
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(lock));
+    ASSERT_TRUE(StartAndWaitUntil(first, MediahostEnvironment(m_home.path()),
+                                  [&] { return Sockets(RuntimeFolder()).size() == 1; }));
     const CRunResult second = RunMediahost(m_home.path(), {});
     EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
     EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
@@ -247,32 +370,163 @@ TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
     EXPECT_EQ(after.nExitCode, 0) << after.strError.toStdString();
 }
 
+// Each data folder has a socket of its own, in the runtime folder (or in the data folder
+// when there is none), and a second start reaches the run of its own folder. Nothing is
+// made in the shared temporary folder (TearDown checks it), and a run that ends removes
+// its socket.
+TEST_F(MediahostTest, EachDataFolderHasItsOwnSocketOutsideTheTemporaryFolder)
+{
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "with a runtime folder" : "without one");
+        const QString folders[] = {Data(), m_home.filePath(QStringLiteral("other/"))};
+        const auto socketsOf = [&](const QString& folder) { return Sockets(runtime ? RuntimeFolder() : folder); };
+        QProcessEnvironment envs[2];
+        QProcess runs[2];
+        for (int i = 0; i < 2; ++i) {
+            envs[i] = MediahostEnvironment(m_home.path());
+            envs[i].insert(QStringLiteral("MEDIAHOST_HOME"), folders[i]);
+            if (!runtime)
+                envs[i].remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            const qsizetype expected = runtime ? i + 1 : 1;
+            ASSERT_TRUE(StartAndWaitUntil(runs[i], envs[i], [&] { return socketsOf(folders[i]).size() == expected; }));
+        }
+        EXPECT_EQ(Sockets(RuntimeFolder()).size(), runtime ? 2 : 0);
+        if (runtime) {
+            EXPECT_EQ(Entries(TempFolder()), QStringList());
+        } else {
+            EXPECT_EQ(Sockets(folders[0]), QStringList{QStringLiteral("mediahost.socket")});
+            // Without a runtime folder Qt and the sound service make fallbacks of their own
+            // in the temporary folder; none is mediahost's.
+            EXPECT_EQ(Entries(TempFolder()).filter(QStringLiteral("mediahost")), QStringList());
+        }
+        for (int i = 0; i < 2; ++i) {
+            const CRunResult second = RunMediahost(envs[i], {});
+            EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
+            EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
+        }
+        for (QProcess& run : runs) {
+            EXPECT_EQ(run.state(), QProcess::Running);
+            run.terminate();
+            ASSERT_TRUE(run.waitForFinished(60000));
+            EXPECT_EQ(run.exitCode(), 0);
+        }
+        EXPECT_EQ(Sockets(RuntimeFolder()), QStringList());
+        EXPECT_EQ(Sockets(folders[0]), QStringList());
+        EXPECT_EQ(Sockets(folders[1]), QStringList());
+        if (!runtime) {
+            ASSERT_TRUE(QDir(TempFolder()).removeRecursively() && QDir().mkpath(TempFolder()));
+        }
+    }
+}
+
+// A run writes its settings file once at its end, with every layout it keeps in it.
+TEST_F(MediahostTest, ARunWritesItsSettingsOnceAtItsEnd)
+{
+    const QString config = m_home.filePath(QStringLiteral("config/mediahost"));
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    // A write replaces the file by a complete new one.
+    ASSERT_GE(::inotify_add_watch(events, QFile::encodeName(config).constData(), IN_MOVED_TO | IN_CREATE), 0);
+    QProcess run;
+    ASSERT_TRUE(StartAndWaitUntil(run, MediahostEnvironment(m_home.path()),
+                                  [&] { return Sockets(RuntimeFolder()).size() == 1; }));
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t size; (size = ::read(events, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            writes += event->len > 0 && std::strcmp(event->name, "mediahost.ini") == 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(events);
+    EXPECT_EQ(writes, 1);
+    CIniProfile profile(config + QStringLiteral("/mediahost.ini"));
+    EXPECT_FALSE(profile.GetProfileString(QStringLiteral("Window"), QStringLiteral("Geometry"), {}).isEmpty());
+    EXPECT_FALSE(profile.GetProfileString(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastColumns"), {}).isEmpty());
+}
+
+// A run that crashed leaves its lock and its socket, where nothing answers: the next run
+// takes the data folder over and answers at that path itself.
+TEST_F(MediahostTest, TheSocketOfACrashedRunIsReplaced)
+{
+    const QProcessEnvironment env = MediahostEnvironment(m_home.path());
+    QProcess crashed;
+    ASSERT_TRUE(StartAndWaitUntil(crashed, env, [&] { return Sockets(RuntimeFolder()).size() == 1; }));
+    const QString socket = RuntimeFolder() + QLatin1Char('/') + Sockets(RuntimeFolder()).first();
+    crashed.kill();
+    ASSERT_TRUE(crashed.waitForFinished(60000));
+    ASSERT_EQ(Sockets(RuntimeFolder()).size(), 1);
+    ASSERT_FALSE(Answers(socket));
+    ASSERT_TRUE(QFileInfo::exists(Data(QStringLiteral("mediahost.lock"))));
+
+    QProcess next;
+    ASSERT_TRUE(StartAndWaitUntil(next, env, [&] { return Answers(socket); }));
+    const CRunResult second = RunMediahost(env, {});
+    EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
+    EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
+// The first run's window comes back from the taskbar and becomes the active window when
+// the program is started again.
+TEST_F(MediahostTest, ASecondStartRaisesTheFirstWindow)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeFolder()));
+    ASSERT_TRUE(QDir().mkpath(Data()));
+    CSingleInstance first(Data());
+    ASSERT_TRUE(first.Claim());
+    QMainWindow window;
+    window.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    window.showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return window.isMinimized() && other.isActiveWindow(); }));
+    ASSERT_TRUE(first.ServeShowRequests(&window));
+
+    QProcess second;
+    second.setProcessEnvironment(MediahostEnvironment(m_home.path()));
+    second.start(QStringLiteral(MEDIAHOST_PATH), {});
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(second.readAllStandardOutput().contains("brought forward"));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(PumpUntil([&] { return window.isActiveWindow(); }));
+    if (runtime.isNull()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+}
+
 // Asked to end (a logout, kill), mediahost goes down in order and keeps what the run
-// changed: here the demo's subscription and download.
+// changed: here the demo's subscription, once its newest episode has downloaded.
 TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
 {
     QProcess run;
     QProcessEnvironment env = MediahostEnvironment(m_home.path());
-    const int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
-    env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QString::number(port));
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral(MEDIAHOST_PATH), {QStringLiteral("--demo")});
-    ASSERT_TRUE(run.waitForStarted());
-    // The newest demo episode downloads after the subscription (a bound, not a timing).
-    const QDir folder(m_home.filePath(QStringLiteral("data/Podcast/http___127.0.0.1_%1").arg(port)));
-    bool downloaded = false;
-    for (int i = 0; i < 1200 && !downloaded && run.state() == QProcess::Running; ++i) {
-        downloaded = !folder.entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty();
-        QThread::msleep(50);
-    }
-    ASSERT_TRUE(downloaded);
-    QThread::msleep(500); // the file's check and tags
+    // Any free port: tests side by side, or a demo the user runs, may hold the usual one.
+    env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QStringLiteral("0"));
+    const auto downloaded = [&] {
+        QDirIterator files(Data(), {QStringLiteral("*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext();
+    };
+    ASSERT_TRUE(StartAndWaitUntil(run, env, downloaded, {QStringLiteral("--demo")}));
     run.terminate();
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
     const auto archive = ReadArchive();
     ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
-    EXPECT_EQ(archive->m_arrPodcasts[0]->m_strUrl, QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
+    const QString url = archive->m_arrPodcasts[0]->m_strUrl;
+    EXPECT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:")) && url.endsWith(QStringLiteral("/feed.xml")))
+        << url.toStdString();
     EXPECT_FALSE(archive->m_arrPodcasts[0]->m_pEpisodes->empty());
 }
 

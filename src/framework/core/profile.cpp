@@ -58,8 +58,16 @@ void AfxSetProfile(IAppProfile* profile) { g_pProfile = profile; }
 
 struct CIniProfile::Impl {
     explicit Impl(const QString& fileName) : settings(fileName, QSettings::IniFormat) {}
+    // Writes go to the file now, or at the end of the batch when one is open.
+    bool Sync()
+    {
+        if (nBatches == 0)
+            settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
     std::mutex mutex;
     QSettings settings;
+    int nBatches = 0;
 };
 
 CIniProfile::CIniProfile(const QString& fileName) : m_impl(std::make_unique<Impl>(fileName)) {}
@@ -94,14 +102,26 @@ bool CIniProfile::WriteProfileString(const QString& section, const QString& entr
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->settings.setValue(Key(section, entry), value);
-    m_impl->settings.sync();
-    return m_impl->settings.status() == QSettings::NoError;
+    return m_impl->Sync();
 }
 
 bool CIniProfile::DeleteProfileEntry(const QString& section, const QString& entry)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->settings.remove(Key(section, entry));
-    m_impl->settings.sync();
-    return m_impl->settings.status() == QSettings::NoError;
+    return m_impl->Sync();
+}
+
+void CIniProfile::BeginWriteBatch()
+{
+    std::lock_guard lock(m_impl->mutex);
+    ++m_impl->nBatches;
+}
+
+void CIniProfile::EndWriteBatch()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->nBatches > 0)
+        --m_impl->nBatches;
+    m_impl->Sync();
 }

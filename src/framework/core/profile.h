@@ -36,6 +36,11 @@ public:
     bool WriteProfileString(const QString& section, const QString& entry, const QString& value) override;
     bool DeleteProfileEntry(const QString& section, const QString& entry) override;
     QString FileName() const;
+    // Each write goes to the file at once, except between these two calls: the writes in
+    // between (a run of them in a row, such as every window's layout at exit) go to the file
+    // together at the end, in one write instead of one each. Calls nest.
+    void BeginWriteBatch();
+    void EndWriteBatch();
 
 private:
     struct Impl;
