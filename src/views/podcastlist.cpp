@@ -23,6 +23,7 @@
 #include "views/episodepainter.h"
 #include "views/mirroredframes.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 #include <algorithm>
@@ -154,7 +155,7 @@ void CPodcastList::LoadArchive()
     if (loaded.nStatus == ARCHIVE_FAILED) {
         // What could not be read must not be lost with the next save: a copy is kept.
         const QString aside = KeepArchiveAside(path, QStringLiteral("damaged"), false);
-        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_DAMAGED).arg(loaded.strError, aside));
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_DAMAGED).arg(QFileInfo(aside).fileName()), loaded.strError);
     }
     m_pSaver = std::make_unique<CArchiveSaver>(path, loaded.stamp, GetSafeHwnd(), WM_PODCAST_ARCHIVE_SAVED);
     m_pSaveTimer = std::make_unique<QTimer>();
@@ -214,10 +215,7 @@ void CPodcastList::ContinueSnapshot()
 LRESULT CPodcastList::OnArchiveSavedMessage(WPARAM, LPARAM lParam)
 {
     const std::unique_ptr<CArchiveResult> result(reinterpret_cast<CArchiveResult*>(lParam));
-    if (!result->strKeptAside.isEmpty())
-        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_REPLACED).arg(result->strKeptAside));
-    if (result->nStatus != ARCHIVE_OK)
-        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_NOT_SAVED).arg(result->strError));
+    ReportSaveResult(*result);
     return 0;
 }
 
@@ -237,15 +235,25 @@ void CPodcastList::SaveArchiveAtExit()
     const BOOL keepPodcasts = KeepHistory();
     const CArchiveResult result = m_pSaver->SaveNow(TakeArchiveSnapshot(*this, keepPodcasts));
     m_pSaver.reset();
-    if (!result.strKeptAside.isEmpty())
-        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_REPLACED).arg(result.strKeptAside));
-    if (result.nStatus != ARCHIVE_OK)
-        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_NOT_SAVED).arg(result.strError));
+    ReportSaveResult(result);
 }
 
-void CPodcastList::ReportArchiveProblem(const QString& text)
+void CPodcastList::ReportSaveResult(const CArchiveResult& result)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (!result.strKeptAside.isEmpty())
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_REPLACED).arg(QFileInfo(result.strKeptAside).fileName()),
+                             result.strKeptAside);
+    if (result.nStatus != ARCHIVE_OK) {
+        // The status bar has room for the reason, not for the folder it happened in.
+        const QString prefix = PodcastArchivePath() + QStringLiteral(": ");
+        const QString reason = result.strError.startsWith(prefix) ? result.strError.mid(prefix.size()) : result.strError;
+        ReportArchiveProblem(LoadResourceString(IDS_ARCHIVE_NOT_SAVED).arg(reason), result.strError);
+    }
+}
+
+void CPodcastList::ReportArchiveProblem(const QString& text, const QString& detail)
+{
+    std::fprintf(stderr, "%s (%s)\n", text.toLocal8Bit().constData(), detail.toLocal8Bit().constData());
     QString shown = text;
     ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&shown), 0);
 }

@@ -131,8 +131,10 @@ private:
     void SaveArchiveSoon();
     void ContinueSnapshot();
     void SaveArchiveAtExit();
-    // Tells the user about the archive where failures are shown, and on stderr.
-    void ReportArchiveProblem(const QString& text);
+    // Tells the user about the archive where failures are shown, and on stderr with the
+    // detail (the paths, the format error).
+    void ReportSaveResult(const CArchiveResult& result);
+    void ReportArchiveProblem(const QString& text, const QString& detail);
 
     BOOL m_bLeaveRecordsToProcessEnd = FALSE;
     std::unique_ptr<CArchiveSaver> m_pSaver;

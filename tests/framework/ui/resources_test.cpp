@@ -219,9 +219,9 @@ const QMap<UINT, QString> kStrings = {
             "No: choose the file on the disk.\n"
             "Cancel: do nothing."},
     {11689, "The conversion is finished. Transfer the converted files to the phone now?"},
-    {11700, "The podcasts could not be saved (%1). The file on disk is the previous complete one."},
-    {11701, "podcast.dat had been changed by another program: that file was kept as %1, and the podcasts were saved."},
-    {11702, "podcast.dat is damaged (%1): what could be read was loaded, and the file was kept as %2."},
+    {11700, "The podcasts could not be saved (%1); podcast.dat is still the previous complete one."},
+    {11701, "podcast.dat was changed by another program; that file was kept as %1."},
+    {11702, "podcast.dat is damaged; what could be read was loaded, and the file was kept as %1."},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
