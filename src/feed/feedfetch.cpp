@@ -1,9 +1,10 @@
-// Feed fetch jobs. StartFetch (UI thread) snapshots what the fetch needs and starts the
-// podcast's fetch thread; the thread reads the feed into a CFeedResult of its own, parks it
-// in m_pFetchResult and posts WM_PODCAST_FETCHED; the receiver calls TakeFetchResult on the
+// Feed fetch jobs. StartFetch (UI thread) snapshots what the fetch needs and queues the
+// podcast's fetch in g_feedFetches, which runs a few at a time; the job reads the feed into
+// a CFeedResult of its own, parks it in m_pFetchResult and posts WM_PODCAST_FETCHED; the receiver calls TakeFetchResult on the
 // UI thread, which merges the result into the record. So no reader ever sees a half-merged
 // podcast, and the thread never writes a field the UI reads.
 #include "download/downloadfolder.h"
+#include "feed/feedaddress.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/wnd.h"
 #include "store/feedresult.h"
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The fetch thread routine: runs the fetch of one podcast.
-int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
 
 // Episodes by a text (an enclosure address), in the order of the podcast's list. A lookup
 // gives the first one for which the text still holds, and drops the leading ones for which
@@ -155,6 +153,7 @@ int ReadFeedAt(CPodcast& podcast, CFeedResult& job, CUrlPolicy policy)
     request.settings = ReadNetworkSettings();
     request.strETag = job.strETag;
     request.strLastModified = job.strLastModified;
+    request.deadline = job.deadline;
     // Redirects only go to http and https (ApplyCommonOptions).
     CUrlFetchResult fetched = FetchUrl(job.strUrl, policy, request, &podcast.m_bAbortFetch);
     job.strETag.clear();
@@ -186,6 +185,7 @@ std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& addres
     other->strUrl = address;
     other->bFirstFetch = job.bFirstFetch;
     other->known = job.known;
+    other->deadline = job.deadline;
     return other;
 }
 
@@ -210,14 +210,15 @@ QString CPodcast::ServerKey(const QString& url)
 
 void CPodcast::StartFetch()
 {
-    // One fetch per podcast at a time: a request while the previous fetch runs, or while
-    // its result waits for TakeFetchResult, is refused. A thread that has handed over its
-    // result and is only ending is joined by Start below.
+    // One fetch per podcast at a time: a request while the previous fetch waits or runs, or
+    // while its result waits for TakeFetchResult, is refused.
     {
         CSingleLock lock(m_lock);
-        if (m_pFetchResult || (m_bFetching && m_hFetchThread.IsRunning()))
+        if (m_pFetchResult || (m_bFetching && g_feedFetches.Holds(this)))
             return;
     }
+    // A job that has handed its result over may still be ending.
+    g_feedFetches.Withdraw(this);
     m_bFetching = TRUE;
     const QString server = ServerKey(m_strUrl);
     const QString folder = PodcastFolder(server);
@@ -231,6 +232,9 @@ void CPodcast::StartFetch()
         job->strLastModified = m_strLastModified;
         job->strCandidateUrl = m_strNewFeedUrl;
     }
+    // The feed's deadline counts from the request: a check of many feeds on a server that
+    // does not answer ends by it, however long the later ones waited for their turn.
+    job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
     m_bAbortFetch = false;
     {
         // Download workers of this podcast read the server key and the folder under the
@@ -248,7 +252,12 @@ void CPodcast::StartFetch()
         }
         m_pFetchJob = std::move(job);
     }
-    m_hFetchThread.Start([this] { FetchThreadProc(this); });
+    CJobQueue::CJob fetch;
+    fetch.owner = this;
+    fetch.key = FeedServer(m_strUrl);
+    fetch.run = [this] { FetchFeed(); };
+    fetch.abort = [this] { m_bAbortFetch = true; };
+    g_feedFetches.Queue(std::move(fetch), ReadMaxFeedFetches(), std::max(1u, g_nMaxConnections.load()));
 }
 
 int CPodcast::FetchFeed()

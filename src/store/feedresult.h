@@ -4,6 +4,7 @@
 #include "store/episode.h"
 #include "store/podcastdefs.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -28,6 +29,8 @@ struct CFeedResult {
         QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;
+    // When the read must have ended (counted from the request, not from its start).
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
     // Why the read failed, in short ("HTTP 404 Not Found", "timed out"); empty on success.
     QString strError;
 

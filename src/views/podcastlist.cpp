@@ -133,6 +133,9 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 void CPodcastList::OnDestroy()
 {
+    // Waiting fetches are dropped and running ones stopped, so that no fetch reads the
+    // profile or posts here while the records go.
+    g_feedFetches.Stop();
     // The save stops every podcast's downloads before the podcasts go.
     SavePodcastArchive(PodcastArchivePath(), *this);
     if (g_hPodcastListWnd.load() == GetSafeHwnd())
