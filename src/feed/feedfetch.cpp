@@ -186,6 +186,7 @@ std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& addres
     other->bFirstFetch = job.bFirstFetch;
     other->known = job.known;
     other->deadline = job.deadline;
+    other->nMaxItems = job.nMaxItems;
     return other;
 }
 
@@ -226,6 +227,7 @@ void CPodcast::StartFetch()
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
     job->bFirstFetch = !m_bLoaded;
+    job->nMaxItems = ReadMaxFeedItems();
     if (m_bLoaded) {
         // Validators belong to a read whose episodes this podcast holds.
         job->strETag = m_strETag;
@@ -347,6 +349,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
     if (result.nStatus == FETCH_OK) {
         m_strETag = result.strETag;
         m_strLastModified = result.strLastModified;
+        m_nItemsLeftOut = result.nItemsLeftOut;
         MoveTo(result.strMovedTo);
         const QString& announced = result.strNewFeedUrl;
         m_strNewFeedUrl = IsFeedAddress(announced) && announced != m_strUrl && !m_arrFormerUrls.contains(announced)

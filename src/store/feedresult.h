@@ -64,4 +64,10 @@ struct CFeedResult {
     CTimeValue timeNewest = 0;
     // The audio and video items in document order; their local paths are formed at merge time.
     std::vector<std::unique_ptr<CEpisode>> items;
+    // The most items a read keeps (the newest; 0: no limit), and how many audio and video
+    // items it left out for it.
+    qsizetype nMaxItems = 0;
+    qsizetype nItemsLeftOut = 0;
+    // While reading, once items were left out: the date of the oldest item kept.
+    std::optional<CTimeValue> oldestKept;
 };

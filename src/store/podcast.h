@@ -110,6 +110,9 @@ public:
     QStringList m_arrFormerUrls;
     // The address the last merged fetch moved the podcast from; empty when it did not move.
     QString m_strMovedFrom;
+    // How many older items the last read of the feed left out (it listed more than the
+    // profile's MaxFeedItems). Not stored in the archive.
+    qsizetype m_nItemsLeftOut = 0;
     std::unique_ptr<CEpisodePtrList> m_pEpisodes;
     std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
     std::unique_ptr<CEpisodePtrList> m_pFinished;
