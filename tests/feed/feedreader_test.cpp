@@ -875,3 +875,63 @@ TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
     ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(kFolder));
     EXPECT_FALSE(e[2]->m_strLocalPath.mid(kFolder.size()).contains(u'/'));
 }
+
+// A feed longer than the read keeps: the newest items by date stay (of equal dates the one
+// earlier in the document), in document order, and the others are counted. Long enough
+// that the list is cut down while reading too.
+TEST(FeedReaderLimit, ALongFeedKeepsItsNewestItemsAndCountsTheRest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xml"));
+    QByteArray xml = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Long</title>)";
+    // Item i is dated day (i * 7) % 20 of May 2024; items 0 and 20 share a date, as do 1
+    // and 21, and so on. The video item and the page item are not episodes.
+    const int kItems = 40;
+    for (int i = 0; i < kItems; ++i)
+        xml += QStringLiteral(R"(<item><title>%1</title><pubDate>%2 May 2024 10:00:00 GMT</pubDate>)"
+                              R"(<description>text %1</description>)"
+                              R"(<enclosure url="http://m.example/%1.mp3" type="audio/mpeg"/></item>)")
+                   .arg(i)
+                   .arg((i * 7) % 20 + 1)
+                   .toUtf8();
+    xml += R"(<item><title>undated</title><enclosure url="http://m.example/u.mp3" type="audio/mpeg"/></item>)";
+    xml += R"(<item><title>page</title><pubDate>31 May 2024 10:00:00 GMT</pubDate></item>)";
+    xml += "</channel></rss>";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+
+    struct Case {
+        qsizetype limit;
+        QStringList titles;
+    } cases[] = {
+        // Day 20 is items 17 and 37, day 19 items 14 and 34, day 18 items 11 and 31.
+        {3, {"14", "17", "37"}},
+        {5, {"11", "14", "17", "34", "37"}},
+        {0, {}}, // no limit: all 41 episodes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        CPodcast podcast;
+        CFeedResult result;
+        result.strUrl = path;
+        result.nMaxItems = c.limit;
+        ASSERT_EQ(podcast.LoadFeed(result), FETCH_OK);
+        QStringList titles;
+        for (const auto& item : result.items)
+            titles << item->m_strTitle;
+        if (c.limit == 0) {
+            EXPECT_EQ(titles.size(), kItems + 1);
+            EXPECT_EQ(result.nItemsLeftOut, 0);
+            continue;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(result.nItemsLeftOut, kItems + 1 - c.limit);
+        // The newest date of the feed counts every item, those left out too.
+        for (const auto& item : result.items) {
+            EXPECT_GT(result.timeNewest, item->m_timePublished);
+            EXPECT_EQ(item->m_strDescription, "text " + item->m_strTitle);
+        }
+    }
+}
