@@ -67,9 +67,10 @@ private:
 };
 
 // Finds the episode a re-read item merges into. An item with a guid merges into the first
-// episode with that guid, or else into the first with its address that has no guid yet
-// (an episode from before guids were kept, which takes the guid on). An item without a
-// guid merges into the first episode with its address.
+// episode with that guid, or else into the first with its address whose guid is free: it
+// has none yet (an episode from before guids were kept), or one that no item of the feed
+// carries any more (the feed changed the item's guid). That episode takes the item's guid
+// on. An item without a guid merges into the first episode with its address.
 //
 // A guid that more than one item of the feed carries identifies none of them (some feeds
 // give every item the channel's address as guid): such items merge by address, as items
@@ -97,8 +98,8 @@ public:
         if (IsIdentity(item.m_strGuid)) {
             if (CEpisode* episode = m_byGuid.value(item.m_strGuid))
                 return episode;
-            return m_byUrlWithoutGuid.First(item.m_strUrl, [&](const CEpisode* e) {
-                return e->m_strUrl == item.m_strUrl && e->m_strGuid.isEmpty();
+            return m_byUrlWithFreeGuid.First(item.m_strUrl, [&](const CEpisode* e) {
+                return e->m_strUrl == item.m_strUrl && HasFreeGuid(*e);
             });
         }
         return m_byUrl.First(item.m_strUrl, [&](const CEpisode* e) { return e->m_strUrl == item.m_strUrl; });
@@ -110,7 +111,7 @@ public:
     {
         if (!IsIdentity(item.m_strGuid))
             return;
-        if (episode.m_strGuid.isEmpty()) {
+        if (episode.m_strGuid != item.m_strGuid) {
             episode.m_strGuid = item.m_strGuid;
             m_byGuid.insert(episode.m_strGuid, &episode);
         } else if (episode.m_strUrl != item.m_strUrl) {
@@ -124,23 +125,43 @@ public:
     {
         const qsizetype position = m_positions.size();
         m_positions.insert(episode, position);
-        if (!episode->m_strGuid.isEmpty()) {
-            if (!m_byGuid.contains(episode->m_strGuid)) // the first episode with a guid keeps it
-                m_byGuid.insert(episode->m_strGuid, episode);
-        } else
-            m_byUrlWithoutGuid.Add(episode->m_strUrl, episode, position);
+        if (!episode->m_strGuid.isEmpty() && !m_byGuid.contains(episode->m_strGuid))
+            m_byGuid.insert(episode->m_strGuid, episode); // the first episode with a guid keeps it
+        if (HasFreeGuid(*episode))
+            m_byUrlWithFreeGuid.Add(episode->m_strUrl, episode, position);
         m_byUrl.Add(episode->m_strUrl, episode, position);
     }
 
 private:
     bool IsIdentity(const QString& guid) const { return !guid.isEmpty() && m_itemsWithGuid.value(guid) == 1; }
+    bool HasFreeGuid(const CEpisode& episode) const
+    {
+        return episode.m_strGuid.isEmpty() || !m_itemsWithGuid.contains(episode.m_strGuid);
+    }
 
     QHash<QString, int> m_itemsWithGuid; // how many items of the feed carry each guid
     QHash<const CEpisode*, qsizetype> m_positions;
     QHash<QString, CEpisode*> m_byGuid;
     CEpisodeIndex m_byUrl;
-    CEpisodeIndex m_byUrlWithoutGuid;
+    CEpisodeIndex m_byUrlWithFreeGuid;
 };
+
+// An episode that took a re-read item's new enclosure address: unless a file of it is on
+// disk or being written, its file name, extension and local path follow the new address, so
+// that its download is stored and probed as what it now is ("x.mp3" moved to "x.m4a").
+// A downloaded file keeps what describes it.
+void FollowNewAddress(CEpisode& episode, const CEpisode& item, const QString& folder)
+{
+    const int status = episode.m_nStatus;
+    const bool bUntouched = status == EPISODE_NONE || status == EPISODE_FAILED ||
+                            (status == EPISODE_WAITING && !episode.m_bWorkerActive && !episode.HasUsableFile());
+    if (!bUntouched)
+        return;
+    episode.m_strFileName = item.m_strFileName;
+    episode.m_strExtension = item.m_strExtension;
+    episode.m_strLocalPath.clear();
+    AssignLocalPath(episode, folder);
+}
 
 // Reads the feed at job.strUrl into job. A network address is fetched here (conditionally
 // when job carries validators, with retries and the settings' deadline) and the document
@@ -385,7 +406,10 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }
+                const QString formerUrl = episode->m_strUrl;
                 matcher.TakeIdentity(*episode, *item);
+                if (episode->m_strUrl != formerUrl)
+                    FollowNewAddress(*episode, *item, m_strFolder);
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;

@@ -635,10 +635,14 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
          {{"g1", a, "First run"}, {"g2", a, "Re-run"}},
          {{"g1", a, "First run"}, {"g2", a, "Re-run"}},
          {{"g1", a, "First run"}, {"g2", a, "Re-run"}}},
-        {"an address whose episode has another guid is a new episode",
+        {"an address whose episode has a guid the feed still carries is a new episode",
          {{"g1", a, "A"}},
-         {{"g2", a, "B"}},
+         {{"g2", a, "B"}, {"g1", a, "A"}},
          {{"g1", a, "A"}, {"g2", a, "B"}}},
+        {"an item whose guid changed is the episode at its address whose guid is gone",
+         {{"g1", a, "A"}, {"g2", b, "B"}},
+         {{"g1-new", a, "A2"}, {"g2", b, "B2"}},
+         {{"g1-new", a, "A2"}, {"g2", b, "B2"}}},
         {"an item without a guid merges by address, guid or not", {{"g1", a, "A"}}, {{"", a, "A2"}}, {{"g1", a, "A2"}}},
         {"episodes without a guid adopt in list order",
          {{"", a, "A"}, {"", a, "B"}},
@@ -933,5 +937,37 @@ TEST(FeedReaderLimit, ALongFeedKeepsItsNewestItemsAndCountsTheRest)
             EXPECT_GT(result.timeNewest, item->m_timePublished);
             EXPECT_EQ(item->m_strDescription, "text " + item->m_strTitle);
         }
+    }
+}
+
+// An episode that takes a re-read item's new address: one not downloaded is named, stored
+// and probed after the new address; a downloaded one keeps what describes its file.
+TEST_F(FeedReader, AnEpisodeThatMovesToANewAddressIsNamedAfterItUnlessDownloaded)
+{
+    struct Case {
+        int status;
+        const char* fileName;
+        const char* extension;
+        QString localPath;
+    } cases[] = {
+        {EPISODE_NONE, "x.m4a", "m4a", kFolder + "x.m4a"},
+        {EPISODE_FAILED, "x.m4a", "m4a", kFolder + "x.m4a"},
+        {EPISODE_DOWNLOADED, "x.mp3", "mp3", kFolder + "x.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        CPodcast podcast;
+        podcast.m_strFolder = kFolder;
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/x.mp3", "X"}}))), FETCH_OK);
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
+        CEpisode* episode = podcast.m_pEpisodes->front();
+        ASSERT_EQ(episode->m_strLocalPath, kFolder + "x.mp3");
+        episode->m_nStatus = c.status;
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/x.m4a", "X"}}))), FETCH_OK);
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
+        EXPECT_EQ(episode->m_strUrl, "http://h.example/x.m4a");
+        EXPECT_EQ(episode->m_strFileName, c.fileName);
+        EXPECT_EQ(episode->m_strExtension, c.extension);
+        EXPECT_EQ(episode->m_strLocalPath, c.localPath);
     }
 }
