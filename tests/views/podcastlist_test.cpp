@@ -9,6 +9,7 @@
 #include "framework/core/timeutil.h"
 #include "framework/ui/dc.h"
 #include "loopbackserver.h"
+#include "silentserver.h"
 #include "store/feedresult.h"
 
 #include <QFile>
@@ -466,6 +467,23 @@ TEST_F(PodcastListTest, ARowSaysHowManyItemsItsFeedLeftOut)
     const QString leftOut = Text(11566).arg(3).arg(2);
     EXPECT_EQ(Podcasts().GetToolTipText(0), leftOut);
     EXPECT_EQ(Podcasts().GetItemText(0, PODCAST_COLUMN_DESCRIPTION), leftOut + QStringLiteral(" About"));
+}
+
+// A panel destroyed at the process end leaves its records to the process, but no fetch runs
+// on meanwhile: the waiting ones are dropped, the running one is aborted and waited for.
+TEST_F(PodcastListTest, AtTheProcessEndNoFetchOutlivesThePanel)
+{
+    CSilentServer silent;
+    CreatePanel();
+    for (int i = 0; i < 12; ++i)
+        m_pPanel->Subscribe(QStringLiteral("http://127.0.0.1:%1/feed%2.xml").arg(silent.port()).arg(i));
+    const std::vector<CPodcast*> podcasts = Podcasts().GetPodcasts();
+    ASSERT_TRUE(PumpUntil([&] { return silent.Open() > 0; }));
+    m_pPanel->SetProcessEndsAfterDestroy(TRUE);
+    DestroyPanel();
+    for (const CPodcast* podcast : podcasts)
+        EXPECT_FALSE(g_feedFetches.Holds(podcast));
+    EXPECT_TRUE(PumpUntil([&] { return silent.Open() == 0; }));
 }
 
 // A fetch that fails tells the host what failed and why, once per fetch.
