@@ -589,6 +589,34 @@ TEST_F(FeedFetch, APermanentRedirectMovesThePodcastATemporaryOneDoesNot)
     }
 }
 
+// A feed that moved and then redirects back to its former address: the podcast stays
+// where it moved, so two servers pointing at each other never move it to and fro.
+TEST_F(FeedFetch, APermanentRedirectBackToTheFormerAddressIsNotFollowedBack)
+{
+    const QString a = m_server.url("/a.xml");
+    const QString b = m_server.url("/b.xml");
+    auto moveTo = [](const QString& address) {
+        CLoopbackServer::Answer answer;
+        answer.status = 301;
+        answer.options.headers = {{"Location", address.toStdString()}};
+        return answer;
+    };
+    const CLoopbackServer::Answer feed{200, SmallFeed("Feed"), {}};
+    auto first = m_server.ServeSequence("/a.xml", {moveTo(b), feed});
+    auto second = m_server.ServeSequence("/b.xml", {feed, moveTo(a)});
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = a;
+    Fetch(podcast);
+    ASSERT_EQ(podcast.m_nStatus, FETCH_OK);
+    ASSERT_EQ(podcast.m_strUrl, b);
+    Fetch(podcast); // b now sends it back to a, which reads
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+    EXPECT_EQ(m_server.RequestCount("/a.xml"), 2);
+    EXPECT_EQ(podcast.m_strUrl, b);
+    EXPECT_TRUE(podcast.m_strMovedFrom.isEmpty());
+}
+
 TEST_F(FeedFetch, AnAnnouncedNewAddressIsReadNextTimeAndBecomesTheAddress)
 {
     const QString a = m_server.url("/a.xml");
@@ -661,6 +689,11 @@ TEST_F(FeedFetch, AnHtmlPageLeadsToTheFeedItNamesOnce)
     auto toPage = m_server.Serve("/shows/topage", head + "<link rel='alternate' type='application/rss+xml' href='page'>", html);
     auto toFile =
         m_server.Serve("/shows/tofile", head + "<link rel='alternate' type='application/rss+xml' href='file:///etc/hostname'>", html);
+    // A real feed on this machine: were the link read as the user's own address, it would read.
+    auto toLocalFeed = m_server.Serve("/shows/tolocalfeed",
+                                      head + "<link rel='alternate' type='application/rss+xml' href='file://" +
+                                          QByteArray(PODCAST_FIXTURES) + "/feeds/sample.xml'>",
+                                      html);
     auto toGone = m_server.Serve("/shows/togone", head + "<link rel='alternate' type='application/rss+xml' href='nothing'>", html);
     auto noLink = m_server.Serve("/shows/nolink", head + "</head><body>A shop</body></html>", html);
     // A feed served as text/html is still a feed.
@@ -675,6 +708,7 @@ TEST_F(FeedFetch, AnHtmlPageLeadsToTheFeedItNamesOnce)
         {"an untyped page with an Atom link", "/shows/untyped", "/shows/feed.rss", nullptr},
         {"a link to another page is not followed further", "/shows/topage", "", "not a podcast feed"},
         {"a page cannot make the reader open a local file", "/shows/tofile", "", ""},
+        {"nor a local feed", "/shows/tolocalfeed", "", ""},
         {"a link that leads nowhere", "/shows/togone", "", "HTTP 404"},
         {"a page without a feed link", "/shows/nolink", "", "not a podcast feed"},
         {"a feed served as text/html", "/shows/feed-as-html", "", nullptr},
