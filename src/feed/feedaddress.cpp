@@ -2,6 +2,7 @@
 
 #include "framework/core/curlhandle.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -33,7 +34,7 @@ QUrl NetworkUrl(const QString& strAddress)
     if (IsLocalPathOrFileUrl(strAddress))
         return {};
     QUrl url(strAddress.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return {};
     url.setScheme(url.scheme().toLower()); // QUrl keeps the host in lower case already
     return url;
@@ -63,7 +64,13 @@ QString FeedIdentity(const QString& strAddress)
     if (IsLocalPathOrFileUrl(strAddress)) {
         const bool bFileUrl = strAddress.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
         const QString path = bFileUrl ? QUrl(strAddress).toLocalFile() : strAddress;
-        return path.isEmpty() ? strAddress : QFileInfo(path).absoluteFilePath();
+        if (path.isEmpty())
+            return strAddress;
+        // On this system a path's leading "//" is one "/" (cleanPath keeps it, for shares).
+        QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        while (clean.startsWith(QLatin1String("//")))
+            clean.remove(0, 1);
+        return clean;
     }
     QUrl url = NetworkUrl(strAddress);
     if (!url.isValid())
