@@ -151,8 +151,8 @@ void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& 
 // element, when the item has one) only then.
 // Keeps the newest result.nMaxItems of the items read so far (by date; of equal dates the
 // one earlier in the document), in document order, and counts the others as left out. Run
-// whenever the list has grown to twice the limit and once at the end, so that a feed of
-// any length holds at most twice the limit of items while it is read.
+// whenever the list has grown an eighth past the limit and once at the end, so that a feed
+// of any length holds at most that many items while it is read.
 void KeepNewestItems(CFeedResult& result)
 {
     auto& items = result.items;
@@ -186,7 +186,7 @@ void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description,
         ++result.nItemsLeftOut; // its description is never read
         return;
     }
-    if (result.nMaxItems > 0 && static_cast<qsizetype>(result.items.size()) >= 2 * result.nMaxItems)
+    if (result.nMaxItems > 0 && static_cast<qsizetype>(result.items.size()) >= result.nMaxItems + result.nMaxItems / 8 + 1)
         KeepNewestItems(result);
     if (description)
         ReadDescription(description->text, result, *episode);

@@ -55,7 +55,9 @@ unsigned ReadMaxFeedFetches();
 // Section "Settings": the most items one read of a feed keeps, the newest by date; the
 // older ones are left out (and the podcast says how many). Not above 0: the default.
 inline constexpr QLatin1StringView ENTRY_MAX_FEED_ITEMS{"MaxFeedItems"};
-constexpr int DEFAULT_MAX_FEED_ITEMS = 50000;
+// 10,000 items of realistic size take about 60 MB, so a feed at the document size limit
+// read from the network stays near 600 MB in all.
+constexpr int DEFAULT_MAX_FEED_ITEMS = 10000;
 qsizetype ReadMaxFeedItems();
 
 // Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
