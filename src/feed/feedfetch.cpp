@@ -1,7 +1,7 @@
 // Feed fetch jobs. StartFetch (UI thread) snapshots what the fetch needs and queues the
 // podcast's fetch in g_feedFetches, which runs a few at a time; the job reads the feed into
-// a CFeedResult of its own, parks it in m_pFetchResult and posts WM_PODCAST_FETCHED; the receiver calls TakeFetchResult on the
-// UI thread, which merges the result into the record. So no reader ever sees a half-merged
+// a CFeedResult of its own, parks it in m_pFetchResult and posts WM_PODCAST_FETCHED; the
+// receiver calls TakeFetchResult on the UI thread, which merges the result into the record. So no reader ever sees a half-merged
 // podcast, and the thread never writes a field the UI reads.
 #include "download/downloadfolder.h"
 #include "feed/feedaddress.h"
@@ -280,7 +280,12 @@ void CPodcast::StartFetch()
     fetch.key = FeedServer(m_strUrl);
     fetch.run = [this] { FetchFeed(); };
     fetch.abort = [this] { m_bAbortFetch = true; };
-    g_feedFetches.Queue(std::move(fetch), ReadMaxFeedFetches(), std::max(1u, g_nMaxConnections.load()));
+    if (!g_feedFetches.Queue(std::move(fetch), ReadMaxFeedFetches(), std::max(1u, g_nMaxConnections.load()))) {
+        // Not taken (the queue is stopping): nothing will run, so nothing is fetching.
+        CSingleLock lock(m_lock);
+        m_pFetchJob.reset();
+        m_bFetching = FALSE;
+    }
 }
 
 int CPodcast::FetchFeed()
