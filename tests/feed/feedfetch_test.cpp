@@ -12,6 +12,7 @@
 #include "loopbackserver.h"
 #include "silentserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -247,6 +248,8 @@ TEST_F(FeedFetch, ACheckReadsAFewFeedsAtATimeAndEndsByTheFeedDeadline)
             podcasts[i]->m_strUrl = QStringLiteral("http://127.0.0.1:%1/feed%2.xml").arg(silent.port()).arg(i);
             m_owned.push_back(podcasts[i].get());
         }
+        QElapsedTimer check;
+        check.start();
         for (auto& podcast : podcasts)
             podcast->StartFetch();
         // Every podcast shows that it is being fetched, also those waiting for their turn.
@@ -254,7 +257,10 @@ TEST_F(FeedFetch, ACheckReadsAFewFeedsAtATimeAndEndsByTheFeedDeadline)
         EXPECT_TRUE(g_feedFetches.IsWaiting(podcasts.back().get()));
         ASSERT_TRUE(PumpUntil([&] { return m_messages.size() == podcasts.size(); }));
         EXPECT_EQ(silent.PeakOpen(), c.expectedPeak);
-        EXPECT_LT(silent.Accepted(), static_cast<int>(podcasts.size()));
+        // No fetch is tried again once its time is up, and the check ends by the deadline,
+        // not after the eight or more seconds the fetches would take one batch after another.
+        EXPECT_LE(silent.Accepted(), static_cast<int>(podcasts.size()));
+        EXPECT_LT(check.elapsed(), 6000);
         for (const auto& podcast : podcasts) {
             EXPECT_EQ(podcast->m_nStatus, FETCH_FAILED);
             EXPECT_EQ(podcast->m_strError, "timed out");

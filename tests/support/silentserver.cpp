@@ -44,16 +44,6 @@ void CSilentServer::Run()
             continue;
         if (fds[0].revents)
             break;
-        if (fds[1].revents & POLLIN) {
-            for (int client; (client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
-                fds.push_back({client, POLLIN, 0});
-                ++m_accepted;
-                const int open = ++m_open;
-                int peak = m_peak.load();
-                while (open > peak && !m_peak.compare_exchange_weak(peak, open)) {
-                }
-            }
-        }
         for (size_t i = 2; i < fds.size();) {
             char buffer[4096];
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && ::recv(fds[i].fd, buffer, sizeof buffer, 0) <= 0) {
@@ -65,6 +55,18 @@ void CSilentServer::Run()
             }
             fds[i].revents = 0;
             ++i;
+        }
+        // Closed connections are counted off first: a client that closed one and opened the
+        // next is never seen with both open.
+        if (fds[1].revents & POLLIN) {
+            for (int client; (client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+                fds.push_back({client, POLLIN, 0});
+                ++m_accepted;
+                const int open = ++m_open;
+                int peak = m_peak.load();
+                while (open > peak && !m_peak.compare_exchange_weak(peak, open)) {
+                }
+            }
         }
     }
     for (size_t i = 2; i < fds.size(); ++i)
