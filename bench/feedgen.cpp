@@ -1,4 +1,6 @@
-// bench_feedgen ITEMS OUT: writes a realistic podcast feed of ITEMS items to OUT.
+// bench_feedgen [--tiny] ITEMS OUT: writes a realistic podcast feed of ITEMS items to OUT.
+// With --tiny each item holds only a title, a date and an enclosure (about 110 bytes): the
+// feed with the most items per byte, for measuring what a read holds per item.
 //
 // Each item has a title with entities, link, guid, an RFC 822 date, an HTML description of
 // 1-2 KB (half as CDATA, half escaped, with the entities real feeds carry), a short
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -95,6 +98,13 @@ public:
                QByteArray::number(10 + Pick(12)) + ":" + QByteArray::number(10 + Pick(50)) + ":00 +0000";
     }
 
+    QByteArray TinyItem(int index)
+    {
+        const QByteArray n = QByteArray::number(index);
+        return "<item><title>" + n + "</title><pubDate>" + Date(index) + "</pubDate><enclosure url=\"http://e.x/" + n +
+               ".mp3\"/></item>\n";
+    }
+
     QByteArray Item(int index)
     {
         const QByteArray n = QByteArray::number(index);
@@ -125,8 +135,13 @@ private:
 
 int main(int argc, char** argv)
 {
+    const bool tiny = argc == 4 && std::strcmp(argv[1], "--tiny") == 0;
+    if (tiny) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fputs("usage: bench_feedgen ITEMS OUT\n", stderr);
+        std::fputs("usage: bench_feedgen [--tiny] ITEMS OUT\n", stderr);
         return 2;
     }
     const int items = std::atoi(argv[1]);
@@ -146,7 +161,7 @@ int main(int argc, char** argv)
               "    <language>en-us</language>\n"
               "    <pubDate>Mon, 01 Jan 2024 10:00:00 +0000</pubDate>\n");
     for (int i = 0; i < items; ++i)
-        out.write(gen.Item(i));
+        out.write(tiny ? gen.TinyItem(i) : gen.Item(i));
     out.write("  </channel>\n</rss>\n");
     return out.error() == QFile::NoError ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // The text functions the feed reader applies to element texts. The input holds up to five
 // texts separated by NUL bytes: a date, a description, a duration, a MIME type, and a text to
-// summarise as it stands.
+// summarise as it stands. The description also goes through the feed address rules, as an
+// address a page, a redirect or a subscription list may give.
 #include "fuzzprocess.h"
+
+#include "feed/feedaddress.h"
 
 #include "store/episode.h"
 #include "store/podcast.h"
@@ -42,5 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Summaries are also made from stored descriptions, which are not cleaned first.
     const QString made = CEpisode::MakeSummary(summary);
     FuzzCheck(!made.contains(u'\n') && !made.contains(u'\r'), "a summary has no line breaks");
+    // Subscriptions are compared by identity: an identity must be its own.
+    const QString identity = FeedIdentity(description);
+    FuzzCheck(FeedIdentity(identity) == identity, "a feed identity is its own identity");
+    FeedServer(description);
     return 0;
 }

@@ -11,3 +11,12 @@ enum class CFeedAddressKind {
 };
 
 CFeedAddressKind ClassifyFeedAddress(const QString& strAddress);
+
+// The form of a feed address by which two addresses of one feed compare equal: scheme and
+// host in lower case, the scheme's default port left out, the path without trailing "/",
+// no fragment; a local file as its clean absolute path. Anything else stays as it is.
+QString FeedIdentity(const QString& strAddress);
+
+// The server a network address is read from ("https://host:port", lower case, the port
+// always given); empty for a local file or a text that is no such address.
+QString FeedServer(const QString& strAddress);

@@ -1,9 +1,10 @@
-// Feed fetch jobs. StartFetch (UI thread) snapshots what the fetch needs and starts the
-// podcast's fetch thread; the thread reads the feed into a CFeedResult of its own, parks it
-// in m_pFetchResult and posts WM_PODCAST_FETCHED; the receiver calls TakeFetchResult on the
-// UI thread, which merges the result into the record. So no reader ever sees a half-merged
+// Feed fetch jobs. StartFetch (UI thread) snapshots what the fetch needs and queues the
+// podcast's fetch in g_feedFetches, which runs a few at a time; the job reads the feed into
+// a CFeedResult of its own, parks it in m_pFetchResult and posts WM_PODCAST_FETCHED; the
+// receiver calls TakeFetchResult on the UI thread, which merges the result into the record. So no reader ever sees a half-merged
 // podcast, and the thread never writes a field the UI reads.
 #include "download/downloadfolder.h"
+#include "feed/feedaddress.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/wnd.h"
 #include "store/feedresult.h"
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The fetch thread routine: runs the fetch of one podcast.
-int FetchThreadProc(CPodcast* podcast) { return podcast->FetchFeed(); }
 
 // Episodes by a text (an enclosure address), in the order of the podcast's list. A lookup
 // gives the first one for which the text still holds, and drops the leading ones for which
@@ -69,9 +67,10 @@ private:
 };
 
 // Finds the episode a re-read item merges into. An item with a guid merges into the first
-// episode with that guid, or else into the first with its address that has no guid yet
-// (an episode from before guids were kept, which takes the guid on). An item without a
-// guid merges into the first episode with its address.
+// episode with that guid, or else into the first with its address whose guid is free: it
+// has none yet (an episode from before guids were kept), or one that no item of the feed
+// carries any more (the feed changed the item's guid). That episode takes the item's guid
+// on. An item without a guid merges into the first episode with its address.
 //
 // A guid that more than one item of the feed carries identifies none of them (some feeds
 // give every item the channel's address as guid): such items merge by address, as items
@@ -99,8 +98,8 @@ public:
         if (IsIdentity(item.m_strGuid)) {
             if (CEpisode* episode = m_byGuid.value(item.m_strGuid))
                 return episode;
-            return m_byUrlWithoutGuid.First(item.m_strUrl, [&](const CEpisode* e) {
-                return e->m_strUrl == item.m_strUrl && e->m_strGuid.isEmpty();
+            return m_byUrlWithFreeGuid.First(item.m_strUrl, [&](const CEpisode* e) {
+                return e->m_strUrl == item.m_strUrl && HasFreeGuid(*e);
             });
         }
         return m_byUrl.First(item.m_strUrl, [&](const CEpisode* e) { return e->m_strUrl == item.m_strUrl; });
@@ -112,7 +111,7 @@ public:
     {
         if (!IsIdentity(item.m_strGuid))
             return;
-        if (episode.m_strGuid.isEmpty()) {
+        if (episode.m_strGuid != item.m_strGuid) {
             episode.m_strGuid = item.m_strGuid;
             m_byGuid.insert(episode.m_strGuid, &episode);
         } else if (episode.m_strUrl != item.m_strUrl) {
@@ -126,23 +125,43 @@ public:
     {
         const qsizetype position = m_positions.size();
         m_positions.insert(episode, position);
-        if (!episode->m_strGuid.isEmpty()) {
-            if (!m_byGuid.contains(episode->m_strGuid)) // the first episode with a guid keeps it
-                m_byGuid.insert(episode->m_strGuid, episode);
-        } else
-            m_byUrlWithoutGuid.Add(episode->m_strUrl, episode, position);
+        if (!episode->m_strGuid.isEmpty() && !m_byGuid.contains(episode->m_strGuid))
+            m_byGuid.insert(episode->m_strGuid, episode); // the first episode with a guid keeps it
+        if (HasFreeGuid(*episode))
+            m_byUrlWithFreeGuid.Add(episode->m_strUrl, episode, position);
         m_byUrl.Add(episode->m_strUrl, episode, position);
     }
 
 private:
     bool IsIdentity(const QString& guid) const { return !guid.isEmpty() && m_itemsWithGuid.value(guid) == 1; }
+    bool HasFreeGuid(const CEpisode& episode) const
+    {
+        return episode.m_strGuid.isEmpty() || !m_itemsWithGuid.contains(episode.m_strGuid);
+    }
 
     QHash<QString, int> m_itemsWithGuid; // how many items of the feed carry each guid
     QHash<const CEpisode*, qsizetype> m_positions;
     QHash<QString, CEpisode*> m_byGuid;
     CEpisodeIndex m_byUrl;
-    CEpisodeIndex m_byUrlWithoutGuid;
+    CEpisodeIndex m_byUrlWithFreeGuid;
 };
+
+// An episode that took a re-read item's new enclosure address: unless a file of it is on
+// disk or being written, its file name, extension and local path follow the new address, so
+// that its download is stored and probed as what it now is ("x.mp3" moved to "x.m4a").
+// A downloaded file keeps what describes it.
+void FollowNewAddress(CEpisode& episode, const CEpisode& item, const QString& folder)
+{
+    const int status = episode.m_nStatus;
+    const bool bUntouched = status == EPISODE_NONE || status == EPISODE_FAILED ||
+                            (status == EPISODE_WAITING && !episode.m_bWorkerActive && !episode.HasUsableFile());
+    if (!bUntouched)
+        return;
+    episode.m_strFileName = item.m_strFileName;
+    episode.m_strExtension = item.m_strExtension;
+    episode.m_strLocalPath.clear();
+    AssignLocalPath(episode, folder);
+}
 
 // Reads the feed at job.strUrl into job. A network address is fetched here (conditionally
 // when job carries validators, with retries and the settings' deadline) and the document
@@ -155,6 +174,7 @@ int ReadFeedAt(CPodcast& podcast, CFeedResult& job, CUrlPolicy policy)
     request.settings = ReadNetworkSettings();
     request.strETag = job.strETag;
     request.strLastModified = job.strLastModified;
+    request.deadline = job.deadline;
     // Redirects only go to http and https (ApplyCommonOptions).
     CUrlFetchResult fetched = FetchUrl(job.strUrl, policy, request, &podcast.m_bAbortFetch);
     job.strETag.clear();
@@ -186,6 +206,8 @@ std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& addres
     other->strUrl = address;
     other->bFirstFetch = job.bFirstFetch;
     other->known = job.known;
+    other->deadline = job.deadline;
+    other->nMaxItems = job.nMaxItems;
     return other;
 }
 
@@ -210,14 +232,15 @@ QString CPodcast::ServerKey(const QString& url)
 
 void CPodcast::StartFetch()
 {
-    // One fetch per podcast at a time: a request while the previous fetch runs, or while
-    // its result waits for TakeFetchResult, is refused. A thread that has handed over its
-    // result and is only ending is joined by Start below.
+    // One fetch per podcast at a time: a request while the previous fetch waits or runs, or
+    // while its result waits for TakeFetchResult, is refused.
     {
         CSingleLock lock(m_lock);
-        if (m_pFetchResult || (m_bFetching && m_hFetchThread.IsRunning()))
+        if (m_pFetchResult || (m_bFetching && g_feedFetches.Holds(this)))
             return;
     }
+    // A job that has handed its result over may still be ending.
+    g_feedFetches.Withdraw(this);
     m_bFetching = TRUE;
     const QString server = ServerKey(m_strUrl);
     const QString folder = PodcastFolder(server);
@@ -225,12 +248,16 @@ void CPodcast::StartFetch()
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
     job->bFirstFetch = !m_bLoaded;
+    job->nMaxItems = ReadMaxFeedItems();
     if (m_bLoaded) {
         // Validators belong to a read whose episodes this podcast holds.
         job->strETag = m_strETag;
         job->strLastModified = m_strLastModified;
         job->strCandidateUrl = m_strNewFeedUrl;
     }
+    // The feed's deadline counts from the request: a check of many feeds on a server that
+    // does not answer ends by it, however long the later ones waited for their turn.
+    job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
     m_bAbortFetch = false;
     {
         // Download workers of this podcast read the server key and the folder under the
@@ -248,7 +275,17 @@ void CPodcast::StartFetch()
         }
         m_pFetchJob = std::move(job);
     }
-    m_hFetchThread.Start([this] { FetchThreadProc(this); });
+    CJobQueue::CJob fetch;
+    fetch.owner = this;
+    fetch.key = FeedServer(m_strUrl);
+    fetch.run = [this] { FetchFeed(); };
+    fetch.abort = [this] { m_bAbortFetch = true; };
+    if (!g_feedFetches.Queue(std::move(fetch), ReadMaxFeedFetches(), std::max(1u, g_nMaxConnections.load()))) {
+        // Not taken (the queue is stopping): nothing will run, so nothing is fetching.
+        CSingleLock lock(m_lock);
+        m_pFetchJob.reset();
+        m_bFetching = FALSE;
+    }
 }
 
 int CPodcast::FetchFeed()
@@ -338,6 +375,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
     if (result.nStatus == FETCH_OK) {
         m_strETag = result.strETag;
         m_strLastModified = result.strLastModified;
+        m_nItemsLeftOut = result.nItemsLeftOut;
         MoveTo(result.strMovedTo);
         const QString& announced = result.strNewFeedUrl;
         m_strNewFeedUrl = IsFeedAddress(announced) && announced != m_strUrl && !m_arrFormerUrls.contains(announced)
@@ -373,7 +411,10 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }
+                const QString formerUrl = episode->m_strUrl;
                 matcher.TakeIdentity(*episode, *item);
+                if (episode->m_strUrl != formerUrl)
+                    FollowNewAddress(*episode, *item, m_strFolder);
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;

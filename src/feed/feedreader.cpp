@@ -149,12 +149,45 @@ void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& 
 // Files a read item: every item counts for the newest date, whatever its enclosure; audio
 // and video items go into the result, with their description read (the description
 // element, when the item has one) only then.
+// Keeps the newest result.nMaxItems of the items read so far (by date; of equal dates the
+// one earlier in the document), in document order, and counts the others as left out. Run
+// whenever the list has grown an eighth past the limit and once at the end, so that a feed
+// of any length holds at most that many items while it is read.
+void KeepNewestItems(CFeedResult& result)
+{
+    auto& items = result.items;
+    const auto limit = static_cast<size_t>(std::max<qsizetype>(result.nMaxItems, 0));
+    if (limit == 0 || items.size() <= limit)
+        return;
+    using CKey = std::pair<CTimeValue, size_t>; // date, position
+    const auto newer = [](const CKey& a, const CKey& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
+    std::vector<CKey> keys(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        keys[i] = {items[i]->m_timePublished, i};
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(limit - 1), keys.end(), newer);
+    const CKey oldestKept = keys[limit - 1];
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!newer(oldestKept, {items[i]->m_timePublished, i}))
+            items[kept++] = std::move(items[i]);
+    result.nItemsLeftOut += static_cast<qsizetype>(items.size() - kept);
+    items.resize(kept);
+    // Every later item comes after these in the document: of its date or older it is out.
+    result.oldestKept = oldestKept.first;
+}
+
 void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result)
 {
     if (episode->m_timePublished > result.timeNewest)
         result.timeNewest = episode->m_timePublished;
     if (episode->m_nKind != MEDIA_AUDIO && episode->m_nKind != MEDIA_VIDEO)
         return;
+    if (result.oldestKept && episode->m_timePublished <= *result.oldestKept) {
+        ++result.nItemsLeftOut; // its description is never read
+        return;
+    }
+    if (result.nMaxItems > 0 && static_cast<qsizetype>(result.items.size()) >= result.nMaxItems + result.nMaxItems / 8 + 1)
+        KeepNewestItems(result);
     if (description)
         ReadDescription(description->text, result, *episode);
     result.items.push_back(std::move(episode));
@@ -302,6 +335,8 @@ void ClearReadData(CFeedResult& result)
     result.published.reset();
     result.timeNewest = 0;
     result.items.clear();
+    result.nItemsLeftOut = 0;
+    result.oldestKept.reset();
 }
 
 // The outcome of a walk over a whole document: an rss or Atom feed document element, and
@@ -408,6 +443,7 @@ int CPodcast::LoadFeed(CFeedResult& result)
             result.strError = QStringLiteral("aborted");
         return FETCH_FAILED;
     }
+    KeepNewestItems(result);
     result.strError.clear();
     result.nStatus = FETCH_OK;
     return FETCH_OK;

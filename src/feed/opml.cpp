@@ -113,15 +113,20 @@ QByteArray WriteOpml(const std::vector<COpmlFeed>& feeds)
 COpmlChoice ChooseNewFeeds(const std::vector<COpmlFeed>& feeds, const QStringList& subscribedUrls)
 {
     COpmlChoice choice;
-    const QSet<QString> subscribed(subscribedUrls.begin(), subscribedUrls.end());
-    QSet<QString> chosen;
+    // Addresses compare as feeds do: written differently, one feed is one subscription.
+    QSet<QString> known;
+    for (const QString& url : subscribedUrls)
+        known.insert(FeedIdentity(url));
     for (const COpmlFeed& feed : feeds) {
-        if (ClassifyFeedAddress(feed.strXmlUrl) != CFeedAddressKind::Network)
+        if (ClassifyFeedAddress(feed.strXmlUrl) != CFeedAddressKind::Network) {
             ++choice.nRefused;
-        else if (subscribed.contains(feed.strXmlUrl) || chosen.contains(feed.strXmlUrl))
+            continue;
+        }
+        const QString identity = FeedIdentity(feed.strXmlUrl);
+        if (known.contains(identity)) {
             ++choice.nAlreadySubscribed;
-        else {
-            chosen.insert(feed.strXmlUrl);
+        } else {
+            known.insert(identity);
             choice.newFeeds.push_back(feed);
         }
     }

@@ -28,7 +28,7 @@ QByteArray WriteOpml(const std::vector<COpmlFeed>& feeds);
 
 // Which feeds of a list a subscription would add: those with an address the system fetches
 // over the network (http, https, ftp; a list from elsewhere never makes it read local files),
-// not subscribed yet (exact address) and not earlier in the same list.
+// not subscribed yet and not earlier in the same list (addresses compared by FeedIdentity).
 struct COpmlChoice {
     std::vector<COpmlFeed> newFeeds;
     int nAlreadySubscribed = 0;

@@ -499,8 +499,12 @@ void CPodcastPanel::OnPodcastOpen()
 
 void CPodcastPanel::Subscribe(const QString& strUrl)
 {
-    if (g_pPodcastList->SelectPodcastByUrl(strUrl))
+    // One subscription per feed: an address of a subscribed feed, however written, selects
+    // that podcast. One that leads there through a page or a move is told after its fetch.
+    if (CPodcast* existing = g_pPodcastList->FindPodcastByFeed(strUrl)) {
+        g_pPodcastList->ShowSubscribed(*existing);
         return;
+    }
     auto* podcast = new CPodcast;
     podcast->m_strUrl = strUrl;
     g_pPodcastList->AddPodcastRow(podcast);

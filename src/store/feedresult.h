@@ -4,6 +4,7 @@
 #include "store/episode.h"
 #include "store/podcastdefs.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -28,6 +29,8 @@ struct CFeedResult {
         QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;
+    // When the read must have ended (counted from the request, not from its start).
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
     // Why the read failed, in short ("HTTP 404 Not Found", "timed out"); empty on success.
     QString strError;
 
@@ -61,4 +64,10 @@ struct CFeedResult {
     CTimeValue timeNewest = 0;
     // The audio and video items in document order; their local paths are formed at merge time.
     std::vector<std::unique_ptr<CEpisode>> items;
+    // The most items a read keeps (the newest; 0: no limit), and how many audio and video
+    // items it left out for it.
+    qsizetype nMaxItems = 0;
+    qsizetype nItemsLeftOut = 0;
+    // While reading, once items were left out: the date of the oldest item kept.
+    std::optional<CTimeValue> oldestKept;
 };

@@ -17,3 +17,5 @@ void ForgetPlaybackOf(const CEpisode* episode)
     if (g_pPlayTarget == episode)
         g_pPlayTarget = nullptr;
 }
+
+CJobQueue g_feedFetches;

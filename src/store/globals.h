@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/export.h"
+#include "framework/core/jobqueue.h"
 #include "framework/core/types.h"
 
 #include <atomic>
@@ -37,3 +38,7 @@ void ForgetPlaybackOf(const CEpisode* episode);
 
 // Download limits: per podcast and per server. 0 until the first CPodcast is constructed.
 PODCAST_API extern std::atomic<unsigned> g_nMaxConnections;
+
+// The feed fetches of all podcasts: a check of many podcasts reads a few feeds at a time.
+// A podcast withdraws its fetch before it goes; the podcast list stops them all at exit.
+extern CJobQueue g_feedFetches;

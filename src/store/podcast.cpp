@@ -44,9 +44,10 @@ CPodcast::CPodcast()
 
 CPodcast::~CPodcast()
 {
-    // A running fetch is stopped cooperatively (its transfer aborts) and joined.
+    // A waiting fetch is dropped; a running one is stopped cooperatively (its transfer
+    // aborts) and waited for.
     m_bAbortFetch = true;
-    m_hFetchThread.Join();
+    g_feedFetches.Withdraw(this);
     // Running downloads end before their records go: a worker's last step walks this
     // podcast's lists. Cancelling also empties the wait queue, so no ending worker starts
     // another one; the pump is stopped after that.

@@ -36,11 +36,12 @@ public:
     void CancelDownloads(const CEpisodePtrList& episodes);
 
     // ---- Feed fetch (src/feed) -------------------------------------------------------
-    // Starts a fetch of m_strUrl on a thread of its own; the result is announced by
-    // WM_PODCAST_FETCHED to the podcast list window.
+    // Queues a fetch of m_strUrl in g_feedFetches, which runs it on one of its threads when
+    // its turn comes; the result is announced by WM_PODCAST_FETCHED to the podcast list
+    // window. m_bFetching is set from the request on.
     void StartFetch();
     void Update() { StartFetch(); }
-    // Body of the fetch thread: reads the feed into a pending result and posts the message.
+    // Body of the fetch job: reads the feed into a pending result and posts the message.
     int FetchFeed();
     // Takes the pending fetch result on the UI thread and merges it into this record.
     // Returns TRUE when a result was taken. The receiver of WM_PODCAST_FETCHED calls it
@@ -109,13 +110,15 @@ public:
     QStringList m_arrFormerUrls;
     // The address the last merged fetch moved the podcast from; empty when it did not move.
     QString m_strMovedFrom;
+    // How many older items the last read of the feed left out (it listed more than the
+    // profile's MaxFeedItems). Not stored in the archive.
+    qsizetype m_nItemsLeftOut = 0;
     std::unique_ptr<CEpisodePtrList> m_pEpisodes;
     std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
     std::unique_ptr<CEpisodePtrList> m_pFinished;
     CCriticalSection m_lock;
     CTimeValue m_timeNewest = 0;
     unsigned m_nActive = 0;
-    CThread m_hFetchThread;
     std::atomic<BOOL> m_bPumpRunning{0};
     CThread m_hPumpThread;
 

@@ -3,6 +3,7 @@
 #include "framework/core/profile.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +47,18 @@ CNetworkSettings ReadNetworkSettings()
     settings.nLowSpeedTime = positive(ENTRY_LOW_SPEED_TIME, DEFAULT_LOW_SPEED_TIME);
     settings.nRetryDelayMs = positive(ENTRY_RETRY_DELAY, DEFAULT_RETRY_DELAY);
     return settings;
+}
+
+unsigned ReadMaxFeedFetches()
+{
+    const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_FETCHES, DEFAULT_MAX_FEED_FETCHES);
+    return static_cast<unsigned>(value > 0 ? std::min(value, MAX_FEED_FETCHES_LIMIT) : DEFAULT_MAX_FEED_FETCHES);
+}
+
+qsizetype ReadMaxFeedItems()
+{
+    const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, DEFAULT_MAX_FEED_ITEMS);
+    return value > 0 ? value : DEFAULT_MAX_FEED_ITEMS;
 }
 
 QString HistoryItemEntry(int index) { return ENTRY_HISTORY_ITEM + QString::number(index); }

@@ -46,6 +46,19 @@ inline constexpr QLatin1StringView ENTRY_DOWNLOAD_FOLDER{"DownloadFolder"};
 // MAX_CONNECTIONS_PER_SERVER is not given (the host applies it).
 inline constexpr QLatin1StringView ENTRY_MAX_CONNECTIONS{"MaxConnectionsPerServer"};
 constexpr int MAX_CONNECTIONS_LIMIT = 16;
+// Section "Settings": how many feeds a check reads at a time (no more than the per-server
+// download limit of them from one server); the others wait their turn. 1 to 64.
+inline constexpr QLatin1StringView ENTRY_MAX_FEED_FETCHES{"MaxFeedFetches"};
+constexpr int DEFAULT_MAX_FEED_FETCHES = 8;
+constexpr int MAX_FEED_FETCHES_LIMIT = 64;
+unsigned ReadMaxFeedFetches();
+// Section "Settings": the most items one read of a feed keeps, the newest by date; the
+// older ones are left out (and the podcast says how many). Not above 0: the default.
+inline constexpr QLatin1StringView ENTRY_MAX_FEED_ITEMS{"MaxFeedItems"};
+// 10,000 items of realistic size take about 60 MB, so a feed at the document size limit
+// read from the network stays near 600 MB in all.
+constexpr int DEFAULT_MAX_FEED_ITEMS = 10000;
+qsizetype ReadMaxFeedItems();
 
 // Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
 // "HistoryItem9", and under "HistoryItem" alone the last text of its address field.

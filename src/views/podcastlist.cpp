@@ -4,6 +4,7 @@
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
 #include "download/downloadfolder.h"
+#include "feed/feedaddress.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/wnd.h"
@@ -19,6 +20,7 @@
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 #include "views/episodelist.h"
 #include "views/episodepainter.h"
 #include "views/mirroredframes.h"
@@ -35,6 +37,8 @@ namespace {
 constexpr UINT IDS_PODCAST_COLUMNS = 11502;
 constexpr UINT IDS_FETCHING = 11665;
 constexpr UINT IDS_FETCH_FAILED = 11677;
+constexpr UINT IDS_ITEMS_LEFT_OUT = 11566;
+constexpr UINT IDS_ALREADY_SUBSCRIBED = 11565;
 constexpr UINT IDB_FAILED = 11516;
 constexpr UINT IDB_FETCHING = 11518;
 constexpr UINT IDR_MENU_SELECTED = 11570;
@@ -260,6 +264,9 @@ void CPodcastList::ReportArchiveProblem(const QString& text, const QString& deta
 
 void CPodcastList::OnDestroy()
 {
+    // Waiting fetches are dropped and running ones stopped, so that no fetch reads the
+    // profile or posts here while the records go.
+    g_feedFetches.Stop();
     SaveArchiveAtExit();
     if (g_hPodcastListWnd.load() == GetSafeHwnd())
         g_hPodcastListWnd = 0;
@@ -310,6 +317,19 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
     auto* podcast = reinterpret_cast<CPodcast*>(wParam);
     if (FindPodcastRow(podcast) < 0 || !podcast->TakeFetchResult())
         return 0;
+    if (lParam != 0 && podcast->m_nStatus == FETCH_OK) {
+        // A new subscription whose address led to a feed subscribed already (a page's feed
+        // link, a permanent move): the new row goes before anything is downloaded for it.
+        if (CPodcast* existing = FindPodcastByFeed(podcast->m_strUrl, podcast)) {
+            const int row = FindPodcastRow(podcast);
+            DeleteItem(row);
+            if (g_pShownPodcast.load() == podcast && EpisodeListReady())
+                g_pEpisodeList->ShowPodcast(nullptr);
+            DestroyPodcast(podcast);
+            ShowSubscribed(*existing);
+            return 0;
+        }
+    }
     OnPodcastFetched(podcast, lParam != 0);
     if (podcast->m_nStatus != FETCH_OK) {
         // The row shows only that it failed; the host says why.
@@ -375,7 +395,17 @@ void CPodcastList::FillPodcastCells(int nRow, const CPodcast& podcast)
     SetItemText(nRow, PODCAST_COLUMN_TITLE, podcast.m_strTitle);
     if (podcast.m_timePublished != 0)
         SetItemText(nRow, PODCAST_COLUMN_DATE, FormatLocalTime(podcast.m_timePublished, "%Y-%m-%d"));
-    SetItemText(nRow, PODCAST_COLUMN_DESCRIPTION, podcast.m_strDescription);
+    // A feed longer than the read keeps says so before its description.
+    const QString leftOut = GetLeftOutText(podcast);
+    SetItemText(nRow, PODCAST_COLUMN_DESCRIPTION,
+                leftOut.isEmpty() ? podcast.m_strDescription : leftOut + u' ' + podcast.m_strDescription);
+}
+
+QString CPodcastList::GetLeftOutText(const CPodcast& podcast)
+{
+    if (podcast.m_nItemsLeftOut <= 0)
+        return {};
+    return LoadResourceString(IDS_ITEMS_LEFT_OUT).arg(podcast.m_nItemsLeftOut).arg(ReadMaxFeedItems());
 }
 
 BOOL CPodcastList::SelectPodcastByUrl(const QString& strUrl)
@@ -392,6 +422,23 @@ BOOL CPodcastList::SelectPodcastByUrl(const QString& strUrl)
         }
     }
     return bFound;
+}
+
+CPodcast* CPodcastList::FindPodcastByFeed(const QString& strUrl, const CPodcast* pExcept) const
+{
+    const QString identity = FeedIdentity(strUrl);
+    for (CPodcast* podcast : GetPodcasts())
+        if (podcast != pExcept && FeedIdentity(podcast->m_strUrl) == identity)
+            return podcast;
+    return nullptr;
+}
+
+void CPodcastList::ShowSubscribed(const CPodcast& podcast)
+{
+    SelectPodcastByUrl(podcast.m_strUrl);
+    QString text = LoadResourceString(IDS_ALREADY_SUBSCRIBED)
+                       .arg(podcast.m_strTitle.isEmpty() ? podcast.m_strUrl : podcast.m_strTitle);
+    ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_FAILURE, reinterpret_cast<WPARAM>(&text), 0);
 }
 
 void CPodcastList::AddPodcastRow(CPodcast* pPodcast)
@@ -456,9 +503,10 @@ QString CPodcastList::GetFailureText(const CPodcast& podcast)
 
 QString CPodcastList::GetToolTipText(int nRow)
 {
-    if (nRow < 0 || nRow >= GetItemCount() || GetPodcast(nRow)->m_nStatus == FETCH_OK)
+    if (nRow < 0 || nRow >= GetItemCount())
         return {};
-    return GetFailureText(*GetPodcast(nRow));
+    const CPodcast& podcast = *GetPodcast(nRow);
+    return podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
 }
 
 void CPodcastList::OnContextMenu(CWnd*, CPoint pos)

@@ -40,6 +40,12 @@ public:
     // Selects, focuses and scrolls into view every row whose podcast has exactly this feed
     // address; every other row loses selection and focus. TRUE when a row matched.
     BOOL SelectPodcastByUrl(const QString& strUrl);
+    // The podcast (other than pExcept) whose feed strUrl names, by FeedIdentity: the same
+    // address written differently is the same feed. Null when none.
+    CPodcast* FindPodcastByFeed(const QString& strUrl, const CPodcast* pExcept = nullptr) const;
+    // Selects the podcast's row and tells the host (WM_HOST_SHOW_FAILURE, string 11565)
+    // that its feed is subscribed already.
+    void ShowSubscribed(const CPodcast& podcast);
     // Appends a row for a new subscription and takes the podcast over; the new row becomes
     // the only selected and focused one and is scrolled into view.
     void AddPodcastRow(CPodcast* pPodcast);
@@ -68,6 +74,9 @@ public:
 
     // Why the podcast's last fetch failed: the reason the fetch gave, else string 11677.
     static QString GetFailureText(const CPodcast& podcast);
+    // What the last read of the podcast's feed left out (the oldest items of a feed longer
+    // than the profile's MaxFeedItems); empty when it kept them all.
+    static QString GetLeftOutText(const CPodcast& podcast);
 
     // CListCtrlEx hooks. The tooltip of a row whose last fetch failed is its failure text.
     void OnItemStateChanged() override;

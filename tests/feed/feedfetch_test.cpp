@@ -10,7 +10,9 @@
 
 #include "eventloop.h"
 #include "loopbackserver.h"
+#include "silentserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -205,12 +207,12 @@ TEST_F(FeedFetch, AStartWhileTheFetchRunsOrItsResultWaitsIsRefused)
     ASSERT_TRUE(PumpUntil([&] { return MessagesFor(&podcast) == 1; }));
     EXPECT_TRUE(podcast.m_bFetching);
     // The thread that handed its result over ends by itself; then nothing runs.
-    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !g_feedFetches.Holds(&podcast); }));
     podcast.StartFetch(); // its result has not been taken yet
     // A wrongly started fetch would be running now; once every fetch thread has ended, the
     // server has seen all it will see.
-    EXPECT_FALSE(podcast.m_hFetchThread.IsRunning());
-    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
+    EXPECT_FALSE(g_feedFetches.Holds(&podcast));
+    ASSERT_TRUE(PumpUntil([&] { return !g_feedFetches.Holds(&podcast); }));
     PumpEvents();
     EXPECT_EQ(m_server.RequestCount("/slow.xml"), 1);
     EXPECT_EQ(MessagesFor(&podcast), 1u);
@@ -220,6 +222,79 @@ TEST_F(FeedFetch, AStartWhileTheFetchRunsOrItsResultWaitsIsRefused)
     EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(Fetch(podcast), 0); // once taken, the next fetch runs
     EXPECT_EQ(m_server.RequestCount("/slow.xml"), 2);
+}
+
+// A check of many podcasts on servers that accept and never answer: a few fetches run at a
+// time, no more than the per-server limit against one server, and the check ends by the
+// feed deadline counted from the request (the later fetches fail without connecting).
+TEST_F(FeedFetch, ACheckReadsAFewFeedsAtATimeAndEndsByTheFeedDeadline)
+{
+    struct Case {
+        int maxFetches;
+        unsigned perServer;
+        int expectedPeak;
+    } cases[] = {{3, 16, 3}, {8, 2, 2}};
+    const unsigned savedLimit = g_nMaxConnections.load();
+    m_profile.WriteProfileInt(SECTION_NETWORK, ENTRY_FEED_TIMEOUT, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxFetches);
+        m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_FETCHES, c.maxFetches);
+        g_nMaxConnections = c.perServer;
+        CSilentServer silent;
+        std::vector<std::unique_ptr<CPodcast>> podcasts(24);
+        m_messages.clear();
+        for (size_t i = 0; i < podcasts.size(); ++i) {
+            podcasts[i] = std::make_unique<CPodcast>();
+            podcasts[i]->m_strUrl = QStringLiteral("http://127.0.0.1:%1/feed%2.xml").arg(silent.port()).arg(i);
+            m_owned.push_back(podcasts[i].get());
+        }
+        QElapsedTimer check;
+        check.start();
+        for (auto& podcast : podcasts)
+            podcast->StartFetch();
+        // Every podcast shows that it is being fetched, also those waiting for their turn.
+        EXPECT_TRUE(std::all_of(podcasts.begin(), podcasts.end(), [](const auto& p) { return p->m_bFetching != 0; }));
+        EXPECT_TRUE(g_feedFetches.IsWaiting(podcasts.back().get()));
+        ASSERT_TRUE(PumpUntil([&] { return m_messages.size() == podcasts.size(); }));
+        EXPECT_EQ(silent.PeakOpen(), c.expectedPeak);
+        // No fetch is tried again once its time is up, and the check ends by the deadline,
+        // not after the eight or more seconds the fetches would take one batch after another.
+        EXPECT_LE(silent.Accepted(), static_cast<int>(podcasts.size()));
+        EXPECT_LT(check.elapsed(), 6000);
+        for (const auto& podcast : podcasts) {
+            EXPECT_EQ(podcast->m_nStatus, FETCH_FAILED);
+            EXPECT_EQ(podcast->m_strError, "timed out");
+            EXPECT_FALSE(podcast->m_bFetching);
+        }
+        m_owned.clear();
+    }
+    g_nMaxConnections = savedLimit;
+}
+
+// At exit the waiting fetches are dropped and the running ones aborted and waited for.
+TEST_F(FeedFetch, StoppingTheFetchesDropsTheWaitingAndAbortsTheRunning)
+{
+    CSilentServer silent;
+    std::vector<std::unique_ptr<CPodcast>> podcasts(20);
+    for (size_t i = 0; i < podcasts.size(); ++i) {
+        podcasts[i] = std::make_unique<CPodcast>();
+        podcasts[i]->m_strUrl = QStringLiteral("http://127.0.0.1:%1/feed%2.xml").arg(silent.port()).arg(i);
+        podcasts[i]->StartFetch();
+    }
+    const int running = static_cast<int>(std::min(g_nMaxConnections.load(), 8u));
+    ASSERT_TRUE(PumpUntil([&] { return silent.Open() == running; }));
+    g_feedFetches.Stop(); // the feed deadline is two minutes: only an abort ends them now
+    for (const auto& podcast : podcasts)
+        EXPECT_FALSE(g_feedFetches.Holds(podcast.get()));
+    PumpEvents();
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(silent.Accepted(), running);
+    // The queue takes fetches again.
+    auto feed = m_server.Serve("/feed.xml", FixtureFeed());
+    podcasts[0]->m_strUrl = m_server.url("/feed.xml");
+    m_owned.push_back(podcasts[0].get());
+    EXPECT_EQ(Fetch(*podcasts[0]), 1);
+    EXPECT_EQ(podcasts[0]->m_nStatus, FETCH_OK);
 }
 
 TEST_F(FeedFetch, DestroyingAPodcastStopsItsFetch)
@@ -249,7 +324,7 @@ TEST_F(FeedFetch, WithoutAPodcastListTheResultIsDroppedAndTheNextFetchRuns)
     podcast.m_strUrl = m_server.url("/feed.xml");
     g_hPodcastListWnd = 0;
     podcast.StartFetch();
-    ASSERT_TRUE(PumpUntil([&] { return !podcast.m_hFetchThread.IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !g_feedFetches.Holds(&podcast); }));
     EXPECT_FALSE(podcast.TakeFetchResult());
     EXPECT_FALSE(podcast.m_bLoaded);
 
@@ -361,7 +436,8 @@ TEST_F(FeedFetch, AMessageThatOutlivesItsPodcastIsNotTaken)
     const CPodcast* address = podcast.get();
     podcast->m_strUrl = m_server.url("/feed.xml");
     podcast->StartFetch();
-    podcast->m_hFetchThread.Join(); // no events run meanwhile: the result waits, its message is queued
+    while (g_feedFetches.Holds(podcast.get())) // no events run meanwhile: the result waits,
+        Sleep(1);                              // its message is queued
     podcast.reset();                // the podcast goes before its message is handled
     PumpEvents();
     ASSERT_EQ(MessagesFor(address), 1u); // delivered, and not taken: the list does not own it
@@ -517,6 +593,34 @@ TEST_F(FeedFetch, APermanentRedirectMovesThePodcastATemporaryOneDoesNot)
     }
 }
 
+// A feed that moved and then redirects back to its former address: the podcast stays
+// where it moved, so two servers pointing at each other never move it to and fro.
+TEST_F(FeedFetch, APermanentRedirectBackToTheFormerAddressIsNotFollowedBack)
+{
+    const QString a = m_server.url("/a.xml");
+    const QString b = m_server.url("/b.xml");
+    auto moveTo = [](const QString& address) {
+        CLoopbackServer::Answer answer;
+        answer.status = 301;
+        answer.options.headers = {{"Location", address.toStdString()}};
+        return answer;
+    };
+    const CLoopbackServer::Answer feed{200, SmallFeed("Feed"), {}};
+    auto first = m_server.ServeSequence("/a.xml", {moveTo(b), feed});
+    auto second = m_server.ServeSequence("/b.xml", {feed, moveTo(a)});
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = a;
+    Fetch(podcast);
+    ASSERT_EQ(podcast.m_nStatus, FETCH_OK);
+    ASSERT_EQ(podcast.m_strUrl, b);
+    Fetch(podcast); // b now sends it back to a, which reads
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+    EXPECT_EQ(m_server.RequestCount("/a.xml"), 2);
+    EXPECT_EQ(podcast.m_strUrl, b);
+    EXPECT_TRUE(podcast.m_strMovedFrom.isEmpty());
+}
+
 TEST_F(FeedFetch, AnAnnouncedNewAddressIsReadNextTimeAndBecomesTheAddress)
 {
     const QString a = m_server.url("/a.xml");
@@ -589,6 +693,11 @@ TEST_F(FeedFetch, AnHtmlPageLeadsToTheFeedItNamesOnce)
     auto toPage = m_server.Serve("/shows/topage", head + "<link rel='alternate' type='application/rss+xml' href='page'>", html);
     auto toFile =
         m_server.Serve("/shows/tofile", head + "<link rel='alternate' type='application/rss+xml' href='file:///etc/hostname'>", html);
+    // A real feed on this machine: were the link read as the user's own address, it would read.
+    auto toLocalFeed = m_server.Serve("/shows/tolocalfeed",
+                                      head + "<link rel='alternate' type='application/rss+xml' href='file://" +
+                                          QByteArray(PODCAST_FIXTURES) + "/feeds/sample.xml'>",
+                                      html);
     auto toGone = m_server.Serve("/shows/togone", head + "<link rel='alternate' type='application/rss+xml' href='nothing'>", html);
     auto noLink = m_server.Serve("/shows/nolink", head + "</head><body>A shop</body></html>", html);
     // A feed served as text/html is still a feed.
@@ -603,6 +712,7 @@ TEST_F(FeedFetch, AnHtmlPageLeadsToTheFeedItNamesOnce)
         {"an untyped page with an Atom link", "/shows/untyped", "/shows/feed.rss", nullptr},
         {"a link to another page is not followed further", "/shows/topage", "", "not a podcast feed"},
         {"a page cannot make the reader open a local file", "/shows/tofile", "", ""},
+        {"nor a local feed", "/shows/tolocalfeed", "", ""},
         {"a link that leads nowhere", "/shows/togone", "", "HTTP 404"},
         {"a page without a feed link", "/shows/nolink", "", "not a podcast feed"},
         {"a feed served as text/html", "/shows/feed-as-html", "", nullptr},

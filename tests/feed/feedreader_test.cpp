@@ -635,10 +635,14 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
          {{"g1", a, "First run"}, {"g2", a, "Re-run"}},
          {{"g1", a, "First run"}, {"g2", a, "Re-run"}},
          {{"g1", a, "First run"}, {"g2", a, "Re-run"}}},
-        {"an address whose episode has another guid is a new episode",
+        {"an address whose episode has a guid the feed still carries is a new episode",
          {{"g1", a, "A"}},
-         {{"g2", a, "B"}},
+         {{"g2", a, "B"}, {"g1", a, "A"}},
          {{"g1", a, "A"}, {"g2", a, "B"}}},
+        {"an item whose guid changed is the episode at its address whose guid is gone",
+         {{"g1", a, "A"}, {"g2", b, "B"}},
+         {{"g1-new", a, "A2"}, {"g2", b, "B2"}},
+         {{"g1-new", a, "A2"}, {"g2", b, "B2"}}},
         {"an item without a guid merges by address, guid or not", {{"g1", a, "A"}}, {{"", a, "A2"}}, {{"g1", a, "A2"}}},
         {"episodes without a guid adopt in list order",
          {{"", a, "A"}, {"", a, "B"}},
@@ -874,4 +878,96 @@ TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
     EXPECT_EQ(e[2]->m_strUrl, "..\\..\\up.mp3");
     ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(kFolder));
     EXPECT_FALSE(e[2]->m_strLocalPath.mid(kFolder.size()).contains(u'/'));
+}
+
+// A feed longer than the read keeps: the newest items by date stay (of equal dates the one
+// earlier in the document), in document order, and the others are counted. Long enough
+// that the list is cut down while reading too.
+TEST(FeedReaderLimit, ALongFeedKeepsItsNewestItemsAndCountsTheRest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xml"));
+    QByteArray xml = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Long</title>)";
+    // Item i is dated day (i * 7) % 20 of May 2024; items 0 and 20 share a date, as do 1
+    // and 21, and so on. The video item and the page item are not episodes.
+    const int kItems = 40;
+    for (int i = 0; i < kItems; ++i)
+        xml += QStringLiteral(R"(<item><title>%1</title><pubDate>%2 May 2024 10:00:00 GMT</pubDate>)"
+                              R"(<description>text %1</description>)"
+                              R"(<enclosure url="http://m.example/%1.mp3" type="audio/mpeg"/></item>)")
+                   .arg(i)
+                   .arg((i * 7) % 20 + 1)
+                   .toUtf8();
+    xml += R"(<item><title>undated</title><enclosure url="http://m.example/u.mp3" type="audio/mpeg"/></item>)";
+    xml += R"(<item><title>page</title><pubDate>31 May 2024 10:00:00 GMT</pubDate></item>)";
+    xml += "</channel></rss>";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+
+    struct Case {
+        qsizetype limit;
+        QStringList titles;
+    } cases[] = {
+        // Day 20 is items 17 and 37, day 19 items 14 and 34, day 18 items 11 and 31.
+        {3, {"14", "17", "37"}},
+        {5, {"11", "14", "17", "34", "37"}},
+        {0, {}}, // no limit: all 41 episodes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        CPodcast podcast;
+        CFeedResult result;
+        result.strUrl = path;
+        result.nMaxItems = c.limit;
+        ASSERT_EQ(podcast.LoadFeed(result), FETCH_OK);
+        QStringList titles;
+        for (const auto& item : result.items)
+            titles << item->m_strTitle;
+        if (c.limit == 0) {
+            EXPECT_EQ(titles.size(), kItems + 1);
+            EXPECT_EQ(result.nItemsLeftOut, 0);
+            continue;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(result.nItemsLeftOut, kItems + 1 - c.limit);
+        // The newest date of the feed counts every item, those left out too.
+        for (const auto& item : result.items) {
+            EXPECT_GT(result.timeNewest, item->m_timePublished);
+            EXPECT_EQ(item->m_strDescription, "text " + item->m_strTitle);
+        }
+    }
+}
+
+// An episode that takes a re-read item's new address: one not downloaded is named, stored
+// and probed after the new address; a downloaded one keeps what describes its file.
+TEST_F(FeedReader, AnEpisodeThatMovesToANewAddressIsNamedAfterItUnlessDownloaded)
+{
+    struct Case {
+        int status;
+        const char* fileName;
+        const char* extension;
+        QString localPath;
+    } cases[] = {
+        {EPISODE_NONE, "x.m4a", "m4a", kFolder + "x.m4a"},
+        {EPISODE_FAILED, "x.m4a", "m4a", kFolder + "x.m4a"},
+        {EPISODE_DOWNLOADED, "x.mp3", "mp3", kFolder + "x.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        CPodcast podcast;
+        podcast.m_strFolder = kFolder;
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/x.mp3", "X"}}))), FETCH_OK);
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
+        CEpisode* episode = podcast.m_pEpisodes->front();
+        ASSERT_EQ(episode->m_strLocalPath, kFolder + "x.mp3");
+        episode->m_nStatus = c.status;
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/x.m4a", "X"}}))), FETCH_OK);
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
+        EXPECT_EQ(episode->m_strUrl, "http://h.example/x.m4a");
+        EXPECT_EQ(episode->m_strFileName, c.fileName);
+        EXPECT_EQ(episode->m_strExtension, c.extension);
+        EXPECT_EQ(episode->m_strLocalPath, c.localPath);
+    }
 }

@@ -100,13 +100,15 @@ TEST(Opml, ChoosesFeedsNotSubscribedYetOnceEach)
         {QStringLiteral("B"), QStringLiteral("https://b.example/feed")},
         {QStringLiteral("A again"), QStringLiteral("http://a.example/feed")},
         {QStringLiteral("C"), QStringLiteral("ftp://c.example/feed.xml")},
-        {QStringLiteral("Other case"), QStringLiteral("http://A.example/feed")}, // not the same address
+        {QStringLiteral("Other case"), QStringLiteral("HTTP://A.example:80/feed/")}, // the same feed as A
         {QStringLiteral("Bad"), QStringLiteral("htp://d.example/feed")},
+        {QStringLiteral("B written differently"), QStringLiteral("https://B.EXAMPLE:443/feed")},
+        {QStringLiteral("Other path case"), QStringLiteral("http://a.example/Feed")}, // another feed
     };
     const COpmlChoice choice = ChooseNewFeeds(feeds, {QStringLiteral("https://b.example/feed")});
-    const std::vector<COpmlFeed> expected = {feeds[0], feeds[3], feeds[4]};
+    const std::vector<COpmlFeed> expected = {feeds[0], feeds[3], feeds[7]};
     EXPECT_EQ(choice.newFeeds, expected);
-    EXPECT_EQ(choice.nAlreadySubscribed, 2);
+    EXPECT_EQ(choice.nAlreadySubscribed, 4);
     EXPECT_EQ(choice.nRefused, 1);
 }
 

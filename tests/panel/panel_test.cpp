@@ -617,6 +617,49 @@ TEST_F(PanelTest, SubscribingSelectsAKnownAddressOrAddsARowAndFetchesIt)
     EXPECT_EQ(Podcasts().GetItemText(4, 0), LoadResourceString(11677));
 }
 
+// One subscription per feed: the same address written differently, a page that links the
+// feed and a permanent move to it each select the subscribed podcast and say so; nothing
+// is added, and no episode is downloaded a second time.
+TEST_F(PanelTest, AnAddressOfASubscribedFeedSelectsItInsteadOfAddingIt)
+{
+    CLoopbackServer server;
+    const QByteArray rss = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Known feed</title>)"
+                           R"(<item><title>One</title><enclosure url=")" +
+                           server.url("/one.mp3").toUtf8() + R"(" type="audio/mpeg"/></item></channel></rss>)";
+    auto feed = server.Serve("/feed/known.xml", rss, FeedOptions());
+    CLoopbackServer::Options html;
+    html.contentType = "text/html";
+    auto page = server.Serve("/page.html",
+                             R"(<html><head><link rel="alternate" type="application/rss+xml" href="/feed/known.xml">)"
+                             R"(</head><body>Listen</body></html>)",
+                             html);
+    auto moved = server.ServeRedirect("/old.xml", "/feed/known.xml", 301);
+    const QString known = server.url("/feed/known.xml");
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 1},
+                          {known, QStringLiteral("Known feed"), {}, 1715000000, FETCH_OK, 1}});
+    CPodcastPanel& panel = CreatePanel();
+
+    const QString sameWrittenDifferently =
+        QStringLiteral("HTTP://127.0.0.1:%1/feed/known.xml/").arg(server.port());
+    const QString addresses[] = {sameWrittenDifferently, server.url("/page.html"), server.url("/old.xml")};
+    int told = 0;
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        Podcasts().SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        panel.Subscribe(address);
+        ++told;
+        ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_FAILURE) == told; }));
+        PumpEvents();
+        ASSERT_EQ(Podcasts().GetItemCount(), 2);
+        EXPECT_EQ(Podcasts().GetPodcast(1)->m_strUrl, known);
+        EXPECT_EQ(Podcasts().GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+        EXPECT_EQ(Podcasts().GetItemState(0, LVIS_SELECTED), 0u);
+        EXPECT_EQ(m_env.m_host.Received(WM_HOST_SHOW_FAILURE).back().strings,
+                  QStringList{LoadResourceString(11565).arg(QStringLiteral("Known feed"))});
+    }
+    EXPECT_EQ(server.RequestCount("/one.mp3"), 0);
+}
+
 TEST_F(PanelTest, RemovingThePlayingPodcastClearsThePlaybackState)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2},

@@ -9,6 +9,7 @@
 #include "framework/core/timeutil.h"
 #include "framework/ui/dc.h"
 #include "loopbackserver.h"
+#include "silentserver.h"
 #include "store/feedresult.h"
 
 #include <QFile>
@@ -442,6 +443,47 @@ TEST_F(PodcastListTest, ToolTipNamesAFailedFetchOnly)
     EXPECT_EQ(Podcasts().GetToolTipText(1), QStringLiteral("HTTP 404 Not Found"));
     Podcasts().GetPodcast(0)->m_strError = QStringLiteral("stale reason");
     EXPECT_EQ(Podcasts().GetToolTipText(0), QString());
+}
+
+// A read that left the oldest items of a long feed out says how many, in the row and its
+// tooltip.
+TEST_F(PodcastListTest, ARowSaysHowManyItemsItsFeedLeftOut)
+{
+    CLoopbackServer server;
+    QByteArray rss = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Long</title><description>About</description>)";
+    for (int i = 0; i < 5; ++i)
+        rss += QStringLiteral(R"(<item><title>%1</title><pubDate>%1 May 2024 10:00:00 GMT</pubDate>)"
+                              R"(<enclosure url="http://127.0.0.1:1/%1.mp3" type="audio/mpeg"/></item>)")
+                   .arg(i + 1)
+                   .toUtf8();
+    auto feed = server.Serve("/long.xml", rss + "</channel></rss>");
+    AfxGetProfile()->WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 2);
+    AfxGetProfile()->WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, 2); // none
+    CreatePanel();
+    m_pPanel->Subscribe(server.url("/long.xml"));
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    ASSERT_TRUE(PumpUntil([&] { return !podcast->m_bFetching; }));
+    EXPECT_EQ(podcast->m_pEpisodes->size(), 2u);
+    const QString leftOut = Text(11566).arg(3).arg(2);
+    EXPECT_EQ(Podcasts().GetToolTipText(0), leftOut);
+    EXPECT_EQ(Podcasts().GetItemText(0, PODCAST_COLUMN_DESCRIPTION), leftOut + QStringLiteral(" About"));
+}
+
+// A panel destroyed at the process end leaves its records to the process, but no fetch runs
+// on meanwhile: the waiting ones are dropped, the running one is aborted and waited for.
+TEST_F(PodcastListTest, AtTheProcessEndNoFetchOutlivesThePanel)
+{
+    CSilentServer silent;
+    CreatePanel();
+    for (int i = 0; i < 12; ++i)
+        m_pPanel->Subscribe(QStringLiteral("http://127.0.0.1:%1/feed%2.xml").arg(silent.port()).arg(i));
+    const std::vector<CPodcast*> podcasts = Podcasts().GetPodcasts();
+    ASSERT_TRUE(PumpUntil([&] { return silent.Open() > 0; }));
+    m_pPanel->SetProcessEndsAfterDestroy(TRUE);
+    DestroyPanel();
+    for (const CPodcast* podcast : podcasts)
+        EXPECT_FALSE(g_feedFetches.Holds(podcast));
+    EXPECT_TRUE(PumpUntil([&] { return silent.Open() == 0; }));
 }
 
 // A fetch that fails tells the host what failed and why, once per fetch.

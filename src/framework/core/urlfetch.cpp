@@ -2,6 +2,8 @@
 
 #include "framework/core/urltransfer.h"
 
+#include <algorithm>
+
 namespace {
 
 struct CFetchState {
@@ -70,6 +72,16 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
 
     CURL* h = curl.get();
     ApplyCommonOptions(h, policy, request.settings, CTransferKind::Feed);
+    if (!request.deadline.isForever()) {
+        const qint64 left = request.deadline.remainingTime();
+        if (left <= 0) {
+            curl_slist_free_all(requestHeaders);
+            result.strError = TransferErrorText(CURLE_OPERATION_TIMEDOUT, 0, "");
+            return result;
+        }
+        const qint64 perTry = std::max(1L, request.settings.nFeedTimeoutSeconds) * 1000LL;
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(left, perTry)));
+    }
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
@@ -137,7 +149,10 @@ CUrlFetchResult FetchUrl(const QString& pathOrUrl, CUrlPolicy policy, const CUrl
         result.nTries = tries;
         if (!retry || tries >= request.settings.nMaxTries)
             return result;
-        if (!WaitUnlessStopped(RetryDelayMs(tries, retryAfterMs, request.settings.nRetryDelayMs), stopped)) {
+        const qint64 waitMs = RetryDelayMs(tries, retryAfterMs, request.settings.nRetryDelayMs);
+        if (!request.deadline.isForever() && request.deadline.remainingTime() <= waitMs)
+            return result; // no time left for another try
+        if (!WaitUnlessStopped(waitMs, stopped)) {
             result.hr = E_ABORT;
             result.strError = QStringLiteral("aborted");
             return result;

@@ -7,6 +7,7 @@
 #include "framework/core/types.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <atomic>
 
@@ -20,6 +21,9 @@ struct CUrlRequest {
     // If-Modified-Since: a server whose document has not changed answers 304 without it.
     QString strETag;
     QString strLastModified;
+    // When the fetch must have ended, all tries and waits between them included; each try
+    // also keeps to the settings' feed deadline. A fetch begun after it fails at once.
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
 };
 
 struct CUrlFetchResult {

@@ -200,6 +200,8 @@ const QMap<UINT, QString> kStrings = {
             "No: remove the episodes and keep the files.\n"
             "Cancel: remove nothing."},
     {11564, "The media information of this file cannot be read."},
+    {11565, "This feed is subscribed already: %1"},
+    {11566, "%1 older episodes of this feed are left out: it lists more than %2."},
     {11649, "AAC (.aac);M4A (.m4a)"},
     {11650, "96 kbps;128 kbps;192 kbps"},
     {11657, "Title,260,L;Added,90,L"},
