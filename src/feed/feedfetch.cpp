@@ -13,12 +13,41 @@
 #include "store/settings.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
+
+// The servers whose last fetch ran out of time. A fetch waiting for its turn keeps the
+// deadline of its request while its server is one of them, so that a check of thousands of
+// feeds on a server that accepts and never answers ends by the feed time limit instead of
+// trying them batch after batch; a fetch of any other server gets its whole time from when
+// it starts, so a long check of servers that answer is not cut short.
+class CUnresponsiveServers {
+public:
+    bool Contains(const QString& server) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_servers.contains(server);
+    }
+    void Note(const QString& server, bool bTimedOut)
+    {
+        std::lock_guard lock(m_mutex);
+        if (bTimedOut)
+            m_servers.insert(server);
+        else
+            m_servers.remove(server);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QSet<QString> m_servers;
+};
+CUnresponsiveServers g_unresponsiveServers;
 
 // Episodes by a text (an enclosure address), in the order of the podcast's list. A lookup
 // gives the first one for which the text still holds, and drops the leading ones for which
@@ -255,8 +284,8 @@ void CPodcast::StartFetch()
         job->strLastModified = m_strLastModified;
         job->strCandidateUrl = m_strNewFeedUrl;
     }
-    // The feed's deadline counts from the request: a check of many feeds on a server that
-    // does not answer ends by it, however long the later ones waited for their turn.
+    // The feed's deadline counts from the request while its server does not answer (see
+    // CUnresponsiveServers): a check of many feeds on such a server ends by it.
     job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
     m_bAbortFetch = false;
     {
@@ -297,6 +326,12 @@ int CPodcast::FetchFeed()
     }
     if (!job)
         return 0;
+    const QString server = FeedServer(job->strUrl);
+    if (!g_unresponsiveServers.Contains(server)) {
+        // A server that answers: the fetch has its whole time from now, however long it
+        // waited for its turn.
+        job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
+    }
     if (!job->strCandidateUrl.isEmpty()) {
         // The announced address first, read in full; when it does not read, the podcast's
         // own address as usual. It comes from a feed: it may only lead to the network.
@@ -324,6 +359,7 @@ int CPodcast::FetchFeed()
     // The podcast is being destroyed: nobody will take the result.
     if (m_bAbortFetch.load())
         return 0;
+    g_unresponsiveServers.Note(server, job->nStatus != FETCH_OK && job->deadline.hasExpired());
     const LPARAM firstFetch = job->bFirstFetch ? 1 : 0;
     {
         CSingleLock lock(m_lock);

@@ -248,8 +248,6 @@ TEST_F(FeedFetch, ACheckReadsAFewFeedsAtATimeAndEndsByTheFeedDeadline)
             podcasts[i]->m_strUrl = QStringLiteral("http://127.0.0.1:%1/feed%2.xml").arg(silent.port()).arg(i);
             m_owned.push_back(podcasts[i].get());
         }
-        QElapsedTimer check;
-        check.start();
         for (auto& podcast : podcasts)
             podcast->StartFetch();
         // Every podcast shows that it is being fetched, also those waiting for their turn.
@@ -257,10 +255,9 @@ TEST_F(FeedFetch, ACheckReadsAFewFeedsAtATimeAndEndsByTheFeedDeadline)
         EXPECT_TRUE(g_feedFetches.IsWaiting(podcasts.back().get()));
         ASSERT_TRUE(PumpUntil([&] { return m_messages.size() == podcasts.size(); }));
         EXPECT_EQ(silent.PeakOpen(), c.expectedPeak);
-        // No fetch is tried again once its time is up, and the check ends by the deadline,
-        // not after the eight or more seconds the fetches would take one batch after another.
-        EXPECT_LE(silent.Accepted(), static_cast<int>(podcasts.size()));
-        EXPECT_LT(check.elapsed(), 6000);
+        // The check ends by the deadline: once the first fetches of the server ran out of
+        // time, the waiting ones fail without trying it, instead of one batch after another.
+        EXPECT_EQ(silent.Accepted(), c.expectedPeak);
         for (const auto& podcast : podcasts) {
             EXPECT_EQ(podcast->m_nStatus, FETCH_FAILED);
             EXPECT_EQ(podcast->m_strError, "timed out");
@@ -269,6 +266,32 @@ TEST_F(FeedFetch, ACheckReadsAFewFeedsAtATimeAndEndsByTheFeedDeadline)
         m_owned.clear();
     }
     g_nMaxConnections = savedLimit;
+}
+
+// A long check of a server that answers: a fetch that waited for its turn longer than the
+// feed time limit still has the whole limit once it starts (only a server that ran out of
+// time makes the waiting ones fail at once).
+TEST_F(FeedFetch, AFetchThatWaitedItsTurnStillHasItsWholeTime)
+{
+    const QByteArray body = FixtureFeed();
+    CLoopbackServer::Options slow;
+    slow.chunkSize = static_cast<int>(body.size() / 10 + 1);
+    slow.delayPerChunkMs = 200; // some two seconds a feed, within the limit of three
+    auto feed = m_server.Serve("/slow.xml", body, slow);
+    m_profile.WriteProfileInt(SECTION_NETWORK, ENTRY_FEED_TIMEOUT, 3);
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_FETCHES, 1);
+    std::vector<std::unique_ptr<CPodcast>> podcasts(2);
+    for (auto& podcast : podcasts) {
+        podcast = std::make_unique<CPodcast>();
+        podcast->m_strUrl = m_server.url("/slow.xml");
+        m_owned.push_back(podcast.get());
+    }
+    for (auto& podcast : podcasts)
+        podcast->StartFetch();
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() == podcasts.size(); }));
+    for (auto& podcast : podcasts)
+        EXPECT_EQ(podcast->m_nStatus, FETCH_OK) << podcast->m_strError.toStdString();
+    m_owned.clear();
 }
 
 // At exit the waiting fetches are dropped and the running ones aborted and waited for.
