@@ -198,10 +198,9 @@ void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
         }
         return resumable->contains(partialPath);
     };
-    for (const QString& folder : folders) {
-        const QDir dir(folder);
+    const auto removeStale = [&](const QDir& dir, bool (*isPartialName)(const QString&)) {
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!IsPartialDownloadName(name))
+            if (!isPartialName(name))
                 continue;
             const QString path = QDir::cleanPath(dir.filePath(name));
             // A file that is some episode's own file stays whatever its name.
@@ -209,5 +208,12 @@ void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
                 continue;
             QFile::remove(path);
         }
+    };
+    for (const QString& folder : folders) {
+        // Beside the files, where earlier versions kept them, and in the folder of partial files.
+        removeStale(QDir(folder), IsLegacyPartialDownloadName);
+        const QString partials = PartialDownloadFolderIn(folder);
+        removeStale(QDir(partials), IsPartialDownloadName);
+        QDir().rmdir(partials);
     }
 }

@@ -24,6 +24,7 @@ bool IsDir(const QString& path) { return QFileInfo(path).isDir(); }
 
 void Touch(const QString& path)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
@@ -244,26 +245,30 @@ TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWri
     addEpisode(dir.path() + "/elsewhere/picked.mp3"); // a file the user pointed at
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/elsewhere"));
 
+    const QString partials = folder + ".partial/";
     struct Case {
         QString path;
         bool kept;
     } cases[] = {
-        {folder + ".resume.mp3.part", true},
-        {folder + ".resume.mp3.part.state", true},
-        {folder + ".gone.mp3.part", false},
-        {folder + ".gone.mp3.part.state", false},
-        {folder + ".old.mp3.1f2e3d4c5b6a.part", false}, // the naming of earlier versions
+        {partials + "resume.mp3.part", true},
+        {partials + "resume.mp3.part.state", true},
+        {partials + "gone.mp3.part", false},
+        {partials + "gone.mp3.part.state", false},
+        {partials + "busy.mp3.part", true}, // a download writes it right now
+        // Beside the files, where earlier versions kept them.
+        {folder + ".resume.mp3.part", false},
+        {folder + ".old.mp3.1f2e3d4c5b6a.part", false},
         {folder + ".own.part", true},
-        {folder + ".busy.mp3.part", true}, // a download writes it right now
         {folder + "resume.mp3", true},
         {folder + ".notes", true},
+        {dir.path() + "/elsewhere/.partial/stale.mp3.part", false},
         {dir.path() + "/elsewhere/.stale.mp3.part", false},
-        {dir.path() + "/.outside.mp3.part", true}, // no podcast's folder
+        {dir.path() + "/.partial/outside.mp3.part", true}, // no podcast's folder
     };
     for (const Case& c : cases)
         Touch(c.path);
     // Held as a running download holds it.
-    const int busy = ::open(QFile::encodeName(folder + ".busy.mp3.part").constData(), O_RDWR);
+    const int busy = ::open(QFile::encodeName(partials + "busy.mp3.part").constData(), O_RDWR);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
@@ -271,4 +276,11 @@ TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWri
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(c.path), c.kept) << c.path.toStdString();
     ::close(busy);
+
+    // A folder of partial files that has become empty goes too.
+    QFile::remove(partials + "busy.mp3.part");
+    QFile::remove(partials + "resume.mp3.part");
+    QFile::remove(partials + "resume.mp3.part.state");
+    RemoveStalePartialDownloads({&podcast});
+    EXPECT_FALSE(QFileInfo::exists(partials));
 }
