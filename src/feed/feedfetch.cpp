@@ -220,7 +220,6 @@ void CPodcast::StartFetch()
     }
     m_bFetching = TRUE;
     const QString server = ServerKey(m_strUrl);
-    const QString folder = PodcastFolder(server);
 
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
@@ -233,11 +232,10 @@ void CPodcast::StartFetch()
     }
     m_bAbortFetch = false;
     {
-        // Download workers of this podcast read the server key and the folder under the
-        // lock while they run, also during a re-fetch.
+        // Download workers of this podcast read the server key under the lock while they
+        // run, also during a re-fetch.
         CSingleLock lock(m_lock);
         m_strServer = server;
-        m_strFolder = folder;
         if (m_bLoaded) {
             // Copies of the texts share their data: this costs no text copying. Filled
             // from the tail, so that for a repeated address the head-most episode stays.
@@ -354,12 +352,14 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             m_timePublished = *result.published;
         if (result.timeNewest > m_timeNewest)
             m_timeNewest = result.timeNewest;
+        // Named after the title (set just above) when the podcast gets its folder now.
+        const QString folder = result.items.empty() ? QString() : PodcastDownloadFolder(*this);
 
         if (!m_bLoaded) {
             for (auto& item : result.items) {
                 if (item->m_strTitle.isEmpty())
                     item->m_strTitle = item->m_strFileName;
-                AssignLocalPath(*item, m_strFolder);
+                AssignLocalPath(*item, folder);
                 m_pEpisodes->push_back(item.release());
             }
         } else {
@@ -368,7 +368,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {
-                    AssignLocalPath(*item, m_strFolder);
+                    AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;

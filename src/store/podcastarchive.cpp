@@ -153,6 +153,6 @@ CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& own
     // The owner destroys the podcasts after the save, and a podcast must not go with its
     // transfers still running: stop those that the write did not reach.
     for (size_t i = written; i < podcasts.size(); ++i)
-        podcasts[i]->CancelDownloads(*podcasts[i]->m_pEpisodes);
+        podcasts[i]->SuspendDownloads();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "store/historyitem.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
+#include "store/podcastdefs.h"
 
 #include <memory>
 
@@ -13,8 +14,9 @@ void CPodcast::Serialize(CArchive& ar)
         ar << m_strTitle << m_strDescription << m_strUrl << m_strServer << m_strFolder << m_nStatus
            << m_timePublished;
         // Stop the transfers before their episodes are written, so that no episode is stored
-        // in the middle of one: a stopped transfer leaves status 0, a finished one 3 or 4.
-        CancelDownloads(*m_pEpisodes);
+        // in the middle of one: a stopped transfer stays waiting (its partial data kept for
+        // the next start), a finished one is 3 or 4.
+        SuspendDownloads();
         ar << static_cast<quint32>(m_pEpisodes->size());
         for (CEpisode* episode : *m_pEpisodes)
             episode->Serialize(ar);
@@ -60,6 +62,12 @@ void CEpisode::Serialize(CArchive& ar)
     // A stored path stays as it is, even one that an older archive gave two episodes; the
     // registry keeps new episodes off it, and a download of either moves that one aside.
     GetLocalPaths().Register(this, m_strLocalPath);
+    // A downloaded episode's file is its own: a later download of it may replace it, and a
+    // cancelled one gives it back.
+    if (m_nStatus.load() == EPISODE_DOWNLOADED) {
+        m_strOwnFile = m_strLocalPath;
+        m_bOwnFileGood = true;
+    }
 }
 
 void CHistoryItem::Serialize(CArchive& ar)

@@ -117,7 +117,13 @@ TEST(GetEpisodeRoot, TheProfilesDownloadFolderWhenUsableElseTheDownloadRoot)
         EXPECT_TRUE(IsDir(c.root)) << c.folder.toStdString();
     }
     profile.WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, home.filePath("episodes"));
-    EXPECT_EQ(PodcastFolder(QStringLiteral("feeds.test:8080")), home.filePath("episodes/feeds.test_8080/"));
+    CPodcast podcast;
+    podcast.m_strTitle = QStringLiteral("Root Rules");
+    EXPECT_EQ(PodcastDownloadFolder(podcast), home.filePath("episodes/Root Rules/"));
+    // A new download folder applies to the podcasts that have their folder name already.
+    profile.WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, home.filePath("moved"));
+    EXPECT_EQ(PodcastDownloadFolder(podcast), home.filePath("moved/Root Rules/"));
+    EXPECT_EQ(podcast.m_strFolder, home.filePath("moved/Root Rules/"));
     AfxSetProfile(nullptr);
     qputenv("MEDIAHOST_HOME", saved);
 }
@@ -152,8 +158,8 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
         {"http://h/dir/", "", "", false},
         {"http://h/.", ".", "", false},
         {"http://h/..", "..", "", false},
-        {"http://h/...", "...", "", true},
-        {"http://h/.hidden", ".hidden", "hidden", true},
+        {"http://h/...", "...", "", false},         // no hidden file: "_.."
+        {"http://h/.hidden", ".hidden", "hidden", false}, // "_hidden"
         {"http://h/..\\..\\EVIL\\x.mp3", "..\\..\\EVIL\\x.mp3", "mp3", false},
         {"http://h/tab\tand\x1b[2Jesc.mp3", "tab\tand\x1b[2Jesc.mp3", "mp3", false},
     };
@@ -172,7 +178,12 @@ TEST(EpisodeNames, BackslashesAndControlCharactersBecomeUnderscores)
         QString name;
         QString safe;
     } cases[] = {
-        {"..\\..\\..\\EVIL\\sub\\x.mp3", ".._.._.._EVIL_sub_x.mp3"},
+        {"..\\..\\..\\EVIL\\sub\\x.mp3", "_._.._.._EVIL_sub_x.mp3"},
+        // No name is hidden, nor reaches the hidden folder of partial files, nor names another
+        // episode's partial file.
+        {".a.mp3", "_a.mp3"},
+        {".a.mp3.part", "_a.mp3.part"},
+        {".partial", "_partial"},
         {"a\tb\nc\rd.mp3", "a_b_c_d.mp3"},
         {QString("nul") + QChar(0) + "x.mp3", "nul_x.mp3"},
         {QString("del") + QChar(0x7F) + QChar(0x85) + QChar(0x9B) + ".mp3", "del___.mp3"},

@@ -2,6 +2,7 @@
 // server, the wait queue's order, cancelling, the hand-over of new files, automatic
 // downloads, failures, deleting and sorting. Gates in the server decide when a transfer
 // goes on, so no test depends on timing.
+#include "download/downloadfolder.h"
 #include "download/serverconnections.h"
 #include "feed/fetchnow.h"
 #include "store/feedresult.h"
@@ -32,6 +33,9 @@ protected:
     void SetUp() override
     {
         m_savedLimit = g_nMaxConnections.exchange(2);
+        // Downloads go to the podcasts' folders under this home's download root.
+        m_savedHome = qgetenv("MEDIAHOST_HOME");
+        qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.filePath("home")));
         AfxSetMainWnd(m_host.hwnd());
         g_hEpisodeListWnd = m_list.hwnd();
     }
@@ -48,6 +52,7 @@ protected:
         g_hEpisodeListWnd = 0;
         AfxSetMainWnd(0);
         g_nMaxConnections = m_savedLimit;
+        qputenv("MEDIAHOST_HOME", m_savedHome);
     }
 
     QString ServerKey() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()); }
@@ -57,7 +62,8 @@ protected:
         auto podcast = std::make_unique<CPodcast>();
         podcast->m_strUrl = feedUrl.isEmpty() ? m_server.url("/feed" + std::to_string(m_podcasts.size()) + ".xml") : feedUrl;
         podcast->m_strServer = ServerKey();
-        podcast->m_strFolder = m_dir.path() + QStringLiteral("/http___127.0.0.1_%1/").arg(m_server.port());
+        podcast->m_strTitle = QStringLiteral("Podcast %1").arg(m_podcasts.size());
+        PodcastDownloadFolder(*podcast);
         m_podcasts.push_back(std::move(podcast));
         return m_podcasts.back().get();
     }
@@ -76,6 +82,15 @@ protected:
         if (url.isEmpty())
             m_endpoints.push_back(m_server.Serve(path, body, options));
         return episode;
+    }
+
+    // A file the episode's earlier download left at its local path.
+    static bool GiveOwnFile(CEpisode* e, const QByteArray& data)
+    {
+        CSingleLock lock(e->m_pPodcast->m_lock);
+        e->m_strOwnFile = e->m_strLocalPath;
+        e->m_bOwnFileGood = true;
+        return WriteFile(e->m_strLocalPath, data);
     }
 
     CLoopbackServer::Options Gated(qint64 atBytes = 0)
@@ -142,6 +157,7 @@ protected:
     CRecordingEpisodeList m_list;
     const QByteArray m_wav = MakeWav(1500);
     unsigned m_savedLimit = 0;
+    QByteArray m_savedHome;
 };
 
 } // namespace
@@ -316,7 +332,7 @@ TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturni
     CEpisode* e2 = AddEpisode(p, "/e2.wav", m_wav, Gated());
     CEpisode* e3 = AddEpisode(p, "/e3.wav", m_wav);
     ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
-    ASSERT_TRUE(WriteFile(e1->m_strLocalPath, m_wav)); // an earlier good file
+    ASSERT_TRUE(GiveOwnFile(e1, m_wav)); // an earlier good file
 
     Request(p, {e1, e2, e3});
     ASSERT_TRUE(PumpUntil([&] {
@@ -521,17 +537,18 @@ TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
     ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
     Episodes all{redirected};
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteFile(c.episode->m_strLocalPath, m_wav));
+        ASSERT_TRUE(GiveOwnFile(c.episode, m_wav));
         all.push_back(c.episode);
     }
-    ASSERT_TRUE(WriteFile(redirected->m_strLocalPath, m_wav));
-    // A folder that cannot be made: its place is taken by a file.
-    ASSERT_TRUE(WriteFile(m_dir.path() + QStringLiteral("/taken"), "x"));
-    CEpisode* noFolder = AddEpisode(p, "/nofolder.wav", m_wav);
-    noFolder->m_strLocalPath = m_dir.path() + QStringLiteral("/taken/nofolder.wav");
-    all.push_back(noFolder);
-
+    ASSERT_TRUE(GiveOwnFile(redirected, m_wav));
     Request(p, all);
+    // A folder that cannot be made: its place is taken by a file.
+    CPodcast* blocked = AddPodcast();
+    ASSERT_TRUE(WriteFile(blocked->m_strFolder.chopped(1), "x"));
+    CEpisode* noFolder = AddEpisode(blocked, "/nofolder.wav", m_wav);
+    all.push_back(noFolder);
+    Request(blocked, {noFolder});
+
     for (CEpisode* e : all)
         ASSERT_TRUE(WaitFor(e, EPISODE_FAILED)) << e->m_strFileName.toStdString();
     for (const Case& c : cases) {
@@ -543,6 +560,7 @@ TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
     EXPECT_EQ(redirected->m_nResult, -1);
     EXPECT_EQ(ReadFile(redirected->m_strLocalPath), m_wav);
     EXPECT_EQ(noFolder->m_nResult, -1);
+    EXPECT_EQ(noFolder->m_strError.Get(), "cannot create the folder");
     EXPECT_EQ(m_server.RequestCount("/nofolder.wav"), 0); // nothing is downloaded without a folder
     ASSERT_TRUE(WaitIdle(p));
     PumpEvents();

@@ -73,7 +73,7 @@ TEST(HostileEnclosure, BackslashesAndControlCharactersStayInsideThePodcastFolder
 
     const CEpisode* first = podcast.m_pEpisodes->front();
     const CEpisode* second = podcast.m_pEpisodes->back();
-    EXPECT_EQ(first->m_strLocalPath, folder + ".._.._.._.._.._.._.._.._.._.._EVIL_sub_x.mp3");
+    EXPECT_EQ(first->m_strLocalPath, folder + "_._.._.._.._.._.._.._.._.._.._EVIL_sub_x.mp3");
     EXPECT_EQ(second->m_strLocalPath, folder + "ep_one_2J.mp3");
     EXPECT_EQ(first->m_nStatus, EPISODE_DOWNLOADED);
     EXPECT_EQ(ReadFile(first->m_strLocalPath), wav);

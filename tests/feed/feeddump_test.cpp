@@ -79,7 +79,7 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     EXPECT_EQ(j["title"].toString(), "Sample Radio & Friends");
     EXPECT_EQ(j["published"].toInteger(), 1714946400); // 6 May 2024, midnight in Berlin
     EXPECT_EQ(j["newest"].toInteger(), 1715378400);    // 11 May 2024
-    EXPECT_EQ(j["folder"].toString(), m_home.path() + "/Podcast/" + j["server"].toString().replace('/', '_') + "/");
+    EXPECT_EQ(j["folder"].toString(), m_home.path() + "/Podcast/" + j["title"].toString() + "/");
 
     const QJsonArray episodes = j["episodes"].toArray();
     ASSERT_EQ(episodes.size(), 6);

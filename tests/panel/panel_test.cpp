@@ -405,7 +405,10 @@ TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // As a finished download leaves it: the file is the episode's own.
     downloaded->m_nStatus = EPISODE_DOWNLOADED;
+    downloaded->m_strOwnFile = downloaded->m_strLocalPath;
+    downloaded->m_bOwnFileGood = true;
     fresh->m_strLocalPath = folder + QStringLiteral("fresh.mp3");
     for (CEpisode* episode : episodes)
         episode->m_strUrl = server.url("/ep/held.mp3");

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -259,10 +260,11 @@ TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
     run.start(QStringLiteral(MEDIAHOST_PATH), {QStringLiteral("--demo")});
     ASSERT_TRUE(run.waitForStarted());
     // The newest demo episode downloads after the subscription (a bound, not a timing).
-    const QDir folder(m_home.filePath(QStringLiteral("data/Podcast/http___127.0.0.1_%1").arg(port)));
+    // In the podcast's own folder below the download root (partial files are hidden).
+    const QString root = m_home.filePath(QStringLiteral("data/Podcast"));
     bool downloaded = false;
     for (int i = 0; i < 1200 && !downloaded && run.state() == QProcess::Running; ++i) {
-        downloaded = !folder.entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty();
+        downloaded = QDirIterator(root, {QStringLiteral("*.mp3")}, QDir::Files, QDirIterator::Subdirectories).hasNext();
         QThread::msleep(50);
     }
     ASSERT_TRUE(downloaded);
