@@ -128,12 +128,15 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     LoadPodcastArchive(PodcastArchivePath(), *this);
     // Partial downloads left by a process that died: those no known episode can resume go.
     RemoveStalePartialDownloads(GetPodcasts());
+    // Downloads that were waiting or running when the last run ended go on.
+    ContinueDownloads(GetPodcasts());
     return 0;
 }
 
 void CPodcastList::OnDestroy()
 {
-    // The save stops every podcast's downloads before the podcasts go.
+    // The save stops every podcast's downloads before the podcasts go, keeping their partial
+    // data for the next start.
     SavePodcastArchive(PodcastArchivePath(), *this);
     if (g_hPodcastListWnd.load() == GetSafeHwnd())
         g_hPodcastListWnd = 0;
