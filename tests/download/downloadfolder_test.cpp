@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,4 +295,71 @@ TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWri
     QFile::remove(partials + "resume.mp3.part.state");
     RemoveStalePartialDownloads({&podcast});
     EXPECT_FALSE(QFileInfo::exists(partials));
+}
+
+TEST(PodcastFolders, NamedAfterTheTitleSafeAndReadable)
+{
+    struct Case {
+        QString title;
+        QString url;
+        QString name;
+    } cases[] = {
+        {"Morning Show: Part 1 & 2", "http://h/feed", "Morning Show: Part 1 & 2"},
+        {"  ..Hidden Show.  ", "http://h/feed", "Hidden Show"},
+        {"../../etc", "http://h/feed", "_.._etc"},
+        {"a/b\\c\td", "http://h/feed", "a_b_c_d"},
+        {"", "https://feeds.example.com:8443/x.xml", "feeds.example.com"},
+        {"...", "/home/user/feed.xml", "Podcast"}, // a feed read from a file has no host
+        {"", "", "Podcast"},
+        {"podcast.dat", "http://h/feed", "_podcast.dat"}, // never the archive's names
+        {"Podcast.DAT.tmp", "http://h/feed", "_Podcast.DAT.tmp"},
+        {"caf\u00e9 \U0001F3A7", "http://h/feed", "caf\u00e9 \U0001F3A7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PodcastFolderBaseName(c.title, c.url), c.name) << c.title.toStdString();
+    // Long titles leave room for a number, and are not cut inside a character.
+    for (const QString& title : {QString(300, u'x'), QString(150, QChar(0x00e9)), QString::fromUtf8("\U0001F3A7").repeated(80)}) {
+        const QString name = PodcastFolderBaseName(title, "http://h/feed");
+        EXPECT_LE(name.toUtf8().size(), 200);
+        EXPECT_GT(name.toUtf8().size(), 190);
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+    }
+}
+
+TEST(PodcastFolders, OneFolderPerPodcastKeptWhenTheTitleChanges)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    const QString root = GetEpisodeRoot();
+    Touch(root + "Plain File Talk");                         // a file: no folder can take its name
+    ASSERT_TRUE(QDir().mkpath(root + "Left Behind Show"));   // a folder no podcast has
+    CPodcast loaded;                                           // as an archive stores it
+    loaded.m_strTitle = "Stored Show";
+    loaded.m_strFolderName = "stored show";
+    ReservePodcastFolderNames({&loaded});
+
+    struct Case {
+        QString title;
+        QString folder;
+    } cases[] = {
+        {"Twin Titles", "Twin Titles"},
+        {"twin titles", "twin titles (2)"}, // compared case-insensitively
+        {"Twin Titles", "Twin Titles (3)"},
+        {"Plain File Talk", "Plain File Talk (2)"},
+        {"Left Behind Show", "Left Behind Show"},
+        {"Stored Show", "Stored Show (2)"},
+    };
+    std::vector<std::unique_ptr<CPodcast>> podcasts;
+    for (const Case& c : cases) {
+        podcasts.push_back(std::make_unique<CPodcast>());
+        podcasts.back()->m_strTitle = c.title;
+        EXPECT_EQ(PodcastDownloadFolder(*podcasts.back()), root + c.folder + u'/') << c.title.toStdString();
+        EXPECT_EQ(podcasts.back()->m_strFolderName, c.folder);
+    }
+    EXPECT_EQ(PodcastDownloadFolder(loaded), root + "stored show/");
+    // A later title does not move the folder.
+    podcasts[0]->m_strTitle = "Renamed";
+    EXPECT_EQ(PodcastDownloadFolder(*podcasts[0]), root + "Twin Titles/");
+    qputenv("MEDIAHOST_HOME", saved);
 }

@@ -510,6 +510,50 @@ TEST_F(DownloadQueueTest, TheLimitBoundsEachPodcastAndTheQueueDrainsForEveryLimi
     }
 }
 
+// A cancel gives "downloaded" back only for the episode's own earlier file as it was when
+// the download was asked for; a file someone else put at its path, or changed, is not taken
+// for it. Queued cancels, which no worker settles.
+TEST_F(DownloadQueueTest, ACancelledQueuedDownloadKeepsOnlyTheEpisodesOwnIntactFile)
+{
+    g_nMaxConnections = 1;
+    CPodcast* p = AddPodcast();
+    CEpisode* running = AddEpisode(p, "/busy.wav", m_wav, Gated(1000));
+    struct Case {
+        const char* name;
+        CEpisode* episode;
+        bool own;           // the file is what the episode's earlier download left
+        bool changedAfter;  // and it changed after the request
+        int status;
+    } cases[] = {
+        {"own and intact", AddEpisode(p, "/own.wav", m_wav), true, false, EPISODE_DOWNLOADED},
+        {"own but changed since", AddEpisode(p, "/changed.wav", m_wav), true, true, EPISODE_NONE},
+        {"a stray file", AddEpisode(p, "/stray.wav", m_wav), false, false, EPISODE_NONE},
+    };
+    ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
+    for (const Case& c : cases)
+        ASSERT_TRUE(c.own ? GiveOwnFile(c.episode, m_wav) : WriteFile(c.episode->m_strLocalPath, "15 stray bytes."));
+    Request(p, {running});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    for (const Case& c : cases)
+        Request(p, {c.episode});
+    ASSERT_EQ(Queue(p).size(), 3u);
+    for (const Case& c : cases)
+        if (c.changedAfter)
+            ASSERT_TRUE(WriteFile(c.episode->m_strLocalPath, m_wav + "more"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.episode->m_strLocalPath;
+        p->CancelDownloads({c.episode});
+        EXPECT_EQ(c.episode->m_nStatus, c.status);
+        EXPECT_EQ(c.episode->m_strLocalPath, path);
+        EXPECT_TRUE(QFile::exists(path)); // nothing is deleted
+    }
+    m_gates[0]->Open();
+    ASSERT_TRUE(WaitFor(running, EPISODE_DOWNLOADED));
+    for (const Case& c : cases)
+        EXPECT_EQ(m_server.RequestCount("/" + c.episode->m_strFileName.toStdString()), 0);
+}
+
 TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
 {
     CPodcast* p = AddPodcast();
