@@ -540,6 +540,12 @@ TEST_F(UrlDownloadTest, NothingIsResumedWithoutAUsableValidator)
         if (c.state.isEmpty()) {
             options.dropAfterBytes = 100000;
             options.dropResponses = 1;
+            // The first try breaks off and keeps nothing it could not resume.
+            auto file = m_server.Serve("/v.mp3", body, options);
+            EXPECT_EQ(URLDownloadToFile(m_server.url("/v.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(1)),
+                      INET_E_DOWNLOAD_FAILURE);
+            EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+            options.dropAfterBytes = -1;
         } else {
             ASSERT_TRUE(WriteFile(PartialDownloadPath(Target()), body.left(60000)));
             ASSERT_TRUE(WriteFile(PartialDownloadStatePath(Target()), m_server.url("/v.mp3").toUtf8() + '\n' + c.state));

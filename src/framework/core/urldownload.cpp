@@ -293,10 +293,11 @@ CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBi
         return outcome;
     }
     // Go on from an earlier partial file only when it came from this address with a
-    // validator that tells whether the server's file is still the same.
+    // validator that tells whether the server's file is still the same (a state without
+    // one reads as none).
     const CPartState earlier = CPartState::Read(statePath);
     qint64 resumeFrom = file.Size();
-    if (resumeFrom <= 0 || earlier.url != curlUrl || earlier.validator.isEmpty()) {
+    if (resumeFrom <= 0 || earlier.url != curlUrl) {
         resumeFrom = 0;
         QFile::remove(statePath);
     }
