@@ -185,8 +185,11 @@ QString PodcastDownloadFolder(CPodcast& podcast)
         podcast.m_strFolderName = name;
         NoteArchiveChanged();
     }
-    podcast.m_strFolder = root + podcast.m_strFolderName + u'/';
-    return podcast.m_strFolder;
+    // Written only when it changes (a new name or a new root): the UI thread reads it.
+    const QString folder = root + podcast.m_strFolderName + u'/';
+    if (podcast.m_strFolder != folder)
+        podcast.m_strFolder = folder;
+    return folder;
 }
 
 void ReservePodcastFolderNames(const std::vector<CPodcast*>& podcasts)

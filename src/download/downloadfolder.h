@@ -54,9 +54,10 @@ void ReservePodcastFolderNames(const std::vector<CPodcast*>& podcasts);
 // episode has it. No other file that is there is ever written over.
 QString PrepareDownloadTarget(CEpisode& episode);
 
-// After the archive is loaded: reserves the podcasts' folder names and queues again every
-// episode stored as waiting or downloading (a run that quit or was killed during its
-// download); each resumes its partial file where the server allows.
+// After the archive is loaded (UI thread): reserves the podcasts' folder names, gives a
+// folder to each podcast with episodes that has none (one stored by an earlier version),
+// and queues again every episode stored as waiting or downloading (a run that quit or was
+// killed during its download); each resumes its partial file where the server allows.
 void ContinueDownloads(const std::vector<CPodcast*>& podcasts);
 
 // The enclosure address after its last "/" (the whole address when it has none).

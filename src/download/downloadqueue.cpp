@@ -106,6 +106,10 @@ void ContinueDownloads(const std::vector<CPodcast*>& podcasts)
     ReservePodcastFolderNames(podcasts);
     for (CPodcast* podcast : podcasts) {
         CSingleLock lock(podcast->m_lock);
+        // Podcasts of earlier versions get their folders here, on this thread, rather than
+        // in a download worker while the archive's save reads them.
+        if (podcast->m_strFolderName.isEmpty() && !podcast->m_pEpisodes->empty())
+            PodcastDownloadFolder(*podcast);
         CEpisodePtrList unfinished;
         for (CEpisode* episode : *podcast->m_pEpisodes) {
             const int status = episode->m_nStatus.load();
