@@ -3,11 +3,11 @@
 #include "framework/core/profile.h"
 #include "framework/core/urldownload.h"
 #include "host/globalfunc.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastarchive.h"
-#include "store/archivesaver.h"
 #include "store/settings.h"
 
 #include <QCryptographicHash>
@@ -208,12 +208,14 @@ QString PrepareDownloadTarget(CEpisode& episode)
     CPodcast& podcast = *episode.m_pPodcast;
     CSingleLock lock(podcast.m_lock);
     const QString current = episode.m_strLocalPath;
-    // A partial file to resume, or the episode's own file as the application wrote it (a
-    // complete download replaces it; until then it stays).
-    const bool resumable = QFileInfo::exists(PartialDownloadStatePath(current)) && !NameIsTaken(current);
-    const bool own = current == episode.m_strOwnFile && episode.OwnFileIsIntact();
-    if (!current.isEmpty() && (resumable || own) && GetLocalPaths().ClaimIfFree(&episode, current))
-        return current;
+    if (!current.isEmpty()) {
+        // A partial file to resume, or the episode's own file as the application wrote it
+        // (a complete download replaces it; until then it stays).
+        const bool resumable = QFileInfo::exists(PartialDownloadStatePath(current)) && !NameIsTaken(current);
+        const bool own = current == episode.m_strOwnFile && episode.OwnFileIsIntact();
+        if ((resumable || own) && GetLocalPaths().ClaimIfFree(&episode, current))
+            return current;
+    }
 
     const QString folder = PodcastDownloadFolder(podcast);
     const QString name = SafeFileName(episode.m_strFileName, episode.m_strUrl);

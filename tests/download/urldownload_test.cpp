@@ -580,7 +580,8 @@ TEST(PartialDownloadState, KeepsOnlyTwoCleanLinesWithAValueEach)
         {"\n\"e1\"\n", "", ""},
         {"http://h/a.mp3\n\"e\x01\"\n", "", ""},
         {"http://h/\ra.mp3\n\"e1\"\n", "", ""},
-        {"http://h/a.mp3\n" + QByteArray(2000, 'x') + "\n", "", ""},
+        {"http://h/a.mp3\n" + QByteArray(2000, 'x') + "\n", "", ""}, // no validator is that long
+        {"http://h/" + QByteArray(3000, 'a') + "\n\"e1\"\n", "http://h/" + QByteArray(3000, 'a'), "\"e1\""},
         {"", "", ""},
     };
     for (const Case& c : cases) {

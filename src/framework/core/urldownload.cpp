@@ -16,7 +16,8 @@ namespace {
 
 // Bigger receive buffers mean fewer write calls and callbacks for large enclosures.
 constexpr long kReceiveBufferSize = 256 * 1024;
-constexpr qint64 kMaxStateBytes = 4096;
+// A state file holds an address (signed ones run to a few kB) and a validator.
+constexpr qint64 kMaxStateBytes = 16 * 1024;
 // The hidden folder beside the targets where their partial files are written: no file name
 // an episode can have reaches into it (names hold no "/" and do not start with ".").
 constexpr char kPartialFolderName[] = ".partial";
@@ -442,7 +443,8 @@ CPartialDownloadState ParsePartialDownloadState(QByteArrayView text)
     const qsizetype secondEnd = rest.indexOf('\n');
     if (secondEnd < 0)
         return {};
-    CPartialDownloadState state{CleanHeaderValue(text.first(firstEnd)), CleanHeaderValue(rest.first(secondEnd))};
+    CPartialDownloadState state{CleanHeaderValue(text.first(firstEnd), text.size()),
+                                CleanHeaderValue(rest.first(secondEnd))};
     if (state.url.isEmpty() || state.validator.isEmpty())
         return {};
     return state;

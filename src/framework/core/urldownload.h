@@ -78,8 +78,8 @@ bool IsPartialDownloadName(const QString& fileName);
 bool IsLegacyPartialDownloadName(const QString& fileName);
 
 // What a state file says: the address and the validator, each as CleanHeaderValue
-// (urltransfer.h) leaves a response header's value; both empty when the text is not two such
-// lines with a value each.
+// (urltransfer.h) leaves a response header's value (an address may be longer than a
+// validator); both empty when the text is not two such lines with a value each.
 struct CPartialDownloadState {
     QByteArray url;
     QByteArray validator;

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr qint64 kMaxRetryAfterMs = 60 * 1000;
-// A validator longer than this is no validator a server means: it is not sent back.
-constexpr qsizetype kMaxValidatorBytes = 1024;
 
 struct CStatusPhrase {
     long status;
@@ -76,10 +74,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 
 } // namespace
 
-QByteArray CleanHeaderValue(QByteArrayView text)
+QByteArray CleanHeaderValue(QByteArrayView text, qsizetype maxBytes)
 {
     QByteArray value = text.trimmed().toByteArray();
-    if (value.size() > kMaxValidatorBytes)
+    if (value.size() > maxBytes)
         return {};
     for (char c : value)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)

@@ -31,8 +31,10 @@ struct CResponseHeaders {
 };
 
 // A header value as a server sent it, trimmed; empty when it holds control characters or is
-// longer than any validator a server means (it may be sent back to a server, and shown).
-QByteArray CleanHeaderValue(QByteArrayView text);
+// longer than maxBytes (by default longer than any validator a server means): it may be sent
+// back to a server, and shown.
+constexpr qsizetype kMaxHeaderValueBytes = 1024;
+QByteArray CleanHeaderValue(QByteArrayView text, qsizetype maxBytes = kMaxHeaderValueBytes);
 
 // The wait a Retry-After value asks for, in milliseconds: a number of seconds or an HTTP
 // date, at most 60 s and at least 0 (a date already past); -1 when it names no usable wait
