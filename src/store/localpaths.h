@@ -1,14 +1,14 @@
 // The process-wide registry of the local paths of the episodes the system knows (those of
-// every podcast, live records only). All podcasts of one server share a folder, and
-// enclosure addresses often end in the same name ("audio.mp3"), so a path is handed out
-// only when no other known episode has it; otherwise the episode gets "name (2).ext",
-// "name (3).ext", ... in the same folder.
+// every podcast, live records only). Enclosure addresses of one feed often end in the same
+// name ("audio.mp3"), and archives of earlier versions have podcasts of one server in one
+// folder, so a path is handed out only when no other known episode has it; otherwise the
+// episode gets "name (2).ext", "name (3).ext", ... in the same folder. (A download also
+// keeps off files that are on disk: download/downloadfolder.h.)
 //
 // Episodes are registered where their path is set: when a new one gets its path, when the
 // archive is loaded (stored paths are kept as they are, even when two share one), when the
-// user points an episode at a file, and when a worker moves its episode off a shared path.
-// A record releases its path when it is destroyed. A file on disk that no known episode
-// has is free to be used, as it always was.
+// user points an episode at a file, and when a worker moves its episode to a free name.
+// A record releases its path when it is destroyed.
 //
 // Registrations are queued and indexed at the next question or change (Claim, Release,
 // Owners): loading a large archive registers every stored path, and indexing them one by
