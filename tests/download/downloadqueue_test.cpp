@@ -12,6 +12,7 @@
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 
 #include "downloadtesthelpers.h"
 #include "eventloop.h"
@@ -470,6 +471,38 @@ TEST_F(DownloadQueueTest, AutoDownloadFollowsTheProfileSetting)
     }
     profile->DeleteProfileEntry(QStringLiteral("POD_STATUS"), QStringLiteral("POD_EPISODES_DOWNLAOD"));
     AddPodcast()->AutoDownload(); // no episodes: nothing happens
+}
+
+// A new download folder (Preferences) takes the next download of every podcast, those
+// subscribed before included, into that podcast's folder under it; files already there stay.
+TEST_F(DownloadQueueTest, ANewDownloadFolderTakesEveryPodcastsNextDownloads)
+{
+    CPodcast* first = AddPodcast();
+    CPodcast* second = AddPodcast();
+    CEpisode* done = AddEpisode(first, "/done.wav", m_wav);
+    CEpisode* a = AddEpisode(first, "/a.wav", m_wav);
+    CEpisode* b = AddEpisode(second, "/b.wav", m_wav);
+    Request(first, {done});
+    ASSERT_TRUE(WaitFor(done, EPISODE_DOWNLOADED));
+    const QString kept = done->m_strLocalPath;
+
+    IAppProfile* profile = AfxGetProfile();
+    const QString root = m_dir.filePath("elsewhere") + u'/';
+    profile->WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, root);
+    Request(first, {a});
+    Request(second, {b});
+    ASSERT_TRUE(WaitFor(a, EPISODE_DOWNLOADED));
+    ASSERT_TRUE(WaitFor(b, EPISODE_DOWNLOADED));
+    profile->DeleteProfileEntry(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER);
+    EXPECT_EQ(a->m_strLocalPath, root + first->m_strFolderName + "/a.wav");
+    EXPECT_EQ(b->m_strLocalPath, root + second->m_strFolderName + "/b.wav");
+    EXPECT_NE(first->m_strFolderName, second->m_strFolderName);
+    EXPECT_TRUE(QFile::exists(a->m_strLocalPath));
+    EXPECT_TRUE(QFile::exists(b->m_strLocalPath));
+    EXPECT_EQ(done->m_strLocalPath, kept);
+    EXPECT_TRUE(QFile::exists(kept));
+    ASSERT_TRUE(WaitIdle(first));
+    ASSERT_TRUE(WaitIdle(second));
 }
 
 TEST_F(DownloadQueueTest, TheLimitBoundsEachPodcastAndTheQueueDrainsForEveryLimit)
