@@ -304,7 +304,7 @@ TEST(PodcastFolders, NamedAfterTheTitleSafeAndReadable)
         QString url;
         QString name;
     } cases[] = {
-        {"Morning Show: Part 1 & 2", "http://h/feed", "Morning Show: Part 1 & 2"},
+        {"Morning Show: Week 1 & 2", "http://h/feed", "Morning Show: Week 1 & 2"},
         {"  ..Hidden Show.  ", "http://h/feed", "Hidden Show"},
         {"../../etc", "http://h/feed", "_.._etc"},
         {"a/b\\c\td", "http://h/feed", "a_b_c_d"},
