@@ -176,14 +176,14 @@ private:
 };
 
 // An episode that took a re-read item's new enclosure address: unless a file of it is on
-// disk or being written, its file name, extension and local path follow the new address, so
-// that its download is stored and probed as what it now is ("x.mp3" moved to "x.m4a").
-// A downloaded file keeps what describes it.
+// disk (its own earlier download) or being written, its file name, extension and local path
+// follow the new address, so that its download is stored and probed as what it now is
+// ("x.mp3" moved to "x.m4a"). A downloaded file keeps what describes it.
 void FollowNewAddress(CEpisode& episode, const CEpisode& item, const QString& folder)
 {
     const int status = episode.m_nStatus;
     const bool bUntouched = status == EPISODE_NONE || status == EPISODE_FAILED ||
-                            (status == EPISODE_WAITING && !episode.m_bWorkerActive && !episode.HasUsableFile());
+                            (status == EPISODE_WAITING && !episode.m_bWorkerActive && episode.m_strOwnFile.isEmpty());
     if (!bUntouched)
         return;
     episode.m_strFileName = item.m_strFileName;
@@ -272,7 +272,6 @@ void CPodcast::StartFetch()
     g_feedFetches.Withdraw(this);
     m_bFetching = TRUE;
     const QString server = ServerKey(m_strUrl);
-    const QString folder = PodcastFolder(server);
 
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
@@ -289,11 +288,10 @@ void CPodcast::StartFetch()
     job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
     m_bAbortFetch = false;
     {
-        // Download workers of this podcast read the server key and the folder under the
-        // lock while they run, also during a re-fetch.
+        // Download workers of this podcast read the server key under the lock while they
+        // run, also during a re-fetch.
         CSingleLock lock(m_lock);
         m_strServer = server;
-        m_strFolder = folder;
         if (m_bLoaded) {
             // Copies of the texts share their data: this costs no text copying. Filled
             // from the tail, so that for a repeated address the head-most episode stays.
@@ -428,12 +426,14 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             m_timePublished = *result.published;
         if (result.timeNewest > m_timeNewest)
             m_timeNewest = result.timeNewest;
+        // Named after the title (set just above) when the podcast gets its folder now.
+        const QString folder = result.items.empty() ? QString() : PodcastDownloadFolder(*this);
 
         if (!m_bLoaded) {
             for (auto& item : result.items) {
                 if (item->m_strTitle.isEmpty())
                     item->m_strTitle = item->m_strFileName;
-                AssignLocalPath(*item, m_strFolder);
+                AssignLocalPath(*item, folder);
                 m_pEpisodes->push_back(item.release());
             }
         } else {
@@ -442,7 +442,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {
-                    AssignLocalPath(*item, m_strFolder);
+                    AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
@@ -450,7 +450,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 const QString formerUrl = episode->m_strUrl;
                 matcher.TakeIdentity(*episode, *item);
                 if (episode->m_strUrl != formerUrl)
-                    FollowNewAddress(*episode, *item, m_strFolder);
+                    FollowNewAddress(*episode, *item, folder);
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;
