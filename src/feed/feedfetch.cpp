@@ -13,7 +13,6 @@
 #include "store/settings.h"
 
 #include <QHash>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,30 +21,32 @@
 
 namespace {
 
-// The servers whose last fetch ran out of time. A fetch waiting for its turn keeps the
-// deadline of its request while its server is one of them, so that a check of thousands of
-// feeds on a server that accepts and never answers ends by the feed time limit instead of
-// trying them batch after batch; a fetch of any other server gets its whole time from when
-// it starts, so a long check of servers that answer is not cut short.
+// The servers whose last fetch ran out of time, with when that was. A fetch that was asked
+// for before its server ran out of time fails at once, without trying it again, so that a
+// check of thousands of feeds on a server that accepts and never answers ends by the feed
+// time limit instead of trying them batch after batch; one asked for later tries it within
+// the deadline of its request. A fetch of any other server gets its whole time from when it
+// starts, so a long check of servers that answer is not cut short.
 class CUnresponsiveServers {
 public:
-    bool Contains(const QString& server) const
+    // When the server's last fetch ran out of time; -1 when it did not.
+    qint64 TimedOutAt(const QString& server) const
     {
         std::lock_guard lock(m_mutex);
-        return m_servers.contains(server);
+        return m_servers.value(server, -1);
     }
     void Note(const QString& server, bool bTimedOut)
     {
         std::lock_guard lock(m_mutex);
         if (bTimedOut)
-            m_servers.insert(server);
+            m_servers.insert(server, QDeadlineTimer::current().deadline());
         else
             m_servers.remove(server);
     }
 
 private:
     mutable std::mutex m_mutex;
-    QSet<QString> m_servers;
+    QHash<QString, qint64> m_servers;
 };
 CUnresponsiveServers g_unresponsiveServers;
 
@@ -286,6 +287,7 @@ void CPodcast::StartFetch()
     // The feed's deadline counts from the request while its server does not answer (see
     // CUnresponsiveServers): a check of many feeds on such a server ends by it.
     job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
+    job->nRequestedMs = QDeadlineTimer::current().deadline();
     m_bAbortFetch = false;
     {
         // Download workers of this podcast read the server key under the lock while they
@@ -325,10 +327,13 @@ int CPodcast::FetchFeed()
     if (!job)
         return 0;
     const QString server = FeedServer(job->strUrl);
-    if (!g_unresponsiveServers.Contains(server)) {
+    const qint64 timedOutAt = g_unresponsiveServers.TimedOutAt(server);
+    if (timedOutAt < 0) {
         // A server that answers: the fetch has its whole time from now, however long it
         // waited for its turn.
         job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
+    } else if (timedOutAt >= job->nRequestedMs) {
+        job->deadline = QDeadlineTimer(0); // its time is up: the read below fails at once
     }
     if (!job->strCandidateUrl.isEmpty()) {
         // The announced address first, read in full; when it does not read, the podcast's
