@@ -447,6 +447,8 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {
+                    // Arrived with a check after the first read: new to the listener.
+                    item->m_bNew = TRUE;
                     AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());
