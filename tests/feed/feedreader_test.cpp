@@ -467,8 +467,8 @@ QByteArray WithDoctype(QByteArray xml)
 
 TEST_F(FeedReader, FeedsReadWithADoctypeReadAsWithout)
 {
-    // A document without a DOCTYPE is read by the SAX parser, one with a DOCTYPE by the
-    // streaming text reader and the DOM's nodes: both must give the same podcast.
+    // A DOCTYPE brings the parser's entity handling in (declarations kept, references
+    // resolved within the budget): the podcast must be the same.
     QStringList files = RealFeeds();
     files << "hostile/sax-edges.xml"
           << "hostile/parser-cache-large.xml"
