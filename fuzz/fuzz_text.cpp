@@ -49,5 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString identity = FeedIdentity(description);
     FuzzCheck(FeedIdentity(identity) == identity, "a feed identity is its own identity");
     FeedServer(description);
+    // A podcast link becomes an http(s) address, or stays as it was.
+    const QString linked = FeedAddressFromLink(description);
+    FuzzCheck(linked == description || linked.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                  linked.startsWith(QLatin1String("https://"), Qt::CaseInsensitive),
+              "a podcast link names an http(s) address");
     return 0;
 }

@@ -35,7 +35,9 @@ BOOL COpenPodcastDlg::OnInitDialog()
 void COpenPodcastDlg::OnOK()
 {
     // The history saves the text without blanks at its ends; that is what is subscribed to.
-    if (ClassifyFeedAddress(CHistoryCombo::TrimBlanks(m_comboUrl.GetWindowText())) == CFeedAddressKind::Invalid) {
+    // A podcast link of a web page ("itpc://...") names the feed it is subscribed to.
+    if (ClassifyFeedAddress(FeedAddressFromLink(CHistoryCombo::TrimBlanks(m_comboUrl.GetWindowText()))) ==
+        CFeedAddressKind::Invalid) {
         AfxMessageBox(LoadResourceString(IDS_ADDRESS_REFUSED), MB_OK | MB_ICONWARNING);
         m_comboUrl.SetFocus();
         m_comboUrl.SetEditSel(0, -1);

@@ -42,6 +42,28 @@ QUrl NetworkUrl(const QString& strAddress)
 
 } // namespace
 
+QString FeedAddressFromLink(const QString& strAddress)
+{
+    static const QLatin1StringView kLinkSchemes[] = {QLatin1StringView("feed:"), QLatin1StringView("itpc:"),
+                                                    QLatin1StringView("pcast:"), QLatin1StringView("podcast:")};
+    for (QLatin1StringView scheme : kLinkSchemes) {
+        if (!strAddress.startsWith(scheme, Qt::CaseInsensitive))
+            continue;
+        QString rest = strAddress.mid(scheme.size());
+        const bool bWholeAddress = rest.startsWith(QLatin1String("//http://"), Qt::CaseInsensitive) ||
+                                   rest.startsWith(QLatin1String("//https://"), Qt::CaseInsensitive);
+        if (bWholeAddress)
+            rest.remove(0, 2);
+        if (rest.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            rest.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            return rest;
+        if (rest.startsWith(QLatin1String("//")))
+            return QStringLiteral("http:") + rest;
+        return strAddress; // "feed:" without an address after it names nothing to fetch
+    }
+    return strAddress;
+}
+
 CFeedAddressKind ClassifyFeedAddress(const QString& strAddress)
 {
     if (strAddress.isEmpty())

@@ -12,6 +12,11 @@ enum class CFeedAddressKind {
 
 CFeedAddressKind ClassifyFeedAddress(const QString& strAddress);
 
+// A podcast link as web pages write them, the http(s) address it names: "feed://",
+// "itpc://", "pcast://" and "podcast://" stand for "http://" ("feed://https://..." and
+// "feed:https://..." for the address after the prefix). Any other text is returned as it is.
+QString FeedAddressFromLink(const QString& strAddress);
+
 // The form of a feed address by which two addresses of one feed compare equal: scheme and
 // host in lower case, the scheme's default port left out, the path without trailing "/",
 // no fragment; a local file as its clean absolute path. Anything else stays as it is.

@@ -117,7 +117,8 @@ COpmlChoice ChooseNewFeeds(const std::vector<COpmlFeed>& feeds, const QStringLis
     QSet<QString> known;
     for (const QString& url : subscribedUrls)
         known.insert(FeedIdentity(url));
-    for (const COpmlFeed& feed : feeds) {
+    for (COpmlFeed feed : feeds) {
+        feed.strXmlUrl = FeedAddressFromLink(feed.strXmlUrl);
         if (ClassifyFeedAddress(feed.strXmlUrl) != CFeedAddressKind::Network) {
             ++choice.nRefused;
             continue;

@@ -1,10 +1,12 @@
 #include "panel/panel.h"
 
+#include "feed/feedaddress.h"
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
 #include "framework/ui/buffereddc.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/cursor.h"
+#include "feed/feedaddress.h"
 #include "dialogs/openpodcastdlg.h"
 #include "framework/ui/dc.h"
 #include "framework/ui/overlaywnd.h"
@@ -497,8 +499,10 @@ void CPodcastPanel::OnPodcastOpen()
     Subscribe(dlg.m_strUrl);
 }
 
-void CPodcastPanel::Subscribe(const QString& strUrl)
+void CPodcastPanel::Subscribe(const QString& strLink)
 {
+    // A podcast link ("feed://", "itpc://") is subscribed as the feed address it names.
+    const QString strUrl = FeedAddressFromLink(strLink);
     // One subscription per feed: an address of a subscribed feed, however written, selects
     // that podcast. One that leads there through a page or a move is told after its fetch.
     if (CPodcast* existing = g_pPodcastList->FindPodcastByFeed(strUrl)) {

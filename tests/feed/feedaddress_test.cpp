@@ -4,6 +4,30 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The podcast links of web pages name http(s) feeds; other texts stay as they are.
+TEST(FeedAddressFromLink, PodcastLinksNameTheirFeed)
+{
+    struct Case {
+        const char* link;
+        const char* address;
+    } cases[] = {
+        {"feed://example.com/rss", "http://example.com/rss"},
+        {"ITPC://example.com/rss?x=1", "http://example.com/rss?x=1"},
+        {"pcast://example.com/rss", "http://example.com/rss"},
+        {"podcast://example.com/rss", "http://example.com/rss"},
+        {"feed:https://example.com/rss", "https://example.com/rss"},
+        {"feed://https://example.com/rss", "https://example.com/rss"},
+        {"feed:HTTP://example.com/rss", "HTTP://example.com/rss"},
+        {"https://example.com/feed://x", "https://example.com/feed://x"},
+        {"feed:", "feed:"},
+        {"feed:/etc/passwd", "feed:/etc/passwd"},
+        {"feedback://example.com", "feedback://example.com"},
+        {"/home/me/feed.xml", "/home/me/feed.xml"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FeedAddressFromLink(QString::fromUtf8(c.link)).toStdString(), c.address) << c.link;
+}
+
 // Addresses of one feed written differently compare equal; anything that may name another
 // document does not.
 TEST(FeedIdentity, SameFeedWrittenDifferentlyAndOtherFeeds)

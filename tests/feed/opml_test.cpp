@@ -104,11 +104,14 @@ TEST(Opml, ChoosesFeedsNotSubscribedYetOnceEach)
         {QStringLiteral("Bad"), QStringLiteral("htp://d.example/feed")},
         {QStringLiteral("B written differently"), QStringLiteral("https://B.EXAMPLE:443/feed")},
         {QStringLiteral("Other path case"), QStringLiteral("http://a.example/Feed")}, // another feed
+        {QStringLiteral("A podcast link"), QStringLiteral("itpc://e.example/feed")},   // an http feed
+        {QStringLiteral("A as a link"), QStringLiteral("feed://a.example/feed")},      // the same feed as A
     };
     const COpmlChoice choice = ChooseNewFeeds(feeds, {QStringLiteral("https://b.example/feed")});
-    const std::vector<COpmlFeed> expected = {feeds[0], feeds[3], feeds[7]};
+    const std::vector<COpmlFeed> expected = {feeds[0], feeds[3], feeds[7],
+                                             {QStringLiteral("A podcast link"), QStringLiteral("http://e.example/feed")}};
     EXPECT_EQ(choice.newFeeds, expected);
-    EXPECT_EQ(choice.nAlreadySubscribed, 4);
+    EXPECT_EQ(choice.nAlreadySubscribed, 5);
     EXPECT_EQ(choice.nRefused, 1);
 }
 

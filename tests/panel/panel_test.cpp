@@ -726,7 +726,9 @@ TEST_F(PanelTest, AnAddressOfASubscribedFeedSelectsItInsteadOfAddingIt)
 
     const QString sameWrittenDifferently =
         QStringLiteral("HTTP://127.0.0.1:%1/feed/known.xml/").arg(server.port());
-    const QString addresses[] = {sameWrittenDifferently, server.url("/page.html"), server.url("/old.xml")};
+    // A web page's podcast link names the feed too.
+    const QString podcastLink = QStringLiteral("itpc://127.0.0.1:%1/feed/known.xml").arg(server.port());
+    const QString addresses[] = {sameWrittenDifferently, server.url("/page.html"), server.url("/old.xml"), podcastLink};
     int told = 0;
     for (const QString& address : addresses) {
         SCOPED_TRACE(address.toStdString());
