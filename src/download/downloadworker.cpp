@@ -70,8 +70,8 @@ void DownloadWorker(CEpisode* episode)
                 result = 0;
                 status = EPISODE_DOWNLOADED;
             } else {
+                // Named by the list with its own text, in the host's language.
                 result = -2;
-                error = QStringLiteral("not a playable file");
             }
         } else if (hr == E_ABORT) {
             result = 0;

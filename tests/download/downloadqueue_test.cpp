@@ -897,7 +897,9 @@ TEST_F(DownloadQueueTest, AFailedDownloadKeepsAShortReasonAndASuccessClearsIt)
     ASSERT_TRUE(WaitFor(gone, EPISODE_FAILED));
     ASSERT_TRUE(WaitFor(notMedia, EPISODE_FAILED));
     EXPECT_EQ(gone->m_strError.Get(), "HTTP 404 Not Found");
-    EXPECT_EQ(notMedia->m_strError.Get(), "not a playable file");
+    // No reason of its own: the list names it with the resource text of result -2.
+    EXPECT_TRUE(notMedia->m_strError.Get().isEmpty());
+    EXPECT_EQ(notMedia->m_nResult.load(), -2);
 
     auto back = m_server.Serve("/gone.wav", m_wav);
     Request(p, {gone});

@@ -561,6 +561,12 @@ TEST_F(PanelTest, AFailedDownloadTellsTheHostItsReason)
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(m_env.m_host.Received(WM_HOST_SHOW_FAILURE)[0].strings, QStringList{episode->m_strTitle + ": " + reason});
     EXPECT_EQ(Episodes().GetToolTipText(0), reason);
+
+    // A file that downloaded but does not play is named by the host's text for it.
+    CEpisode notMedia(podcast);
+    notMedia.m_nStatus = EPISODE_FAILED;
+    notMedia.m_nResult = -2;
+    EXPECT_EQ(CEpisodeList::GetFailureText(&notMedia), LoadResourceString(11678));
 }
 
 // The splitter position and the column widths the user made come back at the next run;
