@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that mediahost installs and runs from a clean prefix and from its Debian package:
+# Checks that mediahost installs and runs from a clean prefix and from its Debian package,
+# both from the package build (preset "package": no tests, no benchmarks, so no GoogleTest):
 #   - cmake --install into a new prefix; the desktop entry passes desktop-file-validate, the
 #     AppStream metainfo passes appstreamcli validate, the icon is there;
 #   - the installed program runs: --version, --export-opml and --import-opml without a
@@ -10,18 +11,16 @@
 # (this changes the machine for the time of the check; run it as root or through sudo).
 #
 # Usage: bash scripts/check-install.sh [--install-package]
-# Builds the default preset first when it is not built.
+# Configures and builds the preset "package" first (in build-package/).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 install_package=0
 [ "${1:-}" = "--install-package" ] && install_package=1
 
-build=build
-if [ ! -x "$build/shell/mediahost" ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j8 >/dev/null
-fi
+build=build-package
+cmake --preset package >/dev/null
+cmake --build --preset package -j8 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,6 +28,12 @@ prefix="$work/prefix"
 app_id=org.mediahost.MediaHost
 
 fail() { echo "check-install: $*" >&2; exit 1; }
+
+# The package build looked for none of the test and benchmark libraries.
+if grep -Eq '^(GTest_DIR|benchmark_DIR):PATH=/' "$build/CMakeCache.txt"; then
+  fail "the package build configured the tests or the benchmarks"
+fi
+[ -e "$build/tests" ] && fail "the package build has a tests folder"
 
 echo "== cmake --install into $prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
