@@ -1,5 +1,5 @@
-// Helpers for the store tests: bytes from hex text, archives over memory buffers, and
-// readable QString values in failure messages.
+// Helpers for the tests of archives and what they store: bytes from hex text, archives over
+// memory buffers, and readable QString values in failure messages.
 #pragma once
 
 #include "framework/core/archive.h"
