@@ -163,7 +163,6 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < results.size(); ++i) {
             CPodcast& podcast = *contents.m_arrPodcasts[i];
             podcast.m_strServer = CPodcast::ServerKey(podcast.m_strUrl);
-            podcast.m_strFolder = PodcastFolder(podcast.m_strServer);
             podcast.ApplyFetchResult(*results[i]);
         }
         results.clear();

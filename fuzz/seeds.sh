@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Gathers the seed corpora of the fuzz targets from the test fixtures into OUT/feed,
-# OUT/archive, OUT/opml and OUT/text (OUT is build-fuzz/corpus by default). The fuzzers add what they
+# OUT/archive, OUT/opml, OUT/text and OUT/names (OUT is build-fuzz/corpus by default). The fuzzers add what they
 # find to the same folders, so a later run goes on from there. Usage: fuzz/seeds.sh [OUT]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$root/tests/fixtures"
 out="${1:-$root/build-fuzz/corpus}"
-mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text"
+mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/names"
 
 # Seeds larger than this only slow the fuzzer down.
 max_bytes=65536
@@ -57,4 +57,18 @@ for ((i = 0; i < count; i++)); do
     pick types "$i"; printf '\0'
     pick descriptions "$((i + 1))"
   } > "$out/text/fixture-$i"
+done
+
+# Names: the enclosure addresses and titles of the fixture feeds, in inputs of the form
+# address NUL title NUL state-file text.
+mapfile -d '' enclosures < <(find "$out/feed" -type f -print0 | xargs -0r grep -ozhP '<enclosure[^>]*url="\K[^"]*')
+mapfile -d '' titles < <(contents title)
+count=$(printf '%s\n' ${#enclosures[@]} ${#titles[@]} | sort -n | tail -1)
+[ "$count" -le 64 ] || count=64
+for ((i = 0; i < count; i++)); do
+  {
+    pick enclosures "$i"; printf '\0'
+    pick titles "$i"; printf '\0'
+    pick enclosures "$i"; printf '\n"e%d"\n' "$i"
+  } > "$out/names/fixture-$i"
 done

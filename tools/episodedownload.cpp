@@ -20,16 +20,14 @@
 namespace {
 
 // Downloads the episode through the podcast's queue and waits until its worker has ended.
+// The worker never waits for this thread (it only posts), so this thread blocks on the
+// worker's end, and then takes what it posted.
 void DownloadEpisode(CPodcast& podcast, CEpisode* episode)
 {
     episode->m_nStatus = EPISODE_WAITING;
     podcast.StartDownload(episode);
-    auto running = [&] {
-        CSingleLock lock(podcast.m_lock);
-        return episode->m_bWorkerActive != 0;
-    };
-    while (running())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    episode->m_hThread.Join();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

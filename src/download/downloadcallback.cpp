@@ -13,6 +13,8 @@ HRESULT CDownloadCallback::OnProgress(qint64 progress, qint64 total, ULONG statu
     CEpisode* e = m_pEpisode;
     if (e->m_bCancel.load())
         return E_ABORT;
+    if (e->m_bSuspend.load())
+        return E_PENDING;
     switch (statusCode) {
     case BINDSTATUS_BEGINDOWNLOADDATA:
         e->m_nStatus = EPISODE_DOWNLOADING;

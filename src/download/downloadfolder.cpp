@@ -3,6 +3,7 @@
 #include "framework/core/profile.h"
 #include "framework/core/urldownload.h"
 #include "host/globalfunc.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
@@ -14,11 +15,14 @@
 #include <QSet>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -41,6 +45,29 @@ bool IsUnsafeNameChar(QChar c)
 {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\\';
+}
+
+// A folder's base name leaves room for " (n)" within the 255 bytes of a name.
+constexpr qsizetype kMaxFolderBaseBytes = 200;
+
+// The folder names the podcasts of this process have or had: two podcasts never share one,
+// also when one of them has not downloaded anything yet.
+struct CPodcastFolderNames {
+    std::mutex mutex;
+    QSet<QString> taken; // case-folded
+};
+
+CPodcastFolderNames& FolderNames()
+{
+    static CPodcastFolderNames* const names = new CPodcastFolderNames; // never destroyed, like the path registry
+    return *names;
+}
+
+// Something is at path, a dangling link included.
+bool NameIsTaken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 bool IsPlainExtension(const QString& extension)
@@ -103,12 +130,103 @@ BOOL CreateDirectoryPath(const QString& path)
     return QFileInfo(copy).isDir() ? TRUE : FALSE;
 }
 
-QString PodcastFolder(const QString& root, const QString& serverKey)
+QString PodcastFolderBaseName(const QString& title, const QString& url)
 {
-    QString name = serverKey;
-    name.replace(u'/', u'_');
-    name.replace(u':', u'_');
-    return root + name + u'/';
+    const auto clean = [](QString name) {
+        for (QChar& c : name)
+            if (IsUnsafeNameChar(c) || c == u'/')
+                c = u'_';
+        // Not hidden, and no "." or "..": leading dots and spaces go, and so do trailing
+        // ones, which some file systems drop or refuse.
+        qsizetype from = 0;
+        while (from < name.size() && (name[from] == u'.' || name[from].isSpace()))
+            ++from;
+        name.remove(0, from);
+        while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
+            name.chop(1);
+        while (name.toUtf8().size() > kMaxFolderBaseBytes)
+            ChopCodePoint(name);
+        while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
+            name.chop(1);
+        return name;
+    };
+    QString name = clean(title);
+    if (name.isEmpty())
+        name = clean(QUrl(url).host());
+    if (name.isEmpty())
+        name = QStringLiteral("Podcast");
+    // The archive and its companions live in the default root.
+    if (name.startsWith(QLatin1StringView(PODCAST_ARCHIVE_FILE), Qt::CaseInsensitive))
+        name.prepend(u'_');
+    return name;
+}
+
+QString PodcastDownloadFolder(CPodcast& podcast)
+{
+    const QString root = GetEpisodeRoot();
+    CSingleLock lock(podcast.m_lock);
+    if (podcast.m_strFolderName.isEmpty()) {
+        CPodcastFolderNames& names = FolderNames();
+        std::lock_guard namesLock(names.mutex);
+        // A folder cannot take the name of a file (or a link) in the root. A folder that is
+        // there and that no known podcast has may be used: no file in it is ever written
+        // over, and it is most likely the folder of this podcast subscribed before.
+        QSet<QString> onDisk;
+        const QFileInfoList entries =
+            QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries)
+            if (!entry.isDir() || entry.isSymLink())
+                onDisk.insert(entry.fileName().toCaseFolded());
+        const QString base = PodcastFolderBaseName(podcast.m_strTitle, podcast.m_strUrl);
+        QString name = base;
+        for (int number = 2; names.taken.contains(name.toCaseFolded()) || onDisk.contains(name.toCaseFolded()); ++number)
+            name = CLocalPaths::NumberedName(base, number, CLocalPaths::CNameKind::Folder);
+        names.taken.insert(name.toCaseFolded());
+        podcast.m_strFolderName = name;
+        NoteArchiveChanged();
+    }
+    // Written only when it changes (a new name or a new root): the UI thread reads it.
+    const QString folder = root + podcast.m_strFolderName + u'/';
+    if (podcast.m_strFolder != folder)
+        podcast.m_strFolder = folder;
+    return folder;
+}
+
+void ReservePodcastFolderNames(const std::vector<CPodcast*>& podcasts)
+{
+    CPodcastFolderNames& names = FolderNames();
+    for (CPodcast* podcast : podcasts) {
+        CSingleLock lock(podcast->m_lock);
+        std::lock_guard namesLock(names.mutex);
+        if (!podcast->m_strFolderName.isEmpty())
+            names.taken.insert(podcast->m_strFolderName.toCaseFolded());
+    }
+}
+
+QString PrepareDownloadTarget(CEpisode& episode)
+{
+    CPodcast& podcast = *episode.m_pPodcast;
+    CSingleLock lock(podcast.m_lock);
+    const QString current = episode.m_strLocalPath;
+    if (!current.isEmpty()) {
+        // A partial file to resume, or the episode's own file as the application wrote it
+        // (a complete download replaces it; until then it stays).
+        const bool resumable = QFileInfo::exists(PartialDownloadStatePath(current)) && !NameIsTaken(current);
+        const bool own = current == episode.m_strOwnFile && episode.OwnFileIsIntact();
+        if ((resumable || own) && GetLocalPaths().ClaimIfFree(&episode, current))
+            return current;
+    }
+
+    const QString folder = PodcastDownloadFolder(podcast);
+    const QString name = SafeFileName(episode.m_strFileName, episode.m_strUrl);
+    QString target = folder + name;
+    for (int number = 2; NameIsTaken(target) || !GetLocalPaths().ClaimIfFree(&episode, target); ++number)
+        target = folder + CLocalPaths::NumberedName(name, number);
+    if (target != current) {
+        episode.m_strLocalPath = target;
+        NoteArchiveChanged();
+    }
+    return target;
 }
 
 QString EpisodeFileName(const QString& url)
@@ -131,8 +249,11 @@ QString SafeFileName(const QString& rawName, const QString& url)
             c = u'_';
     const bool usable = !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..") &&
                         !fileName.contains(u'/') && fileName.toUtf8().size() <= kMaxFileNameBytes;
-    if (usable)
+    if (usable) {
+        if (fileName.startsWith(u'.'))
+            fileName[0] = u'_';
         return fileName;
+    }
     const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     QString safe = QStringLiteral("episode-") + QString::fromLatin1(hash);
     if (fileName.contains(u'.')) {
@@ -150,9 +271,13 @@ void AssignLocalPath(CEpisode& episode, const QString& folder)
         episode.m_strLocalPath.clear();
         return;
     }
-    // Another known episode may have this path already (equal names on one server): then
+    // Another known episode may have this path already (equal names in one feed): then
     // this one gets a numbered name beside it.
-    episode.m_strLocalPath = GetLocalPaths().Claim(&episode, folder + SafeFileName(episode.m_strFileName, episode.m_strUrl));
+    const QString path = GetLocalPaths().Claim(&episode, folder + SafeFileName(episode.m_strFileName, episode.m_strUrl));
+    if (path != episode.m_strLocalPath) {
+        episode.m_strLocalPath = path;
+        NoteArchiveChanged();
+    }
 }
 
 void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
@@ -198,10 +323,9 @@ void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
         }
         return resumable->contains(partialPath);
     };
-    for (const QString& folder : folders) {
-        const QDir dir(folder);
+    const auto removeStale = [&](const QDir& dir, bool (*isPartialName)(const QString&)) {
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!IsPartialDownloadName(name))
+            if (!isPartialName(name))
                 continue;
             const QString path = QDir::cleanPath(dir.filePath(name));
             // A file that is some episode's own file stays whatever its name.
@@ -209,5 +333,12 @@ void RemoveStalePartialDownloads(const std::vector<CPodcast*>& podcasts)
                 continue;
             QFile::remove(path);
         }
+    };
+    for (const QString& folder : folders) {
+        // Beside the files, where earlier versions kept them, and in the folder of partial files.
+        removeStale(QDir(folder), IsLegacyPartialDownloadName);
+        const QString partials = PartialDownloadFolderIn(folder);
+        removeStale(QDir(partials), IsPartialDownloadName);
+        QDir().rmdir(partials);
     }
 }

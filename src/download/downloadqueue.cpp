@@ -8,6 +8,7 @@
 // under m_lock. Invariant: an episode is in m_pWaitQueue only while it has no counted worker,
 // so a thread that StartDownload joins (an episode's earlier worker) never needs m_lock again.
 #include "download/downloadworker.h"
+#include "download/downloadfolder.h"
 #include "download/serverconnections.h"
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
@@ -41,11 +42,11 @@ unsigned ConnectionLimit()
     return limit == 0 ? kDefaultConnections : limit;
 }
 
-} // namespace
-
-BOOL CPodcast::StartDownload(CEpisode* episode)
+// Starts the episode's worker when a slot is free, else queues it (StartDownload without
+// the request's bookkeeping: also for the head of the queue).
+BOOL StartOrQueue(CPodcast& podcast, CEpisode* episode)
 {
-    CSingleLock lock(m_lock);
+    CSingleLock lock(podcast.m_lock);
     if (episode->m_bWorkerActive) {
         // A second worker would write the same file. The running one sets the outcome; the
         // row should not claim the episode waits meanwhile.
@@ -56,15 +57,16 @@ BOOL CPodcast::StartDownload(CEpisode* episode)
         return 0;
     }
     const unsigned limit = ConnectionLimit();
-    if (m_nActive < limit) {
-        if (g_serverConnections.TryAcquire(m_strServer, limit)) {
-            ++m_nActive;
+    if (podcast.m_nActive < limit) {
+        if (g_serverConnections.TryAcquire(podcast.m_strServer, limit)) {
+            ++podcast.m_nActive;
             episode->m_bWorkerActive = 1;
-            episode->m_strWorkerServer = m_strServer;
+            episode->m_strWorkerServer = podcast.m_strServer;
             // Cleared here rather than by the worker, so a cancel right after the start
             // cannot be lost.
             episode->m_bCancel = 0;
-            m_pWaitQueue->remove(episode);
+            episode->m_bSuspend = 0;
+            podcast.m_pWaitQueue->remove(episode);
             if (episode->m_hThread.Start([episode] { DownloadWorker(episode); })) {
                 // On purpose, and under the lock: the new worker gets a moment to begin
                 // before the next request of a batch starts another, so the transfers of a
@@ -75,16 +77,50 @@ BOOL CPodcast::StartDownload(CEpisode* episode)
             // Only a worker restarting its own episode gets here; the invariant above
             // rules that out, but never count a worker that does not run.
             episode->m_bWorkerActive = 0;
-            --m_nActive;
-            g_serverConnections.Release(m_strServer);
-        } else if (!m_bPumpRunning) {
-            m_bPumpRunning = 1;
-            m_hPumpThread.Start([this] { PumpQueue(); });
+            --podcast.m_nActive;
+            g_serverConnections.Release(podcast.m_strServer);
+        } else if (!podcast.m_bPumpRunning) {
+            podcast.m_bPumpRunning = 1;
+            podcast.m_hPumpThread.Start([&podcast] { podcast.PumpQueue(); });
         }
     }
-    if (!Contains(*m_pWaitQueue, episode))
-        m_pWaitQueue->push_back(episode);
+    if (!Contains(*podcast.m_pWaitQueue, episode))
+        podcast.m_pWaitQueue->push_back(episode);
     return 0;
+}
+
+} // namespace
+
+BOOL CPodcast::StartDownload(CEpisode* episode)
+{
+    CSingleLock lock(m_lock);
+    // A new request: what the episode's own file is like now decides, should it be
+    // cancelled, whether it is still the episode's.
+    if (!episode->m_bWorkerActive && !Contains(*m_pWaitQueue, episode))
+        episode->NoteOwnFile();
+    return StartOrQueue(*this, episode);
+}
+
+void ContinueDownloads(const std::vector<CPodcast*>& podcasts)
+{
+    ReservePodcastFolderNames(podcasts);
+    for (CPodcast* podcast : podcasts) {
+        CSingleLock lock(podcast->m_lock);
+        // Podcasts of earlier versions get their folders here, on this thread, rather than
+        // in a download worker while the archive's save reads them.
+        if (podcast->m_strFolderName.isEmpty() && !podcast->m_pEpisodes->empty())
+            PodcastDownloadFolder(*podcast);
+        CEpisodePtrList unfinished;
+        for (CEpisode* episode : *podcast->m_pEpisodes) {
+            const int status = episode->m_nStatus.load();
+            if (status != EPISODE_WAITING && status != EPISODE_DOWNLOADING)
+                continue;
+            episode->m_nStatus = EPISODE_WAITING;
+            PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+            unfinished.push_back(episode);
+        }
+        podcast->StartDownloads(unfinished);
+    }
 }
 
 void CPodcast::StartDownloads(const CEpisodePtrList& episodes)
@@ -101,7 +137,7 @@ static void StartQueueHead(CPodcast* podcast)
     CEpisodePtrList& queue = *podcast->m_pWaitQueue;
     CEpisode* head = queue.front();
     queue.pop_front();
-    if (!podcast->StartDownload(head) && !queue.empty() && queue.back() == head)
+    if (!StartOrQueue(*podcast, head) && !queue.empty() && queue.back() == head)
         queue.splice(queue.begin(), queue, std::prev(queue.end()));
 }
 

@@ -4,6 +4,7 @@
 #include "download/downloadfolder.h"
 #include "framework/core/urldownload.h"
 #include "framework/core/wnd.h"
+#include "store/archivesaver.h"
 #include "store/episodechanged.h"
 #include "store/globals.h"
 #include "store/localpaths.h"
@@ -46,13 +47,10 @@ void DownloadWorker(CEpisode* episode)
         // The UI thread changes these texts only under the podcast's lock.
         CSingleLock lock(podcast->m_lock);
         url = episode->m_strUrl;
-        // The file must not be one that another known episode has (an archive written
-        // before names were made unique can give two episodes one path): then this episode
-        // moves to a name of its own first, which the next archive save stores.
-        const QString own = GetLocalPaths().Claim(episode, episode->m_strLocalPath);
-        if (own != episode->m_strLocalPath)
-            episode->m_strLocalPath = own;
-        target = own;
+        // Never a file that another known episode has or that the application did not write
+        // for this episode: then the episode moves to a free name in its podcast's folder,
+        // which the next archive save stores.
+        target = PrepareDownloadTarget(*episode);
         // A feed read from a local file may name local files; a remote feed may not make
         // the system copy them.
         if (IsLocalPathOrFileUrl(podcast->m_strUrl))
@@ -61,6 +59,7 @@ void DownloadWorker(CEpisode* episode)
 
     int result = -1;
     int status = EPISODE_FAILED;
+    bool cancelled = false;
     QString error;
     if (PrepareFolder(DirectoryOf(target))) {
         CDownloadCallback callback(episode);
@@ -76,7 +75,11 @@ void DownloadWorker(CEpisode* episode)
             }
         } else if (hr == E_ABORT) {
             result = 0;
-            status = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
+            cancelled = true; // the status follows from the episode's own file, below
+        } else if (hr == E_PENDING) {
+            // Suspended: the partial data stays, and so does the request.
+            result = 0;
+            status = EPISODE_WAITING;
         } else {
             error = info.strError;
         }
@@ -89,6 +92,13 @@ void DownloadWorker(CEpisode* episode)
     CSingleLock lock(podcast->m_lock);
     episode->m_nResult = result;
     episode->m_nStatus = status;
+    if (status == EPISODE_DOWNLOADED || result == -2) {
+        // The transfer completed: the file at target is the one it wrote.
+        episode->m_strOwnFile = target;
+        episode->m_bOwnFileGood = status == EPISODE_DOWNLOADED;
+    } else if (status != EPISODE_WAITING) {
+        episode->EndUnfinishedDownload(cancelled);
+    }
     episode->m_strError = error;
     PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
     PostEpisodeChanged(episode, EPISODE_COLUMN_DURATION);
@@ -98,5 +108,7 @@ void DownloadWorker(CEpisode* episode)
         CRect rect = episode->m_rcProgress.Get();
         InvalidateRect(g_hEpisodeListWnd, &rect, FALSE);
     }
+    if (status != EPISODE_WAITING)
+        NoteArchiveChanged();
     podcast->OnDownloadFinished(episode);
 }

@@ -4,6 +4,7 @@
 #include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/episodechanged.h"
 #include "store/globals.h"
@@ -51,9 +52,15 @@ BOOL CEpisode::LocateFile()
         // either of them gets a file of its own first.
         GetLocalPaths().Register(this, path);
     }
+    NoteArchiveChanged();
     // A rejected file stays the episode's local path; the command does nothing more.
     if (!ProbeMediaFile())
         return 0;
+    {
+        CSingleLock lock(m_pPodcast->m_lock);
+        m_strOwnFile = path;
+        m_bOwnFileGood = true;
+    }
     PostEpisodeChanged(this, EPISODE_COLUMN_DURATION);
     PostEpisodeChanged(this, EPISODE_COLUMN_SIZE);
     return 1;

@@ -13,7 +13,6 @@
 #include "store/settings.h"
 
 #include <QHash>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,30 +21,32 @@
 
 namespace {
 
-// The servers whose last fetch ran out of time. A fetch waiting for its turn keeps the
-// deadline of its request while its server is one of them, so that a check of thousands of
-// feeds on a server that accepts and never answers ends by the feed time limit instead of
-// trying them batch after batch; a fetch of any other server gets its whole time from when
-// it starts, so a long check of servers that answer is not cut short.
+// The servers whose last fetch ran out of time, with when that was. A fetch that was asked
+// for before its server ran out of time fails at once, without trying it again, so that a
+// check of thousands of feeds on a server that accepts and never answers ends by the feed
+// time limit instead of trying them batch after batch; one asked for later tries it within
+// the deadline of its request. A fetch of any other server gets its whole time from when it
+// starts, so a long check of servers that answer is not cut short.
 class CUnresponsiveServers {
 public:
-    bool Contains(const QString& server) const
+    // When the server's last fetch ran out of time; -1 when it did not.
+    qint64 TimedOutAt(const QString& server) const
     {
         std::lock_guard lock(m_mutex);
-        return m_servers.contains(server);
+        return m_servers.value(server, -1);
     }
     void Note(const QString& server, bool bTimedOut)
     {
         std::lock_guard lock(m_mutex);
         if (bTimedOut)
-            m_servers.insert(server);
+            m_servers.insert(server, QDeadlineTimer::current().deadline());
         else
             m_servers.remove(server);
     }
 
 private:
     mutable std::mutex m_mutex;
-    QSet<QString> m_servers;
+    QHash<QString, qint64> m_servers;
 };
 CUnresponsiveServers g_unresponsiveServers;
 
@@ -176,14 +177,14 @@ private:
 };
 
 // An episode that took a re-read item's new enclosure address: unless a file of it is on
-// disk or being written, its file name, extension and local path follow the new address, so
-// that its download is stored and probed as what it now is ("x.mp3" moved to "x.m4a").
-// A downloaded file keeps what describes it.
+// disk (its own earlier download) or being written, its file name, extension and local path
+// follow the new address, so that its download is stored and probed as what it now is
+// ("x.mp3" moved to "x.m4a"). A downloaded file keeps what describes it.
 void FollowNewAddress(CEpisode& episode, const CEpisode& item, const QString& folder)
 {
     const int status = episode.m_nStatus;
     const bool bUntouched = status == EPISODE_NONE || status == EPISODE_FAILED ||
-                            (status == EPISODE_WAITING && !episode.m_bWorkerActive && !episode.HasUsableFile());
+                            (status == EPISODE_WAITING && !episode.m_bWorkerActive && episode.m_strOwnFile.isEmpty());
     if (!bUntouched)
         return;
     episode.m_strFileName = item.m_strFileName;
@@ -272,7 +273,6 @@ void CPodcast::StartFetch()
     g_feedFetches.Withdraw(this);
     m_bFetching = TRUE;
     const QString server = ServerKey(m_strUrl);
-    const QString folder = PodcastFolder(server);
 
     auto job = std::make_unique<CFeedResult>();
     job->strUrl = m_strUrl;
@@ -287,13 +287,13 @@ void CPodcast::StartFetch()
     // The feed's deadline counts from the request while its server does not answer (see
     // CUnresponsiveServers): a check of many feeds on such a server ends by it.
     job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
+    job->nRequestedMs = QDeadlineTimer::current().deadline();
     m_bAbortFetch = false;
     {
-        // Download workers of this podcast read the server key and the folder under the
-        // lock while they run, also during a re-fetch.
+        // Download workers of this podcast read the server key under the lock while they
+        // run, also during a re-fetch.
         CSingleLock lock(m_lock);
         m_strServer = server;
-        m_strFolder = folder;
         if (m_bLoaded) {
             // Copies of the texts share their data: this costs no text copying. Filled
             // from the tail, so that for a repeated address the head-most episode stays.
@@ -327,10 +327,13 @@ int CPodcast::FetchFeed()
     if (!job)
         return 0;
     const QString server = FeedServer(job->strUrl);
-    if (!g_unresponsiveServers.Contains(server)) {
+    const qint64 timedOutAt = g_unresponsiveServers.TimedOutAt(server);
+    if (timedOutAt < 0) {
         // A server that answers: the fetch has its whole time from now, however long it
         // waited for its turn.
         job->deadline = QDeadlineTimer(std::chrono::seconds(ReadNetworkSettings().nFeedTimeoutSeconds));
+    } else if (timedOutAt >= job->nRequestedMs) {
+        job->deadline = QDeadlineTimer(0); // its time is up: the read below fails at once
     }
     if (!job->strCandidateUrl.isEmpty()) {
         // The announced address first, read in full; when it does not read, the podcast's
@@ -428,12 +431,14 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             m_timePublished = *result.published;
         if (result.timeNewest > m_timeNewest)
             m_timeNewest = result.timeNewest;
+        // Named after the title (set just above) when the podcast gets its folder now.
+        const QString folder = result.items.empty() ? QString() : PodcastDownloadFolder(*this);
 
         if (!m_bLoaded) {
             for (auto& item : result.items) {
                 if (item->m_strTitle.isEmpty())
                     item->m_strTitle = item->m_strFileName;
-                AssignLocalPath(*item, m_strFolder);
+                AssignLocalPath(*item, folder);
                 m_pEpisodes->push_back(item.release());
             }
         } else {
@@ -442,7 +447,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {
-                    AssignLocalPath(*item, m_strFolder);
+                    AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
@@ -450,7 +455,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 const QString formerUrl = episode->m_strUrl;
                 matcher.TakeIdentity(*episode, *item);
                 if (episode->m_strUrl != formerUrl)
-                    FollowNewAddress(*episode, *item, m_strFolder);
+                    FollowNewAddress(*episode, *item, folder);
                 episode->m_strTitle = item->m_strTitle;
                 episode->m_strDescription = item->m_strDescription;
                 episode->m_strSummary = item->m_strSummary;

@@ -12,9 +12,10 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 2> kPodcastProperties{{
+constexpr std::array<CArchiveProperty<CPodcast>, 3> kPodcastProperties{{
     {QLatin1StringView("etag"), &CPodcast::m_strETag},
     {QLatin1StringView("lastModified"), &CPodcast::m_strLastModified},
+    {QLatin1StringView("folderName"), &CPodcast::m_strFolderName},
 }};
 constexpr std::array<CArchiveProperty<CEpisode>, 2> kEpisodeProperties{{
     {QLatin1StringView("guid"), &CEpisode::m_strGuid},

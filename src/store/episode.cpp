@@ -2,10 +2,16 @@
 
 #include "store/localpaths.h"
 #include "store/podcast.h"
+#include "store/podcastdefs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringView>
+
+#include <sys/stat.h>
+
+#include <utility>
 
 CEpisode::CEpisode(CPodcast* podcast) : m_pPodcast(podcast) {}
 
@@ -52,16 +58,39 @@ qint64 CEpisode::DurationSeconds(const QString& text)
     return total < 0 ? -1 : total;
 }
 
-BOOL CEpisode::HasUsableFile() const
+namespace {
+
+// Size and modification time (ns) of a regular file; size -1 when there is none.
+std::pair<qint64, qint64> FileIdentity(const QString& path)
 {
-    QString path;
-    if (m_pPodcast) {
-        // A starting worker may move the episode to another path under the podcast's lock.
-        CSingleLock lock(m_pPodcast->m_lock);
-        path = m_strLocalPath;
-    } else {
-        path = m_strLocalPath;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {-1, 0};
+    return {static_cast<qint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+void CEpisode::NoteOwnFile()
+{
+    const auto [size, time] = FileIdentity(m_strOwnFile);
+    m_nOwnFileSize = size;
+    m_nOwnFileTime = time;
+}
+
+bool CEpisode::OwnFileIsIntact() const
+{
+    return !m_strOwnFile.isEmpty() && m_nOwnFileSize >= 0 &&
+           FileIdentity(m_strOwnFile) == std::pair<qint64, qint64>{m_nOwnFileSize, m_nOwnFileTime};
+}
+
+void CEpisode::EndUnfinishedDownload(bool cancelled)
+{
+    const bool intact = OwnFileIsIntact();
+    if (intact && m_strLocalPath != m_strOwnFile) {
+        m_strLocalPath = m_strOwnFile;
+        GetLocalPaths().Register(this, m_strLocalPath);
     }
-    const QFileInfo file(path);
-    return !path.isEmpty() && file.isFile() && file.size() > 0 ? 1 : 0;
+    if (cancelled)
+        m_nStatus = intact && m_bOwnFileGood && m_nOwnFileSize > 0 ? EPISODE_DOWNLOADED : EPISODE_NONE;
 }

@@ -35,10 +35,18 @@ public:
     BOOL ProbeMediaFile();
     // Makes sure the local file is there, asking the user when it is missing.
     BOOL LocateFile();
-    // After a cancelled download: the local path names a file with content. A cancelled
-    // transfer never touches that file (it writes beside it and renames only a complete,
-    // checked download over it), so a file there is an earlier good one.
-    BOOL HasUsableFile() const;
+    // The caller of these holds the podcast's lock.
+    // When a download is requested: notes the size and modification time of the episode's
+    // own file (m_strOwnFile).
+    void NoteOwnFile();
+    // The episode's own file is still as it was when the download was requested: nobody
+    // replaced or changed it since.
+    bool OwnFileIsIntact() const;
+    // After a download that did not complete: when the own file is intact, the local path is
+    // that file again; a cancelled download makes the episode "downloaded" again when that
+    // file is a good download, else leaves it with no download. A file anyone else put at a
+    // path, or changed since, is never taken for the episode's.
+    void EndUnfinishedDownload(bool cancelled);
 
     QString m_strTitle;
     QString m_strDescription;
@@ -54,10 +62,20 @@ public:
     // Changed under m_pPodcast->m_lock: a starting worker moves it off a path that another
     // known episode has (store/localpaths.h).
     QString m_strLocalPath;
+    // The file that the episode's last completed transfer wrote, or that the user picked for
+    // it (a stored downloaded episode's local path), and whether it is a good download (not
+    // one the file check rejected). Empty when none. Guarded like m_strLocalPath.
+    QString m_strOwnFile;
+    bool m_bOwnFileGood = false;
+    // Its size and modification time (ns) as NoteOwnFile found them; size -1: none.
+    qint64 m_nOwnFileSize = -1;
+    qint64 m_nOwnFileTime = 0;
     CShared<QString> m_strDuration;
     std::atomic<int> m_nResult{0};
     QString m_strSummary;
     std::atomic<BOOL> m_bCancel{0};
+    // Asks the running transfer to stop but keep its partial data (CPodcast::SuspendDownloads).
+    std::atomic<BOOL> m_bSuspend{0};
     BOOL m_bMarked = 0;
     std::atomic<int> m_nPercent{0};
     std::atomic<int> m_nShownPercent{0};

@@ -29,8 +29,11 @@ struct CFeedResult {
         QString strDescriptionKey;
     };
     QHash<QString, CKnownTexts> known;
-    // When the read must have ended (counted from the request, not from its start).
+    // When the read must have ended (counted from the request; from its start when its
+    // server answers, see src/feed/feedfetch.cpp).
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    // When the fetch was asked for (QDeadlineTimer::current() milliseconds).
+    qint64 nRequestedMs = 0;
     // Why the read failed, in short ("HTTP 404 Not Found", "timed out"); empty on success.
     QString strError;
 

@@ -34,19 +34,18 @@ bool IsCleanPath(const QString& path)
 // Paths are compared as the file system resolves them: "a//b" and "a/./b" are one file.
 QString KeyOf(const QString& path) { return IsCleanPath(path) ? path : QDir::cleanPath(path); }
 
-// Drops the last character, or the last two when they form one surrogate pair.
+} // namespace
+
 void ChopCodePoint(QString& text)
 {
     const qsizetype n = text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate() ? 2 : 1;
     text.chop(std::min(n, text.size()));
 }
 
-} // namespace
-
-QString CLocalPaths::NumberedName(const QString& fileName, int number)
+QString CLocalPaths::NumberedName(const QString& fileName, int number, CNameKind kind)
 {
     const QString tag = QStringLiteral(" (%1)").arg(number);
-    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const qsizetype dot = kind == CNameKind::File ? fileName.lastIndexOf(u'.') : -1;
     QString stem = dot > 0 ? fileName.left(dot) : fileName;
     QString extension = dot > 0 ? fileName.mid(dot) : QString();
     const qsizetype fixedBytes = tag.toUtf8().size() + extension.toUtf8().size();
@@ -69,12 +68,7 @@ QString CLocalPaths::Claim(const CEpisode* episode, const QString& desired)
         return {};
     }
     const QString desiredKey = KeyOf(desired);
-    const auto takenByOther = [&](const QString& key) {
-        auto it = m_mapOwners.constFind(key);
-        if (it == m_mapOwners.constEnd())
-            return false;
-        return std::any_of(it->begin(), it->end(), [episode](const CEpisode* owner) { return owner != episode; });
-    };
+    const auto takenByOther = [&](const QString& key) { return TakenByOtherLocked(episode, key); };
     if (!takenByOther(desiredKey)) {
         // The plain name is free again: so, most likely, are the numbered ones.
         m_mapNextNumber.remove(desiredKey);
@@ -95,6 +89,25 @@ QString CLocalPaths::Claim(const CEpisode* episode, const QString& desired)
         RegisterLocked(episode, key);
         return candidate;
     }
+}
+
+bool CLocalPaths::ClaimIfFree(const CEpisode* episode, const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    IndexQueuedLocked();
+    const QString key = KeyOf(path);
+    if (TakenByOtherLocked(episode, key))
+        return false;
+    RegisterLocked(episode, key);
+    return true;
+}
+
+bool CLocalPaths::TakenByOtherLocked(const CEpisode* episode, const QString& key) const
+{
+    auto it = m_mapOwners.constFind(key);
+    if (it == m_mapOwners.constEnd())
+        return false;
+    return std::any_of(it->begin(), it->end(), [episode](const CEpisode* owner) { return owner != episode; });
 }
 
 void CLocalPaths::Register(const CEpisode* episode, const QString& path)

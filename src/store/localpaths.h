@@ -1,14 +1,14 @@
 // The process-wide registry of the local paths of the episodes the system knows (those of
-// every podcast, live records only). All podcasts of one server share a folder, and
-// enclosure addresses often end in the same name ("audio.mp3"), so a path is handed out
-// only when no other known episode has it; otherwise the episode gets "name (2).ext",
-// "name (3).ext", ... in the same folder.
+// every podcast, live records only). Enclosure addresses of one feed often end in the same
+// name ("audio.mp3"), and archives of earlier versions have podcasts of one server in one
+// folder, so a path is handed out only when no other known episode has it; otherwise the
+// episode gets "name (2).ext", "name (3).ext", ... in the same folder. (A download also
+// keeps off files that are on disk: download/downloadfolder.h.)
 //
 // Episodes are registered where their path is set: when a new one gets its path, when the
 // archive is loaded (stored paths are kept as they are, even when two share one), when the
-// user points an episode at a file, and when a worker moves its episode off a shared path.
-// A record releases its path when it is destroyed. A file on disk that no known episode
-// has is free to be used, as it always was.
+// user points an episode at a file, and when a worker moves its episode to a free name.
+// A record releases its path when it is destroyed.
 //
 // Registrations are queued and indexed at the next question or change (Claim, Release,
 // Owners): loading a large archive registers every stored path, and indexing them one by
@@ -33,6 +33,9 @@ public:
     // first free numbered name beside it. The episode is registered at the result (its
     // earlier path, if any, is released). An empty desired path releases the episode.
     QString Claim(const CEpisode* episode, const QString& desired);
+    // Registers episode at path when no other known episode has it (true); else changes
+    // nothing (false).
+    bool ClaimIfFree(const CEpisode* episode, const QString& path);
     // Registers episode at path as it stands, even when another episode has it too (an
     // empty path releases the episode).
     void Register(const CEpisode* episode, const QString& path);
@@ -42,8 +45,10 @@ public:
     int Owners(const QString& path);
 
     // "name.ext" -> "name (n).ext" (a name without an extension, or a dot file, just gets
-    // the number), shortened so that the name stays within 255 bytes.
-    static QString NumberedName(const QString& fileName, int number);
+    // the number; so does every name of a folder, whose dots are part of its name),
+    // shortened so that the name stays within 255 bytes.
+    enum class CNameKind { File, Folder };
+    static QString NumberedName(const QString& fileName, int number, CNameKind kind = CNameKind::File);
 
 private:
     // Most paths have one owner, kept without an allocation of its own.
@@ -53,6 +58,7 @@ private:
     void IndexQueuedLocked();
     void RegisterLocked(const CEpisode* episode, const QString& key);
     void ReleaseLocked(const CEpisode* episode);
+    bool TakenByOtherLocked(const CEpisode* episode, const QString& key) const;
 
     std::mutex m_mutex;
     std::vector<std::pair<const CEpisode*, QString>> m_arrQueued; // registrations not indexed yet
@@ -63,6 +69,10 @@ private:
     // feed of hundreds of equal names linear.
     QHash<QString, int> m_mapNextNumber;
 };
+
+// Drops the last character of text, or the last two when they form one surrogate pair (a
+// name shortened to a byte limit stays valid UTF-16).
+void ChopCodePoint(QString& text);
 
 // The registry. Never destroyed, so that records in static objects may release their paths
 // at any point of the process's end.

@@ -1,5 +1,6 @@
 #include "store/podcast.h"
 
+#include "store/archivesaver.h"
 #include "store/episodechanged.h"
 #include "store/feedresult.h"
 #include "store/globals.h"
@@ -75,10 +76,29 @@ void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
             episode->m_bCancel = 1;
             if (!episode->m_bWorkerActive && Contains(*m_pWaitQueue, episode)) {
                 m_pWaitQueue->remove(episode);
-                episode->m_nStatus = episode->HasUsableFile() ? EPISODE_DOWNLOADED : EPISODE_NONE;
+                episode->EndUnfinishedDownload(true);
                 PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+                NoteArchiveChanged();
             }
             // Also a worker past its bookkeeping: it may still be ending.
+            workers.push_back(&episode->m_hThread);
+        }
+    }
+    // Without the lock, so that the ending workers can enter OnDownloadFinished.
+    WaitForThreads(workers);
+}
+
+void CPodcast::SuspendDownloads()
+{
+    std::vector<CThread*> workers;
+    {
+        CSingleLock lock(m_lock);
+        // The queued ones stay waiting, out of the queue, so that none starts now.
+        m_pWaitQueue->clear();
+        for (CEpisode* episode : *m_pEpisodes) {
+            if (!episode->m_bWorkerActive)
+                continue;
+            episode->m_bSuspend = 1;
             workers.push_back(&episode->m_hThread);
         }
     }

@@ -32,8 +32,13 @@ public:
     // Archive form: fields 1-7 and the episodes (see store/archive).
     void Serialize(CArchive& ar) override;
     // Stops the transfers of episodes: a waiting one leaves the queue, a running one is
-    // told to stop and joined. The archive calls it before it writes, so it is the record's.
+    // told to stop and joined; their partial data goes (the user's Cancel).
     void CancelDownloads(const CEpisodePtrList& episodes);
+    // Stops every transfer of this podcast but keeps their partial data: the waiting ones
+    // leave the queue and the running ones are suspended and joined, all staying waiting
+    // (EPISODE_WAITING) for the next start to continue them. The archive calls it before it
+    // writes the episodes, so none is stored in the middle of a transfer.
+    void SuspendDownloads();
 
     // ---- Feed fetch (src/feed) -------------------------------------------------------
     // Queues a fetch of m_strUrl in g_feedFetches, which runs it on one of its threads when
@@ -90,7 +95,13 @@ public:
     CTimeValue m_timePublished = 0;
     QString m_strUrl;
     QString m_strServer;
+    // The podcast's download folder as last used (root + m_strFolderName + "/"); stored for
+    // earlier versions, which have no folder name.
     QString m_strFolder;
+    // The name of the podcast's folder under the download root: made from the title once,
+    // when the podcast first needs a folder, and kept (the archive's extension stores it).
+    // Written under m_lock and the folder names' own lock (download/downloadfolder.h).
+    QString m_strFolderName;
     int m_nStatus = 0;
     BOOL m_bLoaded = 0;
     BOOL m_bFetching = 0;

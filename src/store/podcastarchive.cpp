@@ -237,9 +237,10 @@ CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& own
 {
     const std::vector<CPodcast*> podcasts = owner.GetArchivePodcasts();
     // No episode is stored in the middle of a transfer, and the owner may destroy the
-    // podcasts next: their transfers stop first.
+    // podcasts next: their transfers stop first, staying waiting with their partial data
+    // kept for the next start.
     for (CPodcast* podcast : podcasts)
-        podcast->CancelDownloads(*podcast->m_pEpisodes);
+        podcast->SuspendDownloads();
     // Asked once: the rule starts a new period when it answers FALSE.
     const BOOL keepHistory = owner.KeepHistory();
     return WriteArchiveSnapshot(path, *TakeArchiveSnapshot(owner, keepHistory));

@@ -6,6 +6,7 @@
 #include "store/historyitem.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
+#include "store/podcastdefs.h"
 
 #include <memory>
 
@@ -53,6 +54,12 @@ void CEpisode::Serialize(CArchive& ar)
     // A stored path stays as it is, even one that an older archive gave two episodes; the
     // registry keeps new episodes off it, and a download of either moves that one aside.
     GetLocalPaths().Register(this, m_strLocalPath);
+    // A downloaded episode's file is its own: a later download of it may replace it, and a
+    // cancelled one gives it back.
+    if (m_nStatus.load() == EPISODE_DOWNLOADED) {
+        m_strOwnFile = m_strLocalPath;
+        m_bOwnFileGood = true;
+    }
 }
 
 CEpisodeSnapshot TakeEpisodeSnapshot(const CEpisode& episode)

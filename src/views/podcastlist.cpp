@@ -149,6 +149,8 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     LoadArchive();
     // Partial downloads left by a process that died: those no known episode can resume go.
     RemoveStalePartialDownloads(GetPodcasts());
+    // Downloads that were waiting or running when the last run ended go on.
+    ContinueDownloads(GetPodcasts());
     return 0;
 }
 
@@ -231,10 +233,10 @@ void CPodcastList::SaveArchiveAtExit()
     m_pSnapshot.reset();
     if (!m_pSaver)
         return;
-    // No episode is stored in the middle of a transfer, and the podcasts go next.
-    const std::vector<CPodcast*> podcasts = GetPodcasts();
-    for (CPodcast* podcast : podcasts)
-        podcast->CancelDownloads(*podcast->m_pEpisodes);
+    // No episode is stored in the middle of a transfer, and the podcasts go next: their
+    // transfers stop, staying waiting with their partial data for the next start.
+    for (CPodcast* podcast : GetPodcasts())
+        podcast->SuspendDownloads();
     // Asked once: the rule starts a new period when it answers FALSE.
     const BOOL keepPodcasts = KeepHistory();
     const CArchiveResult result = m_pSaver->SaveNow(TakeArchiveSnapshot(*this, keepPodcasts));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ bool IsDir(const QString& path) { return QFileInfo(path).isDir(); }
 
 void Touch(const QString& path)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
@@ -116,7 +118,13 @@ TEST(GetEpisodeRoot, TheProfilesDownloadFolderWhenUsableElseTheDownloadRoot)
         EXPECT_TRUE(IsDir(c.root)) << c.folder.toStdString();
     }
     profile.WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, home.filePath("episodes"));
-    EXPECT_EQ(PodcastFolder(QStringLiteral("feeds.test:8080")), home.filePath("episodes/feeds.test_8080/"));
+    CPodcast podcast;
+    podcast.m_strTitle = QStringLiteral("Root Rules");
+    EXPECT_EQ(PodcastDownloadFolder(podcast), home.filePath("episodes/Root Rules/"));
+    // A new download folder applies to the podcasts that have their folder name already.
+    profile.WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, home.filePath("moved"));
+    EXPECT_EQ(PodcastDownloadFolder(podcast), home.filePath("moved/Root Rules/"));
+    EXPECT_EQ(podcast.m_strFolder, home.filePath("moved/Root Rules/"));
     AfxSetProfile(nullptr);
     qputenv("MEDIAHOST_HOME", saved);
 }
@@ -151,8 +159,8 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
         {"http://h/dir/", "", "", false},
         {"http://h/.", ".", "", false},
         {"http://h/..", "..", "", false},
-        {"http://h/...", "...", "", true},
-        {"http://h/.hidden", ".hidden", "hidden", true},
+        {"http://h/...", "...", "", false},         // no hidden file: "_.."
+        {"http://h/.hidden", ".hidden", "hidden", false}, // "_hidden"
         {"http://h/..\\..\\EVIL\\x.mp3", "..\\..\\EVIL\\x.mp3", "mp3", false},
         {"http://h/tab\tand\x1b[2Jesc.mp3", "tab\tand\x1b[2Jesc.mp3", "mp3", false},
     };
@@ -171,7 +179,12 @@ TEST(EpisodeNames, BackslashesAndControlCharactersBecomeUnderscores)
         QString name;
         QString safe;
     } cases[] = {
-        {"..\\..\\..\\EVIL\\sub\\x.mp3", ".._.._.._EVIL_sub_x.mp3"},
+        {"..\\..\\..\\EVIL\\sub\\x.mp3", "_._.._.._EVIL_sub_x.mp3"},
+        // No name is hidden, nor reaches the hidden folder of partial files, nor names another
+        // episode's partial file.
+        {".a.mp3", "_a.mp3"},
+        {".a.mp3.part", "_a.mp3.part"},
+        {".partial", "_partial"},
         {"a\tb\nc\rd.mp3", "a_b_c_d.mp3"},
         {QString("nul") + QChar(0) + "x.mp3", "nul_x.mp3"},
         {QString("del") + QChar(0x7F) + QChar(0x85) + QChar(0x9B) + ".mp3", "del___.mp3"},
@@ -244,26 +257,30 @@ TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWri
     addEpisode(dir.path() + "/elsewhere/picked.mp3"); // a file the user pointed at
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/elsewhere"));
 
+    const QString partials = folder + ".partial/";
     struct Case {
         QString path;
         bool kept;
     } cases[] = {
-        {folder + ".resume.mp3.part", true},
-        {folder + ".resume.mp3.part.state", true},
-        {folder + ".gone.mp3.part", false},
-        {folder + ".gone.mp3.part.state", false},
-        {folder + ".old.mp3.1f2e3d4c5b6a.part", false}, // the naming of earlier versions
+        {partials + "resume.mp3.part", true},
+        {partials + "resume.mp3.part.state", true},
+        {partials + "gone.mp3.part", false},
+        {partials + "gone.mp3.part.state", false},
+        {partials + "busy.mp3.part", true}, // a download writes it right now
+        // Beside the files, where earlier versions kept them.
+        {folder + ".resume.mp3.part", false},
+        {folder + ".old.mp3.1f2e3d4c5b6a.part", false},
         {folder + ".own.part", true},
-        {folder + ".busy.mp3.part", true}, // a download writes it right now
         {folder + "resume.mp3", true},
         {folder + ".notes", true},
+        {dir.path() + "/elsewhere/.partial/stale.mp3.part", false},
         {dir.path() + "/elsewhere/.stale.mp3.part", false},
-        {dir.path() + "/.outside.mp3.part", true}, // no podcast's folder
+        {dir.path() + "/.partial/outside.mp3.part", true}, // no podcast's folder
     };
     for (const Case& c : cases)
         Touch(c.path);
     // Held as a running download holds it.
-    const int busy = ::open(QFile::encodeName(folder + ".busy.mp3.part").constData(), O_RDWR);
+    const int busy = ::open(QFile::encodeName(partials + "busy.mp3.part").constData(), O_RDWR);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
@@ -271,4 +288,78 @@ TEST(PartialDownloads, StartUpRemovesOnlyThoseNoEpisodeCanResumeAndNoDownloadWri
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(c.path), c.kept) << c.path.toStdString();
     ::close(busy);
+
+    // A folder of partial files that has become empty goes too.
+    QFile::remove(partials + "busy.mp3.part");
+    QFile::remove(partials + "resume.mp3.part");
+    QFile::remove(partials + "resume.mp3.part.state");
+    RemoveStalePartialDownloads({&podcast});
+    EXPECT_FALSE(QFileInfo::exists(partials));
+}
+
+TEST(PodcastFolders, NamedAfterTheTitleSafeAndReadable)
+{
+    struct Case {
+        QString title;
+        QString url;
+        QString name;
+    } cases[] = {
+        {"Morning Show: Week 1 & 2", "http://h/feed", "Morning Show: Week 1 & 2"},
+        {"  ..Hidden Show.  ", "http://h/feed", "Hidden Show"},
+        {"../../etc", "http://h/feed", "_.._etc"},
+        {"a/b\\c\td", "http://h/feed", "a_b_c_d"},
+        {"", "https://feeds.example.com:8443/x.xml", "feeds.example.com"},
+        {"...", "/home/user/feed.xml", "Podcast"}, // a feed read from a file has no host
+        {"", "", "Podcast"},
+        {"podcast.dat", "http://h/feed", "_podcast.dat"}, // never the archive's names
+        {"Podcast.DAT.tmp", "http://h/feed", "_Podcast.DAT.tmp"},
+        {"caf\u00e9 \U0001F3A7", "http://h/feed", "caf\u00e9 \U0001F3A7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PodcastFolderBaseName(c.title, c.url), c.name) << c.title.toStdString();
+    // Long titles leave room for a number, and are not cut inside a character.
+    for (const QString& title : {QString(300, u'x'), QString(150, QChar(0x00e9)), QString::fromUtf8("\U0001F3A7").repeated(80)}) {
+        const QString name = PodcastFolderBaseName(title, "http://h/feed");
+        EXPECT_LE(name.toUtf8().size(), 200);
+        EXPECT_GT(name.toUtf8().size(), 190);
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+    }
+}
+
+TEST(PodcastFolders, OneFolderPerPodcastKeptWhenTheTitleChanges)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    const QString root = GetEpisodeRoot();
+    Touch(root + "Plain File Talk");                         // a file: no folder can take its name
+    ASSERT_TRUE(QDir().mkpath(root + "Left Behind Show"));   // a folder no podcast has
+    CPodcast loaded;                                           // as an archive stores it
+    loaded.m_strTitle = "Stored Show";
+    loaded.m_strFolderName = "stored show";
+    ReservePodcastFolderNames({&loaded});
+
+    struct Case {
+        QString title;
+        QString folder;
+    } cases[] = {
+        {"Twin Titles", "Twin Titles"},
+        {"twin titles", "twin titles (2)"}, // compared case-insensitively
+        {"Twin Titles", "Twin Titles (3)"},
+        {"Plain File Talk", "Plain File Talk (2)"},
+        {"Left Behind Show", "Left Behind Show"},
+        {"Stored Show", "Stored Show (2)"},
+    };
+    std::vector<std::unique_ptr<CPodcast>> podcasts;
+    for (const Case& c : cases) {
+        podcasts.push_back(std::make_unique<CPodcast>());
+        podcasts.back()->m_strTitle = c.title;
+        EXPECT_EQ(PodcastDownloadFolder(*podcasts.back()), root + c.folder + u'/') << c.title.toStdString();
+        EXPECT_EQ(podcasts.back()->m_strFolderName, c.folder);
+    }
+    EXPECT_EQ(PodcastDownloadFolder(loaded), root + "stored show/");
+    // A later title does not move the folder.
+    podcasts[0]->m_strTitle = "Renamed";
+    EXPECT_EQ(PodcastDownloadFolder(*podcasts[0]), root + "Twin Titles/");
+    qputenv("MEDIAHOST_HOME", saved);
 }

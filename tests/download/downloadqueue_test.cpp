@@ -2,6 +2,7 @@
 // server, the wait queue's order, cancelling, the hand-over of new files, automatic
 // downloads, failures, deleting and sorting. Gates in the server decide when a transfer
 // goes on, so no test depends on timing.
+#include "download/downloadfolder.h"
 #include "download/serverconnections.h"
 #include "feed/fetchnow.h"
 #include "store/feedresult.h"
@@ -11,6 +12,7 @@
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 
 #include "downloadtesthelpers.h"
 #include "eventloop.h"
@@ -32,6 +34,9 @@ protected:
     void SetUp() override
     {
         m_savedLimit = g_nMaxConnections.exchange(2);
+        // Downloads go to the podcasts' folders under this home's download root.
+        m_savedHome = qgetenv("MEDIAHOST_HOME");
+        qputenv("MEDIAHOST_HOME", QFile::encodeName(m_dir.filePath("home")));
         AfxSetMainWnd(m_host.hwnd());
         g_hEpisodeListWnd = m_list.hwnd();
     }
@@ -48,6 +53,7 @@ protected:
         g_hEpisodeListWnd = 0;
         AfxSetMainWnd(0);
         g_nMaxConnections = m_savedLimit;
+        qputenv("MEDIAHOST_HOME", m_savedHome);
     }
 
     QString ServerKey() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()); }
@@ -57,7 +63,8 @@ protected:
         auto podcast = std::make_unique<CPodcast>();
         podcast->m_strUrl = feedUrl.isEmpty() ? m_server.url("/feed" + std::to_string(m_podcasts.size()) + ".xml") : feedUrl;
         podcast->m_strServer = ServerKey();
-        podcast->m_strFolder = m_dir.path() + QStringLiteral("/http___127.0.0.1_%1/").arg(m_server.port());
+        podcast->m_strTitle = QStringLiteral("Podcast %1").arg(m_podcasts.size());
+        PodcastDownloadFolder(*podcast);
         m_podcasts.push_back(std::move(podcast));
         return m_podcasts.back().get();
     }
@@ -76,6 +83,15 @@ protected:
         if (url.isEmpty())
             m_endpoints.push_back(m_server.Serve(path, body, options));
         return episode;
+    }
+
+    // A file the episode's earlier download left at its local path.
+    static bool GiveOwnFile(CEpisode* e, const QByteArray& data)
+    {
+        CSingleLock lock(e->m_pPodcast->m_lock);
+        e->m_strOwnFile = e->m_strLocalPath;
+        e->m_bOwnFileGood = true;
+        return WriteFile(e->m_strLocalPath, data);
     }
 
     CLoopbackServer::Options Gated(qint64 atBytes = 0)
@@ -142,6 +158,7 @@ protected:
     CRecordingEpisodeList m_list;
     const QByteArray m_wav = MakeWav(1500);
     unsigned m_savedLimit = 0;
+    QByteArray m_savedHome;
 };
 
 } // namespace
@@ -316,7 +333,7 @@ TEST_F(DownloadQueueTest, CancelRemovesWaitingAtOnceAndStopsRunningBeforeReturni
     CEpisode* e2 = AddEpisode(p, "/e2.wav", m_wav, Gated());
     CEpisode* e3 = AddEpisode(p, "/e3.wav", m_wav);
     ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
-    ASSERT_TRUE(WriteFile(e1->m_strLocalPath, m_wav)); // an earlier good file
+    ASSERT_TRUE(GiveOwnFile(e1, m_wav)); // an earlier good file
 
     Request(p, {e1, e2, e3});
     ASSERT_TRUE(PumpUntil([&] {
@@ -456,6 +473,38 @@ TEST_F(DownloadQueueTest, AutoDownloadFollowsTheProfileSetting)
     AddPodcast()->AutoDownload(); // no episodes: nothing happens
 }
 
+// A new download folder (Preferences) takes the next download of every podcast, those
+// subscribed before included, into that podcast's folder under it; files already there stay.
+TEST_F(DownloadQueueTest, ANewDownloadFolderTakesEveryPodcastsNextDownloads)
+{
+    CPodcast* first = AddPodcast();
+    CPodcast* second = AddPodcast();
+    CEpisode* done = AddEpisode(first, "/done.wav", m_wav);
+    CEpisode* a = AddEpisode(first, "/a.wav", m_wav);
+    CEpisode* b = AddEpisode(second, "/b.wav", m_wav);
+    Request(first, {done});
+    ASSERT_TRUE(WaitFor(done, EPISODE_DOWNLOADED));
+    const QString kept = done->m_strLocalPath;
+
+    IAppProfile* profile = AfxGetProfile();
+    const QString root = m_dir.filePath("elsewhere") + u'/';
+    profile->WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, root);
+    Request(first, {a});
+    Request(second, {b});
+    ASSERT_TRUE(WaitFor(a, EPISODE_DOWNLOADED));
+    ASSERT_TRUE(WaitFor(b, EPISODE_DOWNLOADED));
+    profile->DeleteProfileEntry(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER);
+    EXPECT_EQ(a->m_strLocalPath, root + first->m_strFolderName + "/a.wav");
+    EXPECT_EQ(b->m_strLocalPath, root + second->m_strFolderName + "/b.wav");
+    EXPECT_NE(first->m_strFolderName, second->m_strFolderName);
+    EXPECT_TRUE(QFile::exists(a->m_strLocalPath));
+    EXPECT_TRUE(QFile::exists(b->m_strLocalPath));
+    EXPECT_EQ(done->m_strLocalPath, kept);
+    EXPECT_TRUE(QFile::exists(kept));
+    ASSERT_TRUE(WaitIdle(first));
+    ASSERT_TRUE(WaitIdle(second));
+}
+
 TEST_F(DownloadQueueTest, TheLimitBoundsEachPodcastAndTheQueueDrainsForEveryLimit)
 {
     struct Case {
@@ -494,6 +543,50 @@ TEST_F(DownloadQueueTest, TheLimitBoundsEachPodcastAndTheQueueDrainsForEveryLimi
     }
 }
 
+// A cancel gives "downloaded" back only for the episode's own earlier file as it was when
+// the download was asked for; a file someone else put at its path, or changed, is not taken
+// for it. Queued cancels, which no worker settles.
+TEST_F(DownloadQueueTest, ACancelledQueuedDownloadKeepsOnlyTheEpisodesOwnIntactFile)
+{
+    g_nMaxConnections = 1;
+    CPodcast* p = AddPodcast();
+    CEpisode* running = AddEpisode(p, "/busy.wav", m_wav, Gated(1000));
+    struct Case {
+        const char* name;
+        CEpisode* episode;
+        bool own;           // the file is what the episode's earlier download left
+        bool changedAfter;  // and it changed after the request
+        int status;
+    } cases[] = {
+        {"own and intact", AddEpisode(p, "/own.wav", m_wav), true, false, EPISODE_DOWNLOADED},
+        {"own but changed since", AddEpisode(p, "/changed.wav", m_wav), true, true, EPISODE_NONE},
+        {"a stray file", AddEpisode(p, "/stray.wav", m_wav), false, false, EPISODE_NONE},
+    };
+    ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
+    for (const Case& c : cases)
+        ASSERT_TRUE(c.own ? GiveOwnFile(c.episode, m_wav) : WriteFile(c.episode->m_strLocalPath, "15 stray bytes."));
+    Request(p, {running});
+    ASSERT_TRUE(PumpUntil([&] { return m_gates[0]->Arrived() == 1; }));
+    for (const Case& c : cases)
+        Request(p, {c.episode});
+    ASSERT_EQ(Queue(p).size(), 3u);
+    for (const Case& c : cases)
+        if (c.changedAfter)
+            ASSERT_TRUE(WriteFile(c.episode->m_strLocalPath, m_wav + "more"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.episode->m_strLocalPath;
+        p->CancelDownloads({c.episode});
+        EXPECT_EQ(c.episode->m_nStatus, c.status);
+        EXPECT_EQ(c.episode->m_strLocalPath, path);
+        EXPECT_TRUE(QFile::exists(path)); // nothing is deleted
+    }
+    m_gates[0]->Open();
+    ASSERT_TRUE(WaitFor(running, EPISODE_DOWNLOADED));
+    for (const Case& c : cases)
+        EXPECT_EQ(m_server.RequestCount("/" + c.episode->m_strFileName.toStdString()), 0);
+}
+
 TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
 {
     CPodcast* p = AddPodcast();
@@ -521,17 +614,18 @@ TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
     ASSERT_TRUE(QDir().mkpath(p->m_strFolder));
     Episodes all{redirected};
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteFile(c.episode->m_strLocalPath, m_wav));
+        ASSERT_TRUE(GiveOwnFile(c.episode, m_wav));
         all.push_back(c.episode);
     }
-    ASSERT_TRUE(WriteFile(redirected->m_strLocalPath, m_wav));
-    // A folder that cannot be made: its place is taken by a file.
-    ASSERT_TRUE(WriteFile(m_dir.path() + QStringLiteral("/taken"), "x"));
-    CEpisode* noFolder = AddEpisode(p, "/nofolder.wav", m_wav);
-    noFolder->m_strLocalPath = m_dir.path() + QStringLiteral("/taken/nofolder.wav");
-    all.push_back(noFolder);
-
+    ASSERT_TRUE(GiveOwnFile(redirected, m_wav));
     Request(p, all);
+    // A folder that cannot be made: its place is taken by a file.
+    CPodcast* blocked = AddPodcast();
+    ASSERT_TRUE(WriteFile(blocked->m_strFolder.chopped(1), "x"));
+    CEpisode* noFolder = AddEpisode(blocked, "/nofolder.wav", m_wav);
+    all.push_back(noFolder);
+    Request(blocked, {noFolder});
+
     for (CEpisode* e : all)
         ASSERT_TRUE(WaitFor(e, EPISODE_FAILED)) << e->m_strFileName.toStdString();
     for (const Case& c : cases) {
@@ -543,6 +637,7 @@ TEST_F(DownloadQueueTest, FailedDownloadsKeepTheEarlierFile)
     EXPECT_EQ(redirected->m_nResult, -1);
     EXPECT_EQ(ReadFile(redirected->m_strLocalPath), m_wav);
     EXPECT_EQ(noFolder->m_nResult, -1);
+    EXPECT_EQ(noFolder->m_strError.Get(), "cannot create the folder");
     EXPECT_EQ(m_server.RequestCount("/nofolder.wav"), 0); // nothing is downloaded without a folder
     ASSERT_TRUE(WaitIdle(p));
     PumpEvents();

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
@@ -49,8 +50,10 @@ inline QByteArray MakeWav(int milliseconds, int sampleRate = 8000)
     return wav;
 }
 
+// Creates the file's folder when it is missing (a partial file's hidden folder, say).
 inline bool WriteFile(const QString& path, const QByteArray& data)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
@@ -61,10 +64,11 @@ inline QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Every entry of a folder, hidden ones included (left-over partial files show up here).
+// Every entry of a folder, hidden ones and folders included (a left-over folder of partial
+// files shows up here).
 inline QStringList FolderEntries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Answers every question as the test says and records what was asked.

@@ -73,7 +73,7 @@ TEST(HostileEnclosure, BackslashesAndControlCharactersStayInsideThePodcastFolder
 
     const CEpisode* first = podcast.m_pEpisodes->front();
     const CEpisode* second = podcast.m_pEpisodes->back();
-    EXPECT_EQ(first->m_strLocalPath, folder + ".._.._.._.._.._.._.._.._.._.._EVIL_sub_x.mp3");
+    EXPECT_EQ(first->m_strLocalPath, folder + "_._.._.._.._.._.._.._.._.._.._EVIL_sub_x.mp3");
     EXPECT_EQ(second->m_strLocalPath, folder + "ep_one_2J.mp3");
     EXPECT_EQ(first->m_nStatus, EPISODE_DOWNLOADED);
     EXPECT_EQ(ReadFile(first->m_strLocalPath), wav);
@@ -88,5 +88,67 @@ TEST(HostileEnclosure, BackslashesAndControlCharactersStayInsideThePodcastFolder
     }
     expected.sort();
     EXPECT_EQ(DirectoriesBelow(top.path()), expected);
+    qputenv("MEDIAHOST_HOME", savedHome);
+}
+
+// A feed read from a local file (no server of its own), without a title, whose enclosures
+// are named like the archive, like another episode's partial file and like a file that is
+// already in the folder: every download gets a file of its own in the podcast's folder, and
+// nothing that was there is touched.
+TEST(HostileEnclosure, CollidingNamesNeverTakeOrReplaceAFileTheDownloadDidNotWrite)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    const QString root = GetEpisodeRoot();
+    const QByteArray archive = "the archive's own bytes";
+    ASSERT_TRUE(WriteFile(root + "podcast.dat", archive));
+
+    CLoopbackServer server;
+    QByteArray feed = Fixture("colliding-enclosures.xml");
+    ASSERT_FALSE(feed.isEmpty());
+    feed.replace("@SERVER@", server.url("").toUtf8());
+    const QString feedPath = home.filePath("feed.xml");
+    ASSERT_TRUE(WriteFile(feedPath, feed));
+    std::vector<QByteArray> bodies;
+    std::vector<CLoopbackServer::EndpointPtr> endpoints;
+    for (const char* path : {"/podcast.dat", "/a.mp3", "/.a.mp3.part", "/stray.mp3"}) {
+        bodies.push_back(MakeWav(200 + 100 * static_cast<int>(bodies.size())));
+        endpoints.push_back(server.Serve(path, bodies.back()));
+    }
+
+    CPodcast podcast;
+    podcast.m_strUrl = feedPath;
+    ASSERT_EQ(FetchNow(podcast), FETCH_OK);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 4u);
+    const QString folder = podcast.m_strFolder;
+    EXPECT_EQ(folder, root + "Podcast/"); // no title, no host: never the root itself
+    // A file nobody downloaded, where the last enclosure's name points.
+    const QByteArray stray = "15 stray bytes.";
+    ASSERT_TRUE(WriteFile(folder + "stray.mp3", stray));
+
+    for (CEpisode* e : *podcast.m_pEpisodes) {
+        e->m_nStatus = EPISODE_WAITING;
+        podcast.StartDownload(e);
+    }
+    for (CEpisode* e : *podcast.m_pEpisodes)
+        ASSERT_TRUE(PumpUntil([&] { return Settled(e); }));
+
+    EXPECT_EQ(ReadFile(root + "podcast.dat"), archive);
+    EXPECT_EQ(ReadFile(folder + "stray.mp3"), stray);
+    QStringList names;
+    size_t i = 0;
+    for (const CEpisode* e : *podcast.m_pEpisodes) {
+        SCOPED_TRACE(e->m_strTitle.toStdString());
+        EXPECT_EQ(e->m_nStatus, EPISODE_DOWNLOADED);
+        EXPECT_EQ(QFileInfo(e->m_strLocalPath).absolutePath() + u'/', folder);
+        EXPECT_EQ(ReadFile(e->m_strLocalPath), bodies[i++]);
+        names << QFileInfo(e->m_strLocalPath).fileName();
+    }
+    EXPECT_EQ(names, (QStringList{"podcast.dat", "a.mp3", "_a.mp3.part", "stray (2).mp3"}));
+    names << "stray.mp3";
+    names.sort();
+    EXPECT_EQ(FolderEntries(folder), names);
     qputenv("MEDIAHOST_HOME", savedHome);
 }

@@ -64,7 +64,13 @@ protected:
     }
 
     QString ServerKey() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()); }
+    // The folder all podcasts of one server shared in earlier versions.
     QString ServerFolder() const { return GetDownloadRoot() + QStringLiteral("http___127.0.0.1_%1/").arg(m_server.port()); }
+    static QString FolderOfPodcast(const CEpisode* episode)
+    {
+        CSingleLock lock(episode->m_pPodcast->m_lock);
+        return episode->m_pPodcast->m_strFolder;
+    }
 
     // A tagless MP3 enclosure; each sample rate gives frames no other body has.
     QByteArray Mp3Body(int sampleRate)
@@ -274,11 +280,12 @@ TEST_F(LocalPathsTest, EqualFileNamesOnOneServerDownloadToFilesOfTheirOwn)
          {"audio.mp3", "audio (2).mp3"},
          "/ep3/audio.mp3",
          "audio (3).mp3"},
+        // Equal titles too: each podcast has a folder of its own.
         {"two podcasts of one server",
          {{"/a/episode.mp3"}, {"/b/episode.mp3"}},
-         {"episode.mp3", "episode (2).mp3"},
+         {"episode.mp3", "episode.mp3"},
          "/a/later/episode.mp3",
-         "episode (3).mp3"},
+         "episode (2).mp3"},
     };
     const int sampleRates[] = {22050, 32000, 44100, 48000};
     for (const Case& c : cases) {
@@ -308,8 +315,12 @@ TEST_F(LocalPathsTest, EqualFileNamesOnOneServerDownloadToFilesOfTheirOwn)
             // Only the local path differs: the file name and extension are the address's.
             EXPECT_EQ(episodes[i]->m_strFileName, FileNameOf(episodes[i]->m_strUrl));
             EXPECT_EQ(episodes[i]->m_strExtension, "mp3");
-            EXPECT_EQ(episodes[i]->m_strLocalPath, ServerFolder() + c.localNames[i]);
+            EXPECT_EQ(episodes[i]->m_strLocalPath, FolderOfPodcast(episodes[i]) + c.localNames[i]);
         }
+        QSet<QString> folders;
+        for (auto& podcast : m_podcasts)
+            folders.insert(podcast->m_strFolder);
+        EXPECT_EQ(static_cast<size_t>(folders.size()), m_podcasts.size());
 
         Download(episodes);
         for (size_t i = 0; i < episodes.size(); ++i) {
@@ -329,12 +340,12 @@ TEST_F(LocalPathsTest, EqualFileNamesOnOneServerDownloadToFilesOfTheirOwn)
         for (auto& podcast : m_podcasts)
             ASSERT_EQ(FetchNow(*podcast), FETCH_OK);
         for (size_t i = 0; i < episodes.size(); ++i) {
-            EXPECT_EQ(episodes[i]->m_strLocalPath, ServerFolder() + c.localNames[i]);
+            EXPECT_EQ(episodes[i]->m_strLocalPath, FolderOfPodcast(episodes[i]) + c.localNames[i]);
             EXPECT_EQ(episodes[i]->m_nStatus, EPISODE_DOWNLOADED);
         }
         CEpisode* added = m_podcasts[0]->m_pEpisodes->back();
         ASSERT_EQ(added->m_strUrl, m_server.url(c.addedToFirstFeed));
-        EXPECT_EQ(added->m_strLocalPath, ServerFolder() + c.addedLocalName);
+        EXPECT_EQ(added->m_strLocalPath, FolderOfPodcast(added) + c.addedLocalName);
         Download({added});
         EXPECT_TRUE(ReadFile(added->m_strLocalPath).contains(bodies.back()));
         for (size_t i = 0; i < episodes.size(); ++i)
@@ -348,6 +359,7 @@ TEST_F(LocalPathsTest, EqualFileNamesOnOneServerDownloadToFilesOfTheirOwn)
 TEST_F(LocalPathsTest, ALoadedArchiveKeepsItsPathsUntilADownloadMovesASharedOneAside)
 {
     const QString folder = ServerFolder();
+    const QString own = GetDownloadRoot() + "Show/"; // where the podcast's new files go
     const QString shared = folder + "audio.mp3";
     const QString archive = PodcastArchivePath();
     const QByteArray bodyA = Mp3Body(22050);
@@ -396,7 +408,7 @@ TEST_F(LocalPathsTest, ALoadedArchiveKeepsItsPathsUntilADownloadMovesASharedOneA
     EXPECT_EQ(e[2]->m_strLocalPath, folder + "other.mp3");
     EXPECT_EQ(GetLocalPaths().Owners(shared), 2);
 
-    // A re-read leaves the stored paths alone, and a new item stays off them.
+    // A re-read leaves the stored paths alone; a new item goes to the podcast's own folder.
     auto feed = m_server.Serve("/feed.xml", FeedXml({"/x/audio.mp3", "/y/audio.mp3", "/z/other.mp3", "/w/audio.mp3"}));
     ASSERT_EQ(FetchNow(*podcast), FETCH_OK);
     e = EpisodesOf(*podcast);
@@ -404,11 +416,11 @@ TEST_F(LocalPathsTest, ALoadedArchiveKeepsItsPathsUntilADownloadMovesASharedOneA
     EXPECT_EQ(e[0]->m_strLocalPath, shared);
     EXPECT_EQ(e[1]->m_strLocalPath, shared);
     EXPECT_EQ(e[2]->m_strLocalPath, folder + "other.mp3");
-    EXPECT_EQ(e[3]->m_strLocalPath, folder + "audio (2).mp3");
+    EXPECT_EQ(e[3]->m_strLocalPath, own + "audio.mp3");
 
     // Downloading the second sharer gives it a file of its own; the first one's file stays.
     Download({e[1]});
-    EXPECT_EQ(e[1]->m_strLocalPath, folder + "audio (3).mp3");
+    EXPECT_EQ(e[1]->m_strLocalPath, own + "audio (2).mp3");
     EXPECT_EQ(e[1]->m_strFileName, "audio.mp3");
     EXPECT_TRUE(ReadFile(e[1]->m_strLocalPath).contains(bodyB));
     EXPECT_EQ(ReadFile(shared), bodyA);
@@ -417,7 +429,7 @@ TEST_F(LocalPathsTest, ALoadedArchiveKeepsItsPathsUntilADownloadMovesASharedOneA
     ASSERT_EQ(m_host.m_newFiles.size(), 1u);
     EXPECT_EQ(m_host.m_newFiles[0], QStringList{e[1]->m_strLocalPath});
 
-    // Now the only owner, the first one downloads over its own file.
+    // Now the only owner, the first one downloads over its own file, as it was stored.
     Download({e[0]});
     EXPECT_EQ(e[0]->m_strLocalPath, shared);
     EXPECT_TRUE(ReadFile(shared).contains(bodyA));
@@ -432,8 +444,9 @@ TEST_F(LocalPathsTest, ALoadedArchiveKeepsItsPathsUntilADownloadMovesASharedOneA
     e = EpisodesOf(*again.m_arrPodcasts[0]);
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[0]->m_strLocalPath, shared);
-    EXPECT_EQ(e[1]->m_strLocalPath, folder + "audio (3).mp3");
-    EXPECT_EQ(e[3]->m_strLocalPath, folder + "audio (2).mp3");
+    EXPECT_EQ(e[1]->m_strLocalPath, own + "audio (2).mp3");
+    EXPECT_EQ(e[3]->m_strLocalPath, own + "audio.mp3");
+    EXPECT_EQ(again.m_arrPodcasts[0]->m_strFolderName, "Show");
 }
 
 // The missing-file prompt answered with No and a chosen file.
@@ -492,17 +505,21 @@ TEST(LocalPathFeeds, RealFeedsWithRepeatedFileNamesGiveEveryEpisodeItsOwnPath)
         {"acast-mythesetlegendes.xml", 0, 0},
         {"podbean-thestandard.xml", 0, 0},
     };
-    const QString folder = QStringLiteral("/feeds/http___shared.example/");
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    const QString folder = GetEpisodeRoot() + QStringLiteral("shared.example/");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString source = QStringLiteral(PODCAST_FIXTURES "/feeds/") + c.file;
-        // Two podcasts of the feed in one folder, as two subscriptions on one server.
+        // Two podcasts of the feed in one folder, as two subscriptions on one server had it
+        // in earlier versions.
         CPodcast first;
         CPodcast second;
         QSet<QString> paths;
         size_t withUrl = 0;
         for (CPodcast* podcast : {&first, &second}) {
-            podcast->m_strFolder = folder;
+            podcast->m_strFolderName = QStringLiteral("shared.example");
             CFeedResult result;
             result.strUrl = source;
             ASSERT_EQ(podcast->LoadFeed(result), FETCH_OK);
@@ -545,4 +562,5 @@ TEST(LocalPathFeeds, RealFeedsWithRepeatedFileNamesGiveEveryEpisodeItsOwnPath)
         for (const CEpisode* episode : *first.m_pEpisodes)
             EXPECT_EQ(episode->m_strLocalPath, before[i++]);
     }
+    qputenv("MEDIAHOST_HOME", savedHome);
 }

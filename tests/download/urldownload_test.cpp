@@ -265,7 +265,7 @@ TEST_F(UrlDownloadTest, TargetProblemsAreFailures)
     EXPECT_EQ(URLDownloadToFile(m_server.url("/a"), Target(QStringLiteral("taken.mp3")), nullptr, CUrlPolicy::NetworkOnly),
               STG_E_WRITEFAULT);
     EXPECT_TRUE(QFileInfo(Target(QStringLiteral("taken.mp3"))).isDir());
-    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("taken.mp3")});
 }
 
 // A full disk, as the file size limit makes it: writes past it fail with EFBIG.
@@ -398,6 +398,12 @@ TEST_F(UrlDownloadTest, AChangedOrRefusedRangeStartsTheFileOver)
         {"other address", old.left(60000), "/other.mp3", Resumable("\"e1\"")},
         // Without its state there is no validator to ask with.
         {"no state", old.left(60000), "", Resumable("\"e1\"")},
+        // A 206 of another part than the one asked for is not appended.
+        {"other part", old.left(60000), "/f.mp3", [] {
+             CLoopbackServer::Options options = Resumable("\"e1\"");
+             options.rangeAnsweredFrom = 50000;
+             return options;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,8 +415,12 @@ TEST_F(UrlDownloadTest, AChangedOrRefusedRangeStartsTheFileOver)
             const QByteArray state = m_server.url(c.stateUrlOf.toStdString()).toUtf8() + "\n\"e1\"\n";
             ASSERT_TRUE(WriteFile(PartialDownloadStatePath(Target()), state));
         }
-        ASSERT_EQ(URLDownloadToFile(m_server.url("/f.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries()), S_OK);
+        CDownloadInfo info;
+        ASSERT_EQ(URLDownloadToFile(m_server.url("/f.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(), &info),
+                  S_OK);
         EXPECT_EQ(ReadFile(Target()), fresh);
+        // Starting over after a refused range is part of the same try.
+        EXPECT_EQ(info.nTries, 1);
         EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
     }
 }
@@ -429,12 +439,154 @@ TEST_F(UrlDownloadTest, CancellingAndFinalFailuresRemoveThePartialFile)
     gated.gate->Open();
     EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
 
-    // A partial file of a gone file (404) is not kept for a resume that cannot come.
+    // A partial file of a gone file (404) is not kept for a resume that cannot come, even
+    // one its state would let go on.
     ASSERT_TRUE(WriteFile(PartialDownloadPath(Target()), body.left(1000)));
+    ASSERT_TRUE(WriteFile(PartialDownloadStatePath(Target()), m_server.url("/gone.mp3").toUtf8() + "\n\"e1\"\n"));
     auto gone = m_server.ServeStatus("/gone.mp3", 404);
     CDownloadInfo info;
     EXPECT_EQ(URLDownloadToFile(m_server.url("/gone.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(), &info),
               INET_E_RESOURCE_NOT_FOUND);
     EXPECT_EQ(info.strError, "HTTP 404 Not Found");
     EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+}
+
+// Suspends (E_PENDING) at the first report with the given status that comes after body data.
+class CSuspendingCallback : public IBindStatusCallback {
+public:
+    CSuspendingCallback(ULONG suspendAt, QString statePath) : m_suspendAt(suspendAt), m_statePath(std::move(statePath)) {}
+    HRESULT OnProgress(qint64 progress, qint64, ULONG status) override
+    {
+        if (status == BINDSTATUS_DOWNLOADINGDATA && progress > 0 && !m_sawData) {
+            m_sawData = true;
+            // What a process killed right now would leave.
+            m_stateAtFirstData = ParsePartialDownloadState(ReadFile(m_statePath));
+        }
+        return m_sawData && status == m_suspendAt ? E_PENDING : S_OK;
+    }
+    CPartialDownloadState m_stateAtFirstData;
+
+private:
+    ULONG m_suspendAt;
+    QString m_statePath;
+    bool m_sawData = false;
+};
+
+TEST_F(UrlDownloadTest, TheStateIsOnDiskOnceTheBodyBeginsAndASuspendedDownloadResumes)
+{
+    const QByteArray body = Body(300000);
+    struct Case {
+        const char* name;
+        ULONG suspendAt;
+        qint64 dropAfterBytes;
+    } cases[] = {
+        {"while the body arrives", BINDSTATUS_DOWNLOADINGDATA, -1},
+        {"while waiting for the next try", BINDSTATUS_CONNECTING, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Target());
+        CLoopbackServer::Options options = Resumable();
+        options.dropAfterBytes = c.dropAfterBytes;
+        options.dropResponses = 1;
+        auto file = m_server.Serve("/s.mp3", body, options);
+        const int before = m_server.RequestCount("/s.mp3");
+
+        CSuspendingCallback suspend(c.suspendAt, PartialDownloadStatePath(Target()));
+        CNetworkSettings settings = QuickRetries();
+        settings.nRetryDelayMs = 60 * 1000; // the suspension ends the wait, not its end
+        EXPECT_EQ(URLDownloadToFile(m_server.url("/s.mp3"), Target(), &suspend, CUrlPolicy::NetworkOnly, settings), E_PENDING);
+        EXPECT_EQ(suspend.m_stateAtFirstData.url, m_server.url("/s.mp3").toUtf8());
+        EXPECT_EQ(suspend.m_stateAtFirstData.validator, "\"e1\"");
+        const qint64 kept = QFileInfo(PartialDownloadPath(Target())).size();
+        EXPECT_GT(kept, 0);
+        EXPECT_FALSE(QFileInfo::exists(Target()));
+
+        CDownloadInfo info;
+        ASSERT_EQ(URLDownloadToFile(m_server.url("/s.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(), &info),
+                  S_OK);
+        EXPECT_TRUE(info.bResumed);
+        EXPECT_EQ(ReadFile(Target()), body);
+        const int resumedRequest = m_server.RequestCount("/s.mp3") - 1;
+        EXPECT_GT(resumedRequest, before);
+        EXPECT_EQ(m_server.RequestHeader("/s.mp3", resumedRequest, "Range"), "bytes=" + std::to_string(kept) + "-");
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+    }
+}
+
+TEST_F(UrlDownloadTest, NothingIsResumedWithoutAUsableValidator)
+{
+    const QByteArray body = Body(200000);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> headers; // of the server's responses
+        QByteArray state; // an earlier download's state after the address line ("": none written)
+    } cases[] = {
+        // The server names no validator: the first try keeps nothing to resume.
+        {"none sent", {}, ""},
+        {"weak ETag only", {{"ETag", "W/\"e1\""}}, ""},
+        // A state whose validator is missing, or holds control characters (a header of its
+        // own once sent), is no state.
+        {"empty validator in the state", {{"ETag", "\"e1\""}}, "\n"},
+        {"control characters in the state", {{"ETag", "\"e1\""}}, "\"e1\"\rX-Injected: 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Target());
+        CLoopbackServer::Options options;
+        options.ranges = true;
+        options.headers = c.headers;
+        options.chunkSize = 16 * 1024;
+        if (c.state.isEmpty()) {
+            options.dropAfterBytes = 100000;
+            options.dropResponses = 1;
+            // The first try breaks off and keeps nothing it could not resume.
+            auto file = m_server.Serve("/v.mp3", body, options);
+            EXPECT_EQ(URLDownloadToFile(m_server.url("/v.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(1)),
+                      INET_E_DOWNLOAD_FAILURE);
+            EXPECT_EQ(FolderEntries(m_dir.path()), QStringList());
+            options.dropAfterBytes = -1;
+        } else {
+            ASSERT_TRUE(WriteFile(PartialDownloadPath(Target()), body.left(60000)));
+            ASSERT_TRUE(WriteFile(PartialDownloadStatePath(Target()), m_server.url("/v.mp3").toUtf8() + '\n' + c.state));
+        }
+        auto file = m_server.Serve("/v.mp3", body, options);
+        const int first = m_server.RequestCount("/v.mp3");
+        CDownloadInfo info;
+        ASSERT_EQ(URLDownloadToFile(m_server.url("/v.mp3"), Target(), nullptr, CUrlPolicy::NetworkOnly, QuickRetries(), &info),
+                  S_OK);
+        EXPECT_FALSE(info.bResumed);
+        EXPECT_EQ(ReadFile(Target()), body);
+        for (int n = first; n < m_server.RequestCount("/v.mp3"); ++n) {
+            EXPECT_EQ(m_server.RequestHeader("/v.mp3", n, "Range"), "") << n;
+            EXPECT_EQ(m_server.RequestHeader("/v.mp3", n, "If-Range"), "") << n;
+            EXPECT_EQ(m_server.RequestHeader("/v.mp3", n, "X-Injected"), "") << n;
+        }
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("episode.mp3")});
+    }
+}
+
+TEST(PartialDownloadState, KeepsOnlyTwoCleanLinesWithAValueEach)
+{
+    struct Case {
+        QByteArray text;
+        QByteArray url;
+        QByteArray validator;
+    } cases[] = {
+        {"http://h/a.mp3\n\"e1\"\n", "http://h/a.mp3", "\"e1\""},
+        {"http://h/a.mp3\nMon, 01 Jan 2024 00:00:00 GMT\nmore\n", "http://h/a.mp3", "Mon, 01 Jan 2024 00:00:00 GMT"},
+        {"http://h/a.mp3\n\"e1\"", "", ""}, // cut off before its end
+        {"http://h/a.mp3\n\n", "", ""},
+        {"\n\"e1\"\n", "", ""},
+        {"http://h/a.mp3\n\"e\x01\"\n", "", ""},
+        {"http://h/\ra.mp3\n\"e1\"\n", "", ""},
+        {"http://h/a.mp3\n" + QByteArray(2000, 'x') + "\n", "", ""}, // no validator is that long
+        {"http://h/" + QByteArray(3000, 'a') + "\n\"e1\"\n", "http://h/" + QByteArray(3000, 'a'), "\"e1\""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const CPartialDownloadState state = ParsePartialDownloadState(c.text);
+        EXPECT_EQ(state.url, c.url) << c.text.toStdString();
+        EXPECT_EQ(state.validator, c.validator) << c.text.toStdString();
+    }
 }

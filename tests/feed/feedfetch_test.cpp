@@ -91,27 +91,25 @@ protected:
 
 } // namespace
 
-TEST(ServerKey, KeyAndFolderName)
+TEST(ServerKey, TheTextBeforeTheFirstSlashAfterTheScheme)
 {
     struct Case {
         const char* url;
         const char* key;
-        const char* folder;
     } cases[] = {
-        {"http://feeds.example.com/show/rss.xml", "http://feeds.example.com", "R/http___feeds.example.com/"},
-        {"http://feeds.example.com:8080/rss", "http://feeds.example.com:8080", "R/http___feeds.example.com_8080/"},
-        {"feeds.example.com/show/rss", "feeds.example.com", "R/feeds.example.com/"},
-        {"https://feeds.example.com/rss", "https:", "R/https_/"},
-        {"http://feeds.example.com", "http://feeds.example.com", "R/http___feeds.example.com/"},
-        {"itpc://http://x.example/a", "itpc://http://x.example", "R/itpc___http___x.example/"},
-        {"HTTP://x.example/a", "HTTP:", "R/HTTP_/"}, // the scheme is matched case-sensitively
-        {"/home/user/feed.xml", "", "R//"},
-        {"", "", "R//"},
+        {"http://feeds.example.com/show/rss.xml", "http://feeds.example.com"},
+        {"http://feeds.example.com:8080/rss", "http://feeds.example.com:8080"},
+        {"feeds.example.com/show/rss", "feeds.example.com"},
+        {"https://feeds.example.com/rss", "https:"},
+        {"http://feeds.example.com", "http://feeds.example.com"},
+        {"itpc://http://x.example/a", "itpc://http://x.example"},
+        {"HTTP://x.example/a", "HTTP:"}, // the scheme is matched case-sensitively
+        {"/home/user/feed.xml", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
         const QString key = CPodcast::ServerKey(QString::fromUtf8(c.url));
         EXPECT_EQ(key, c.key) << c.url;
-        EXPECT_EQ(PodcastFolder("R/", key), c.folder) << c.url;
     }
 }
 
@@ -130,7 +128,8 @@ TEST_F(FeedFetch, FirstAndLaterFetchOverHttp)
     EXPECT_EQ(podcast.m_strTitle, "Sample Radio & Friends");
     const QString server = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
     EXPECT_EQ(podcast.m_strServer, server);
-    const QString folder = GetDownloadRoot() + QStringLiteral("http___127.0.0.1_%1/").arg(m_server.port());
+    // The podcast's own folder, named after its title.
+    const QString folder = GetDownloadRoot() + QStringLiteral("Sample Radio & Friends/");
     EXPECT_EQ(podcast.m_strFolder, folder);
     ASSERT_EQ(podcast.m_pEpisodes->size(), 6u);
     EXPECT_EQ(podcast.m_pEpisodes->front()->m_strLocalPath, folder + "show3.MP3");

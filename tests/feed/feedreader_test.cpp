@@ -1,3 +1,4 @@
+#include "download/downloadfolder.h"
 #include "store/feedresult.h"
 #include "store/podcast.h"
 
@@ -16,7 +17,15 @@
 namespace {
 
 const QString kFixtures = QStringLiteral(PODCAST_FIXTURES "/feeds/");
-const QString kFolder = QStringLiteral("/downloads/media.example.com/");
+// Episodes get their paths in their podcast's folder under the download root: here a
+// temporary home's, and a folder name the tests give their podcasts.
+const QString kFolderName = QStringLiteral("media.example.com");
+const bool kHomeSet = [] {
+    static QTemporaryDir home;
+    qputenv("MEDIAHOST_HOME", QFile::encodeName(home.path()));
+    return true;
+}();
+QString Folder() { return GetEpisodeRoot() + kFolderName + u'/'; }
 
 // The real-world feeds of the fixtures: the files SOURCES.tsv lists.
 QStringList RealFeeds()
@@ -65,7 +74,7 @@ protected:
     {
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
-        m_podcast.m_strFolder = kFolder;
+        m_podcast.m_strFolderName = kFolderName;
     }
 
     int Read(const QString& source) { return ReadInto(m_podcast, source); }
@@ -159,7 +168,7 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[0]->m_strUrl, "https://media.example.com/a/b/show3.MP3");
     EXPECT_EQ(e[0]->m_strFileName, "show3.MP3");
     EXPECT_EQ(e[0]->m_strExtension, "mp3");
-    EXPECT_EQ(e[0]->m_strLocalPath, kFolder + "show3.MP3");
+    EXPECT_EQ(e[0]->m_strLocalPath, Folder() + "show3.MP3");
     EXPECT_EQ(e[0]->m_nSize, 12345678);
     EXPECT_EQ(e[0]->m_strDuration.Get(), "01:02:03");
     EXPECT_EQ(e[0]->m_timePublished, BerlinMidnight(2024, 5, 10));
@@ -171,7 +180,7 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[2]->m_strFileName, "ep2.mp3?id=2&src=rss");
     EXPECT_EQ(e[2]->m_strTitle, e[2]->m_strFileName);
     EXPECT_EQ(e[2]->m_strExtension, "mp3?id=2&src=rss");
-    EXPECT_EQ(e[2]->m_strLocalPath, kFolder + "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strLocalPath, Folder() + "ep2.mp3?id=2&src=rss");
     EXPECT_EQ(e[2]->m_nSize, 0);
     EXPECT_EQ(e[2]->m_strDuration.Get(), "00:45:10");
 
@@ -227,7 +236,7 @@ TEST_F(FeedReader, ReReadMergesByEnclosureAddress)
     // New addresses are appended; no title fallback on a re-read.
     EXPECT_EQ(e[6]->m_strUrl, "https://media.example.com/new4.mp3");
     EXPECT_TRUE(e[6]->m_strTitle.isEmpty());
-    EXPECT_EQ(e[6]->m_strLocalPath, kFolder + "new4.mp3");
+    EXPECT_EQ(e[6]->m_strLocalPath, Folder() + "new4.mp3");
     EXPECT_EQ(e[6]->m_nStatus, EPISODE_NONE);
     // An address twice in one feed: the second item updates the episode the first made.
     EXPECT_EQ(e[7]->m_strUrl, "https://media.example.com/dup.mp3");
@@ -381,8 +390,8 @@ TEST_F(FeedReader, UnsafeFileNamesGetASafeLocalPathInsideTheFolder)
     QSet<QString> paths;
     for (CEpisode* episode : e) {
         const QString& path = episode->m_strLocalPath;
-        ASSERT_TRUE(path.startsWith(kFolder)) << path.toStdString();
-        const QString name = path.mid(kFolder.size());
+        ASSERT_TRUE(path.startsWith(Folder())) << path.toStdString();
+        const QString name = path.mid(Folder().size());
         EXPECT_FALSE(name.isEmpty());
         EXPECT_FALSE(name.contains(u'/'));
         EXPECT_NE(name, "..");
@@ -431,7 +440,7 @@ TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
 QString DescribeRead(const QString& path)
 {
     CPodcast podcast;
-    podcast.m_strFolder = kFolder;
+    podcast.m_strFolderName = kFolderName;
     QString error;
     const int status = ReadInto(podcast, path, &error);
     QStringList lines{QString::number(status), error, podcast.m_strTitle, podcast.m_strDescription,
@@ -490,7 +499,7 @@ TEST_F(FeedReader, EntityAmplificationFailsTheReadAndChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPodcast podcast;
-        podcast.m_strFolder = kFolder;
+        podcast.m_strFolderName = kFolderName;
         CFeedResult first;
         first.strUrl = kFixtures + "sample.xml";
         ASSERT_EQ(podcast.LoadFeed(first), FETCH_OK);
@@ -528,7 +537,7 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
         // White space before the declaration is passed over: that one reads.
         const bool malformed = file.startsWith("malformed-") && file != "malformed-taverncast-leadingnl.xml";
         CPodcast podcast;
-        podcast.m_strFolder = kFolder;
+        podcast.m_strFolderName = kFolderName;
         CFeedResult result;
         result.strUrl = feeds.filePath(file);
         const int status = podcast.LoadFeed(result);
@@ -546,7 +555,7 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
             EXPECT_FALSE(e->m_strTitle.isEmpty()) << file.toStdString();
             EXPECT_LE(e->m_strSummary.size(), 203);
             EXPECT_TRUE(e->m_strSummary.isValidUtf16()) << file.toStdString(); // no half of a pair
-            EXPECT_TRUE(e->m_strUrl.isEmpty() || e->m_strLocalPath.startsWith(kFolder));
+            EXPECT_TRUE(e->m_strUrl.isEmpty() || e->m_strLocalPath.startsWith(Folder()));
         }
     }
 }
@@ -668,7 +677,7 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPodcast podcast;
-        podcast.m_strFolder = kFolder;
+        podcast.m_strFolderName = kFolderName;
         podcast.m_bLoaded = TRUE;
         std::vector<CEpisode*> known;
         for (const CEpisodeIdentity& k : c.known) {
@@ -717,7 +726,7 @@ TEST_F(FeedReader, RealFeedsKeepTheirEpisodesAcrossReReads)
 
     // Another tracking prefix on every enclosure: the same 565 episodes, at their new addresses.
     CPodcast tracked;
-    tracked.m_strFolder = kFolder;
+    tracked.m_strFolderName = kFolderName;
     ASSERT_EQ(ReadInto(tracked, kFixtures + "omny-freakonomics.xml"), FETCH_OK);
     ASSERT_EQ(tracked.m_pEpisodes->size(), 565u);
     CEpisode* downloaded = tracked.m_pEpisodes->front();
@@ -776,7 +785,7 @@ TEST_F(FeedReader, AtomFeedsReadAsAChannel)
     EXPECT_EQ(e[0]->m_strRawDescription, "<p>Fish &amp; chips</p>"); // summary before content
     EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nFish & chips");
     EXPECT_EQ(e[0]->m_strSummary, "Fish & chips");
-    EXPECT_EQ(e[0]->m_strLocalPath, kFolder + "2.mp3");
+    EXPECT_EQ(e[0]->m_strLocalPath, Folder() + "2.mp3");
 
     EXPECT_EQ(e[1]->m_strTitle, "First episode, a video");
     EXPECT_EQ(e[1]->m_strGuid, "tag:atom.example.com,2024:1");
@@ -876,8 +885,8 @@ TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
     EXPECT_EQ(e[2]->m_strGuid, "x2");
     EXPECT_EQ(e[2]->m_nSize, 12);
     EXPECT_EQ(e[2]->m_strUrl, "..\\..\\up.mp3");
-    ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(kFolder));
-    EXPECT_FALSE(e[2]->m_strLocalPath.mid(kFolder.size()).contains(u'/'));
+    ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(Folder()));
+    EXPECT_FALSE(e[2]->m_strLocalPath.mid(Folder().size()).contains(u'/'));
 }
 
 // A feed longer than the read keeps: the newest items by date stay (of equal dates the one
@@ -950,18 +959,18 @@ TEST_F(FeedReader, AnEpisodeThatMovesToANewAddressIsNamedAfterItUnlessDownloaded
         const char* extension;
         QString localPath;
     } cases[] = {
-        {EPISODE_NONE, "x.m4a", "m4a", kFolder + "x.m4a"},
-        {EPISODE_FAILED, "x.m4a", "m4a", kFolder + "x.m4a"},
-        {EPISODE_DOWNLOADED, "x.mp3", "mp3", kFolder + "x.mp3"},
+        {EPISODE_NONE, "x.m4a", "m4a", Folder() + "x.m4a"},
+        {EPISODE_FAILED, "x.m4a", "m4a", Folder() + "x.m4a"},
+        {EPISODE_DOWNLOADED, "x.mp3", "mp3", Folder() + "x.mp3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         CPodcast podcast;
-        podcast.m_strFolder = kFolder;
+        podcast.m_strFolderName = kFolderName;
         ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/x.mp3", "X"}}))), FETCH_OK);
         ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
         CEpisode* episode = podcast.m_pEpisodes->front();
-        ASSERT_EQ(episode->m_strLocalPath, kFolder + "x.mp3");
+        ASSERT_EQ(episode->m_strLocalPath, Folder() + "x.mp3");
         episode->m_nStatus = c.status;
         ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/x.m4a", "X"}}))), FETCH_OK);
         ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);

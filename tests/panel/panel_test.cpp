@@ -4,7 +4,9 @@
 // podcast goes.
 #include "ui/panelfixture.h"
 
+#include "download/downloadfolder.h"
 #include "framework/core/timeutil.h"
+#include "framework/core/urldownload.h"
 #include "framework/ui/overlaywnd.h"
 #include "loopbackserver.h"
 #include "ui/paintrecorder.h"
@@ -377,6 +379,86 @@ TEST_F(PanelTest, GetButtonDownloadsAndCancelButtonStopsTheSelectedEpisodes)
     EXPECT_EQ(episodes[1]->m_nStatus.load(), EPISODE_NONE);
 }
 
+// Downloads survive the end of a run. A run that quits stops its downloads but keeps their
+// partial data and stores them as waiting; a run that is killed leaves them stored as the
+// last save had them. The next start goes on with each from where it stopped.
+TEST_F(PanelTest, DownloadsOfAnEndedRunGoOnAtTheNextStartFromWhereTheyStopped)
+{
+    const QByteArray bytes = ToneMp3();
+    ASSERT_FALSE(bytes.isEmpty());
+    CLoopbackServer server;
+    CLoopbackServer::Options held;
+    held.ranges = true;
+    held.headers = {{"ETag", "\"t1\""}};
+    held.chunkSize = 1024;
+    held.gate = CLoopbackServer::MakeGate();
+    held.gateAtBytes = bytes.size() / 2;
+    auto quitting = server.Serve("/ep/quit.mp3", bytes, held);
+    CLoopbackServer::Options resumable = held;
+    resumable.gate.reset();
+    auto killed = server.Serve("/ep/killed.mp3", bytes, resumable);
+
+    // What a killed run's last save and the partial file it was writing leave behind.
+    CPreparedPodcast def{server.url("/feed"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2};
+    {
+        CArchiveContents contents;
+        contents.m_arrPodcasts.push_back(MakePodcast(def));
+        CPodcast& podcast = *contents.m_arrPodcasts[0];
+        podcast.m_strServer = CPodcast::ServerKey(podcast.m_strUrl);
+        podcast.m_strFolderName = QStringLiteral("A");
+        std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
+        const QString folder = GetEpisodeRoot() + QStringLiteral("A/");
+        e[0]->m_strUrl = server.url("/ep/quit.mp3");
+        e[0]->m_strLocalPath = folder + QStringLiteral("quit.mp3");
+        e[1]->m_strUrl = server.url("/ep/killed.mp3");
+        e[1]->m_strLocalPath = folder + QStringLiteral("killed.mp3");
+        e[1]->m_nStatus = EPISODE_DOWNLOADING;
+        ASSERT_TRUE(QDir().mkpath(PartialDownloadFolder(e[1]->m_strLocalPath)));
+        QFile partial(PartialDownloadPath(e[1]->m_strLocalPath));
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write(bytes.left(3000));
+        partial.close();
+        QFile state(PartialDownloadStatePath(e[1]->m_strLocalPath));
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.write(server.url("/ep/killed.mp3").toUtf8() + "\n\"t1\"\n");
+        state.close();
+        ASSERT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    }
+
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    std::vector<CEpisode*> episodes(podcast->m_pEpisodes->begin(), podcast->m_pEpisodes->end());
+    CEpisode* resumed = episodes[1];
+    ASSERT_TRUE(PumpUntil([&] { return resumed->m_nStatus == EPISODE_DOWNLOADED && !resumed->m_hThread.IsRunning(); }));
+    EXPECT_EQ(server.RequestHeader("/ep/killed.mp3", 0, "Range"), "bytes=3000-");
+    EXPECT_EQ(server.BytesSent("/ep/killed.mp3"), bytes.size() - 3000);
+
+    // Quit while the other one downloads.
+    CEpisode* running = episodes[0];
+    running->m_nStatus = EPISODE_WAITING;
+    podcast->StartDownloads({running});
+    ASSERT_TRUE(PumpUntil([&] { return running->m_nStatus == EPISODE_DOWNLOADING && held.gate->Arrived() > 0; }));
+    const QString target = running->m_strLocalPath;
+    DestroyPanel();
+    const qint64 kept = QFileInfo(PartialDownloadPath(target)).size();
+    EXPECT_GT(kept, 0);
+    {
+        const auto archive = ReadArchive();
+        ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
+        EXPECT_EQ(archive->m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_WAITING);
+    }
+    held.gate->Open();
+
+    CreatePanel();
+    podcast = Podcasts().GetPodcast(0);
+    CEpisode* again = podcast->m_pEpisodes->front();
+    ASSERT_TRUE(PumpUntil([&] { return again->m_nStatus == EPISODE_DOWNLOADED && !again->m_hThread.IsRunning(); }));
+    EXPECT_EQ(again->m_strLocalPath, target);
+    const int last = server.RequestCount("/ep/quit.mp3") - 1;
+    EXPECT_EQ(server.RequestHeader("/ep/quit.mp3", last, "Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(server.RequestHeader("/ep/quit.mp3", last, "If-Range"), "\"t1\"");
+}
+
 // The buttons follow the selection and the shown episodes' status at once (no pointer moves
 // over the panel here), Get never starts a second download of a downloaded episode, and a
 // cancelled download of an episode whose earlier file is intact keeps it downloaded.
@@ -405,7 +487,10 @@ TEST_F(PanelTest, GetAndCancelFollowStatusChangesAndACancelKeepsTheEarlierFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // As a finished download leaves it: the file is the episode's own.
     downloaded->m_nStatus = EPISODE_DOWNLOADED;
+    downloaded->m_strOwnFile = downloaded->m_strLocalPath;
+    downloaded->m_bOwnFileGood = true;
     fresh->m_strLocalPath = folder + QStringLiteral("fresh.mp3");
     for (CEpisode* episode : episodes)
         episode->m_strUrl = server.url("/ep/held.mp3");

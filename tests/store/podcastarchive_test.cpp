@@ -1,5 +1,6 @@
 // Loading and saving "podcast.dat": the file layout, version 1 files, partial reads after an
 // error, download stops before episodes are written, and saves that fail safely.
+#include "framework/core/urldownload.h"
 #include "framework/core/profile.h"
 #include "store/archivecontents.h"
 #include "store/archivesnapshot.h"
@@ -518,25 +519,28 @@ TEST_F(PodcastArchiveTest, SavingStopsDownloadsBeforeEpisodesAreWritten)
         }
         const QString path = c.openable ? Path() : Path(QStringLiteral("missing/podcast.dat"));
         SavePodcastArchive(path, contents);
+        // Out of the queue, but still waiting: the next start continues them.
         for (const auto& podcast : contents.m_arrPodcasts) {
             EXPECT_TRUE(podcast->m_pWaitQueue->empty()) << c.name;
-            EXPECT_EQ(podcast->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE) << c.name;
+            EXPECT_EQ(podcast->m_pEpisodes->front()->m_nStatus.load(), EPISODE_WAITING) << c.name;
         }
         if (c.openable && c.keep) {
             CArchiveContents loaded;
             ASSERT_EQ(LoadPodcastArchive(path, loaded).nStatus, ARCHIVE_OK);
             ASSERT_EQ(loaded.m_arrPodcasts.size(), 2u);
-            EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
-            EXPECT_EQ(loaded.m_arrPodcasts[1]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
+            EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_WAITING);
+            EXPECT_EQ(loaded.m_arrPodcasts[1]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_WAITING);
         }
     }
 }
 
-// The same with a real transfer held in the middle by the loopback server.
+// The same with a real transfer held in the middle by the loopback server: it stops, keeps
+// its partial file for the next start, and is stored as waiting.
 TEST_F(PodcastArchiveTest, ARunningTransferIsStoppedBeforeItsEpisodeIsWritten)
 {
     CLoopbackServer server;
     CLoopbackServer::Options options;
+    options.headers = {{"ETag", "\"v1\""}};
     options.gate = CLoopbackServer::MakeGate();
     options.gateAtBytes = 4096;
     const auto endpoint = server.Serve("/e0.mp3", QByteArray(256 * 1024, 'x'), options);
@@ -559,10 +563,12 @@ TEST_F(PodcastArchiveTest, ARunningTransferIsStoppedBeforeItsEpisodeIsWritten)
     ASSERT_EQ(SavePodcastArchive(Path(), contents).nStatus, ARCHIVE_OK);
     EXPECT_FALSE(running->m_hThread.IsRunning());
     EXPECT_FALSE(QFile::exists(running->m_strLocalPath));
+    EXPECT_GT(QFileInfo(PartialDownloadPath(running->m_strLocalPath)).size(), 0);
+    EXPECT_TRUE(QFile::exists(PartialDownloadStatePath(running->m_strLocalPath)));
     CArchiveContents loaded;
     ASSERT_EQ(LoadPodcastArchive(Path(), loaded).nStatus, ARCHIVE_OK);
     ASSERT_EQ(loaded.m_arrPodcasts.size(), 1u);
-    EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_NONE);
+    EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->front()->m_nStatus.load(), EPISODE_WAITING);
     EXPECT_EQ(loaded.m_arrPodcasts[0]->m_pEpisodes->back()->m_nStatus.load(), EPISODE_DOWNLOADED);
 
     options.gate->Open();

@@ -110,7 +110,7 @@ struct CLoopbackServer::Impl {
         if (opt.ranges && range.rfind("bytes=", 0) == 0 && range.back() == '-') {
             const std::string ifRange = req.get_header_value("If-Range");
             const bool same = ifRange.empty() || ifRange == etag || ifRange == lastModified;
-            const qint64 from = std::stoll(range.substr(6));
+            const qint64 from = opt.rangeAnsweredFrom >= 0 ? opt.rangeAnsweredFrom : std::stoll(range.substr(6));
             const qint64 size = body->size();
             if (same && from >= size) {
                 res.status = 416;

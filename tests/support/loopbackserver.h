@@ -52,6 +52,10 @@ public:
         // validator than the ETag or Last-Modified among headers (then 200 and all of it);
         // N at or past the end gives 416.
         bool ranges = false;
+        // With ranges: a range request that would get 206 gets the body from this offset
+        // instead (>= 0), with a Content-Range that says so: a server that sends another part
+        // than the one asked for.
+        qint64 rangeAnsweredFrom = -1;
         // Answer 304 when If-None-Match or If-Modified-Since names the ETag or Last-Modified
         // among headers.
         bool conditional = false;

@@ -8,7 +8,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -79,7 +82,7 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     EXPECT_EQ(j["title"].toString(), "Sample Radio & Friends");
     EXPECT_EQ(j["published"].toInteger(), 1714946400); // 6 May 2024, midnight in Berlin
     EXPECT_EQ(j["newest"].toInteger(), 1715378400);    // 11 May 2024
-    EXPECT_EQ(j["folder"].toString(), m_home.path() + "/Podcast/" + j["server"].toString().replace('/', '_') + "/");
+    EXPECT_EQ(j["folder"].toString(), m_home.path() + "/Podcast/" + j["title"].toString() + "/");
 
     const QJsonArray episodes = j["episodes"].toArray();
     ASSERT_EQ(episodes.size(), 6);
@@ -209,4 +212,47 @@ TEST_F(Feeddump, DownloadsAnEpisodeAndASecondRunResumesAnInterruptedOne)
     EXPECT_EQ(downloaded.readAll(), wav);
     EXPECT_EQ(server.RequestHeader("/ep.wav", 3, "Range"), "bytes=30000-");
     EXPECT_EQ(server.BytesSent("/ep.wav"), wav.size()); // nothing was sent twice
+}
+
+// While a transfer waits for data, episodedownload's main thread waits too, and uses no
+// processor time: it blocks on the download's end rather than polling for events.
+TEST_F(Feeddump, EpisodedownloadSleepsWhileItsDownloadWaits)
+{
+    CLoopbackServer server;
+    CLoopbackServer::Options held;
+    held.gate = CLoopbackServer::MakeGate();
+    held.gateAtBytes = 1000;
+    auto episode = server.Serve("/held.wav", QByteArray(4000, 'x'), held);
+    const QByteArray feed = "<rss><channel><title>D</title><item><title>E</title><enclosure url=\"" +
+                            server.url("/held.wav").toUtf8() + "\" type=\"audio/mpeg\"/></item></channel></rss>";
+    auto feedEndpoint = server.Serve("/feed.xml", feed);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MEDIAHOST_HOME", m_home.path());
+    process.setProcessEnvironment(env);
+    process.start(kDownloadTool, {"0", server.url("/feed.xml")});
+    ASSERT_TRUE(process.waitForStarted());
+    // The processor time of the main thread (its task has the process's id), in clock ticks.
+    const QString stat = QStringLiteral("/proc/%1/task/%1/stat").arg(process.processId());
+    const auto mainThreadTicks = [&] {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1LL;
+        // After the command's name in parentheses: utime and stime are fields 14 and 15.
+        const QByteArray text = file.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 13 ? fields[11].toLongLong() + fields[12].toLongLong() : -1LL;
+    };
+    for (int i = 0; i < 600 && held.gate->Arrived() == 0; ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(held.gate->Arrived(), 1);
+    const long long before = mainThreadTicks();
+    QThread::msleep(500); // the transfer stays held: a polling thread spins all this time
+    const long long after = mainThreadTicks();
+    held.gate->Open();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_GE(before, 0);
+    // A fifth of the wait at most; a thread that polls uses most of it.
+    EXPECT_LT(after - before, sysconf(_SC_CLK_TCK) / 10) << "main thread ticks while waiting";
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/urltransfer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,32 +16,40 @@ namespace {
 
 // Bigger receive buffers mean fewer write calls and callbacks for large enclosures.
 constexpr long kReceiveBufferSize = 256 * 1024;
-constexpr qint64 kMaxStateBytes = 4096;
+// A state file holds an address (signed ones run to a few kB) and a validator.
+constexpr qint64 kMaxStateBytes = 16 * 1024;
+// The hidden folder beside the targets where their partial files are written: no file name
+// an episode can have reaches into it (names hold no "/" and do not start with ".").
+constexpr char kPartialFolderName[] = ".partial";
 
-// Where a partial file came from: the address and the validator its first response gave.
-// Kept as two lines of text next to the partial file.
+// Removes the folder of partial files once the last of them has gone (rmdir refuses a
+// folder that still holds one).
+void RemovePartialFolderIfEmpty(const QString& target)
+{
+    ::rmdir(QFile::encodeName(PartialDownloadFolder(target)).constData());
+}
+
+// Where a partial file came from: the address and the validator its response gave. Kept as
+// two lines of text in a file next to the partial file.
 struct CPartState {
     QByteArray url;
     QByteArray validator;
 
     static CPartState Read(const QString& path)
     {
-        CPartState state;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStateBytes)
-            return state;
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        if (lines.size() >= 2) {
-            state.url = lines[0];
-            state.validator = lines[1];
-        }
-        return state;
+            return {};
+        const CPartialDownloadState state = ParsePartialDownloadState(f.read(kMaxStateBytes));
+        return {state.url, state.validator};
     }
+    // Written before the first byte of the body, and flushed to the disk: a process killed
+    // at any later moment leaves a partial file that says where it came from.
     bool Write(const QString& path) const
     {
         QFile f(path);
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(url + '\n' + validator + '\n') > 0 &&
-               f.flush();
+               f.flush() && ::fsync(f.handle()) == 0;
     }
 };
 
@@ -57,8 +66,16 @@ public:
     bool Open(const QString& path)
     {
         m_path = QFile::encodeName(path);
-        // Mode 0666 lets the umask decide, as for any file the user creates.
-        m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+        // Mode 0666 lets the umask decide, as for any file the user creates. The folder of
+        // partial files may be removed by another download that found it empty meanwhile.
+        for (int attempt = 0; attempt < 2 && m_fd < 0; ++attempt) {
+            if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+                return false;
+            m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != ENOENT)
+                return false;
+        }
         if (m_fd < 0)
             return false;
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -132,14 +149,26 @@ private:
     QByteArray m_path;
 };
 
+// The validator If-Range can carry: a strong ETag (a weak one never matches a range), else
+// the Last-Modified date.
+QByteArray RangeValidator(const CResponseHeaders& headers)
+{
+    if (!headers.etag.isEmpty() && !headers.etag.startsWith("W/"))
+        return headers.etag;
+    return headers.lastModified;
+}
+
 struct CTransfer {
     CURL* curl = nullptr;
     IBindStatusCallback* callback = nullptr;
     CPartFile* file = nullptr;
     const CResponseHeaders* headers = nullptr;
+    QByteArray url;        // as asked for, kept in the state file
+    QString statePath;
     qint64 resumeFrom = 0; // asked for the rest from this offset (0: the whole file)
     bool begun = false;
     bool aborted = false;
+    bool suspended = false; // aborted by E_PENDING: the partial file stays for a later resume
     bool writeFailed = false;
     bool badRange = false;
     bool resumed = false;  // the server sent the rest: the body is appended
@@ -149,8 +178,13 @@ struct CTransfer {
 
     bool Report(ULONG status)
     {
-        if (!aborted && callback && FAILED(callback->OnProgress(received, total, status)))
+        if (aborted || !callback)
+            return !aborted;
+        const HRESULT hr = callback->OnProgress(received, total, status);
+        if (FAILED(hr)) {
             aborted = true;
+            suspended = hr == E_PENDING;
+        }
         return !aborted;
     }
 
@@ -177,9 +211,16 @@ struct CTransfer {
                 writeFailed = true;
                 return false;
             }
-        } else if (!file->Restart()) {
-            writeFailed = true;
-            return false;
+        } else {
+            if (!file->Restart()) {
+                writeFailed = true;
+                return false;
+            }
+            // The validator of this response is the one a later try needs. Without one, or
+            // without a state on disk, what arrives cannot be resumed.
+            const CPartState state{url, RangeValidator(*headers)};
+            if (state.validator.isEmpty() || !state.Write(statePath))
+                QFile::remove(statePath);
         }
         if (length > 0)
             total = received + static_cast<qint64>(length);
@@ -232,15 +273,6 @@ HRESULT ResultOf(CURLcode code, long status)
     }
 }
 
-// The validator If-Range can carry: a strong ETag (a weak one never matches a range), else
-// the Last-Modified date.
-QByteArray RangeValidator(const CResponseHeaders& headers)
-{
-    if (!headers.etag.isEmpty() && !headers.etag.startsWith("W/"))
-        return headers.etag;
-    return headers.lastModified;
-}
-
 // What one try ended with.
 struct CTryOutcome {
     HRESULT hr = E_FAIL;
@@ -262,10 +294,11 @@ CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBi
         return outcome;
     }
     // Go on from an earlier partial file only when it came from this address with a
-    // validator that tells whether the server's file is still the same.
+    // validator that tells whether the server's file is still the same (a state without
+    // one reads as none).
     const CPartState earlier = CPartState::Read(statePath);
     qint64 resumeFrom = file.Size();
-    if (resumeFrom <= 0 || earlier.url != curlUrl || earlier.validator.isEmpty()) {
+    if (resumeFrom <= 0 || earlier.url != curlUrl) {
         resumeFrom = 0;
         QFile::remove(statePath);
     }
@@ -283,6 +316,8 @@ CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBi
     t.callback = callback;
     t.file = &file;
     t.headers = &headers;
+    t.url = curlUrl;
+    t.statePath = statePath;
     t.resumeFrom = resumeFrom;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* requestHeaders = nullptr;
@@ -311,20 +346,17 @@ CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBi
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &info.nHttpStatus);
     info.nReceived += t.arrived;
 
-    // Once the body has begun the validator of this response is the one a later try needs.
-    if (t.begun && !t.resumed && !t.aborted && !t.writeFailed) {
-        const CPartState state{curlUrl, RangeValidator(headers)};
-        if (state.validator.isEmpty() || !state.Write(statePath))
-            QFile::remove(statePath);
-    }
     auto discard = [&] {
         file.Remove();
         QFile::remove(statePath);
+        RemovePartialFolderIfEmpty(fileName);
     };
 
     if (t.aborted) {
-        discard();
-        outcome.hr = E_ABORT;
+        // A suspended download keeps what can be resumed.
+        if (!t.suspended || file.Size() <= 0 || !QFileInfo::exists(statePath))
+            discard();
+        outcome.hr = t.suspended ? E_PENDING : E_ABORT;
         return outcome;
     }
     if (t.writeFailed) {
@@ -352,14 +384,14 @@ CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBi
     // An empty body never reaches the write callback: it begins and ends here.
     if (!t.begun && !t.Begin()) {
         discard();
-        outcome.hr = t.aborted ? E_ABORT : STG_E_WRITEFAULT;
+        outcome.hr = t.aborted ? (t.suspended ? E_PENDING : E_ABORT) : STG_E_WRITEFAULT;
         if (!t.aborted)
             info.strError = WriteErrorText(file.WriteError());
         return outcome;
     }
     if (!t.Report(BINDSTATUS_ENDDOWNLOADDATA)) {
         discard();
-        outcome.hr = E_ABORT;
+        outcome.hr = t.suspended ? E_PENDING : E_ABORT;
         return outcome;
     }
     if (!file.CommitTo(fileName)) {
@@ -369,24 +401,53 @@ CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBi
         return outcome;
     }
     QFile::remove(statePath);
+    RemovePartialFolderIfEmpty(fileName);
     outcome.hr = S_OK;
     return outcome;
 }
 
 } // namespace
 
+QString PartialDownloadFolderIn(const QString& folder)
+{
+    return QDir::cleanPath(folder) + u'/' + QLatin1StringView(kPartialFolderName);
+}
+
+QString PartialDownloadFolder(const QString& target) { return PartialDownloadFolderIn(QFileInfo(target).absolutePath()); }
+
 QString PartialDownloadPath(const QString& target)
 {
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    return PartialDownloadFolder(target) + u'/' + QFileInfo(target).fileName() + QStringLiteral(".part");
 }
 
 QString PartialDownloadStatePath(const QString& target) { return PartialDownloadPath(target) + QStringLiteral(".state"); }
 
 bool IsPartialDownloadName(const QString& fileName)
 {
-    return fileName.startsWith(u'.') &&
-           (fileName.endsWith(QLatin1String(".part")) || fileName.endsWith(QLatin1String(".part.state")));
+    return fileName.endsWith(QLatin1String(".part")) || fileName.endsWith(QLatin1String(".part.state"));
+}
+
+bool IsLegacyPartialDownloadName(const QString& fileName)
+{
+    return fileName.startsWith(u'.') && IsPartialDownloadName(fileName);
+}
+
+CPartialDownloadState ParsePartialDownloadState(QByteArrayView text)
+{
+    // The file is ours, but anything may have changed it: a value goes back to the server
+    // in a header only as a server's own value would.
+    const qsizetype firstEnd = text.indexOf('\n');
+    if (firstEnd < 0)
+        return {};
+    const QByteArrayView rest = text.sliced(firstEnd + 1);
+    const qsizetype secondEnd = rest.indexOf('\n');
+    if (secondEnd < 0)
+        return {};
+    CPartialDownloadState state{CleanHeaderValue(text.first(firstEnd), text.size()),
+                                CleanHeaderValue(rest.first(secondEnd))};
+    if (state.url.isEmpty() || state.validator.isEmpty())
+        return {};
+    return state;
 }
 
 bool IsPartialDownloadInUse(const QString& path)
@@ -417,7 +478,13 @@ HRESULT URLDownloadToFile(const QString& url, const QString& fileName, IBindStat
         out.strError = QStringLiteral("no file name");
         return STG_E_ACCESSDENIED;
     }
-    auto aborted = [callback] { return callback && FAILED(callback->OnProgress(0, 0, BINDSTATUS_CONNECTING)); };
+    HRESULT stop = S_OK;
+    auto stopped = [callback, &stop] {
+        const HRESULT hr = callback ? callback->OnProgress(0, 0, BINDSTATUS_CONNECTING) : S_OK;
+        if (FAILED(hr))
+            stop = hr;
+        return FAILED(hr);
+    };
     bool startedOver = false;
     for (;;) {
         ++out.nTries;
@@ -428,17 +495,21 @@ HRESULT URLDownloadToFile(const QString& url, const QString& fileName, IBindStat
             --out.nTries;
             continue;
         }
-        if (SUCCEEDED(outcome.hr) || outcome.hr == E_ABORT) {
+        if (SUCCEEDED(outcome.hr) || outcome.hr == E_ABORT || outcome.hr == E_PENDING) {
             out.strError.clear();
             return outcome.hr;
         }
         if (!outcome.retry || out.nTries >= settings.nMaxTries)
             return outcome.hr;
-        if (!WaitUnlessStopped(RetryDelayMs(out.nTries, outcome.retryAfterMs, settings.nRetryDelayMs), aborted)) {
-            QFile::remove(PartialDownloadPath(fileName));
-            QFile::remove(PartialDownloadStatePath(fileName));
+        if (!WaitUnlessStopped(RetryDelayMs(out.nTries, outcome.retryAfterMs, settings.nRetryDelayMs), stopped)) {
+            const bool suspended = stop == E_PENDING;
+            if (!suspended) {
+                QFile::remove(PartialDownloadPath(fileName));
+                QFile::remove(PartialDownloadStatePath(fileName));
+                RemovePartialFolderIfEmpty(fileName);
+            }
             out.strError.clear();
-            return E_ABORT;
+            return suspended ? E_PENDING : E_ABORT;
         }
     }
 }

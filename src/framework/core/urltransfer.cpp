@@ -13,8 +13,6 @@
 namespace {
 
 constexpr qint64 kMaxRetryAfterMs = 60 * 1000;
-// A validator longer than this is no validator a server means: it is not sent back.
-constexpr qsizetype kMaxValidatorBytes = 1024;
 
 struct CStatusPhrase {
     long status;
@@ -34,19 +32,6 @@ constexpr CStatusPhrase kPhrases[] = {
     {504, "Gateway Timeout"},      {505, "HTTP Version Not Supported"},
 };
 
-// A header value as the server sent it, trimmed; empty when it holds control characters
-// (it may be sent back to a server, and shown).
-QByteArray CleanValue(const char* data, size_t size)
-{
-    QByteArray value = QByteArray(data, static_cast<qsizetype>(size)).trimmed();
-    if (value.size() > kMaxValidatorBytes)
-        return {};
-    for (char c : value)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return {};
-    return value;
-}
-
 bool HeaderIs(const char* line, size_t size, const char* name, size_t* valueAt)
 {
     const size_t n = std::strlen(name);
@@ -56,24 +41,12 @@ bool HeaderIs(const char* line, size_t size, const char* name, size_t* valueAt)
     return true;
 }
 
-qint64 ParseRetryAfter(const QByteArray& value)
-{
-    bool ok = false;
-    const qint64 seconds = value.toLongLong(&ok);
-    if (ok)
-        return std::clamp<qint64>(seconds, 0, kMaxRetryAfterMs / 1000) * 1000;
-    const time_t when = curl_getdate(value.constData(), nullptr);
-    if (when < 0)
-        return -1;
-    const qint64 ms = (static_cast<qint64>(when) - static_cast<qint64>(std::time(nullptr))) * 1000;
-    return std::clamp<qint64>(ms, 0, kMaxRetryAfterMs);
-}
-
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
     CResponseHeaders& h = *static_cast<CResponseHeaders*>(user);
     const size_t bytes = size * count;
     size_t at = 0;
+    const auto value = [&] { return CleanHeaderValue(QByteArrayView(data + at, static_cast<qsizetype>(bytes - at))); };
     if (bytes > 5 && std::strncmp(data, "HTTP/", 5) == 0) {
         // A status line: a new response begins. 1xx responses are only interim.
         const char* space = static_cast<const char*>(std::memchr(data, ' ', bytes));
@@ -88,18 +61,43 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
             h.nRetryAfterMs = -1;
         }
     } else if (HeaderIs(data, bytes, "ETag", &at)) {
-        h.etag = CleanValue(data + at, bytes - at);
+        h.etag = value();
     } else if (HeaderIs(data, bytes, "Last-Modified", &at)) {
-        h.lastModified = CleanValue(data + at, bytes - at);
+        h.lastModified = value();
     } else if (HeaderIs(data, bytes, "Content-Range", &at)) {
-        h.contentRange = CleanValue(data + at, bytes - at);
+        h.contentRange = value();
     } else if (HeaderIs(data, bytes, "Retry-After", &at)) {
-        h.nRetryAfterMs = ParseRetryAfter(CleanValue(data + at, bytes - at));
+        h.nRetryAfterMs = ParseRetryAfter(value());
     }
     return bytes;
 }
 
 } // namespace
+
+QByteArray CleanHeaderValue(QByteArrayView text, qsizetype maxBytes)
+{
+    QByteArray value = text.trimmed().toByteArray();
+    if (value.size() > maxBytes)
+        return {};
+    for (char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return {};
+    return value;
+}
+
+qint64 ParseRetryAfter(const QByteArray& value)
+{
+    bool ok = false;
+    const qint64 seconds = value.toLongLong(&ok);
+    // A negative number of seconds is no wait a server can mean: the normal back-off applies.
+    if (ok)
+        return seconds < 0 ? -1 : std::min<qint64>(seconds, kMaxRetryAfterMs / 1000) * 1000;
+    const time_t when = curl_getdate(value.constData(), nullptr);
+    if (when < 0)
+        return -1;
+    const qint64 ms = (static_cast<qint64>(when) - static_cast<qint64>(std::time(nullptr))) * 1000;
+    return std::clamp<qint64>(ms, 0, kMaxRetryAfterMs);
+}
 
 QByteArray CResponseHeaders::PermanentAddress() const
 {

@@ -21,7 +21,7 @@ struct CResponseHeaders {
     QByteArray etag;
     QByteArray lastModified;
     QByteArray contentRange;
-    qint64 nRetryAfterMs = -1; // -1: none given
+    qint64 nRetryAfterMs = -1; // -1: none given (or none usable: a negative number of seconds)
 
     // The address that the leading permanent redirects (301, 308) lead to, when the first
     // response was one; empty otherwise. A temporary redirect after them ends the chain.
@@ -29,6 +29,17 @@ struct CResponseHeaders {
 
     CURL* curl = nullptr; // the transfer, set by CaptureHeaders
 };
+
+// A header value as a server sent it, trimmed; empty when it holds control characters or is
+// longer than maxBytes (by default longer than any validator a server means): it may be sent
+// back to a server, and shown.
+constexpr qsizetype kMaxHeaderValueBytes = 1024;
+QByteArray CleanHeaderValue(QByteArrayView text, qsizetype maxBytes = kMaxHeaderValueBytes);
+
+// The wait a Retry-After value asks for, in milliseconds: a number of seconds or an HTTP
+// date, at most 60 s and at least 0 (a date already past); -1 when it names no usable wait
+// (not readable, or a negative number of seconds), so that the normal back-off applies.
+qint64 ParseRetryAfter(const QByteArray& value);
 
 // Lets libcurl hand every response header of the transfer to headers.
 void CaptureHeaders(CURL* curl, CResponseHeaders* headers);

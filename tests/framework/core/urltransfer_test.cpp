@@ -65,6 +65,28 @@ TEST(UrlTransfer, RetryWaitsFollowRetryAfterOrBackOffWithJitter)
     EXPECT_TRUE(WaitUnlessStopped(0, [] { return false; }));
 }
 
+TEST(UrlTransfer, RetryAfterValuesThatNameNoWaitFallBackToTheBackOff)
+{
+    struct Case {
+        QByteArray value;
+        qint64 ms;
+    } cases[] = {
+        {"120", 60 * 1000}, // capped
+        {"5", 5000},
+        {"0", 0},
+        {"-5", -1},
+        {"-1", -1},
+        {"soon", -1},
+        {"", -1},
+        {"Mon, 01 Jan 2001 00:00:00 GMT", 0}, // a date already past: no wait
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseRetryAfter(c.value), c.ms) << c.value.toStdString();
+    const qint64 backOff = RetryDelayMs(1, ParseRetryAfter("-5"), 1000);
+    EXPECT_GE(backOff, 800);
+    EXPECT_LE(backOff, 1200);
+}
+
 TEST(UrlTransfer, OnlyLeadingPermanentRedirectsMoveTheAddress)
 {
     using Hops = std::vector<CResponseHeaders::CHop>;
