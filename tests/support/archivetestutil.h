@@ -4,6 +4,8 @@
 
 #include "framework/core/archive.h"
 
+#include "testfiles.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -27,18 +29,6 @@ inline QByteArray Utf16(const QString& text)
         bytes.append(static_cast<char>(c.unicode() >> 8));
     }
     return bytes;
-}
-
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // What write() stores through a storing archive.
