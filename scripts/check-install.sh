@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that mediahost installs and runs from a clean prefix and from its Debian package,
-# both from the package build (preset "package": no tests, no benchmarks, so no GoogleTest):
+# both from the package build (preset "package": no tests, no benchmarks, so neither
+# GoogleTest nor cpp-httplib):
 #   - cmake --install into a new prefix; the desktop entry passes desktop-file-validate, the
 #     AppStream metainfo passes appstreamcli validate, the icon is there;
 #   - the installed program runs: --version, --export-opml and --import-opml without a
@@ -42,6 +43,7 @@ for f in "bin/mediahost" "lib/mediahost/libpodcastpanel.so.0" "share/application
          "share/mediahost/demo/feed.xml"; do
   [ -e "$prefix/$f" ] || fail "missing after install: $f"
 done
+ldd "$prefix/bin/mediahost" | grep -q httplib && fail "the installed program links cpp-httplib"
 desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
 
@@ -81,7 +83,9 @@ deb=$(ls "$build"/mediahost_*.deb)
 contents=$(dpkg-deb -c "$deb")
 grep -q "./usr/bin/mediahost$" <<<"$contents" || fail "the package lacks /usr/bin/mediahost"
 grep -q "./usr/share/applications/$app_id.desktop$" <<<"$contents" || fail "the package lacks the desktop entry"
-grep -q libqt6widgets6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package names no Qt dependency"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt6widgets6 <<<"$depends" || fail "the package names no Qt dependency"
+grep -q httplib <<<"$depends" && fail "the package depends on cpp-httplib"
 apt-get install --simulate -qq "$(realpath "$deb")" >/dev/null || fail "apt cannot satisfy the package's dependencies"
 unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
