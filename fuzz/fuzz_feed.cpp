@@ -1,7 +1,7 @@
 // The feed reader on one document, read twice as a subscription is: the first read builds
 // the episodes, the re-read merges its items into them by address. A document without a
-// DOCTYPE that reads is read once more with one, by the other parser: the result must be
-// the same.
+// DOCTYPE that reads is read once more with one (which may declare entities, and so takes
+// the parser's entity handling): the result must be the same.
 #include "fuzzprocess.h"
 
 #include "store/feedresult.h"
@@ -9,7 +9,6 @@
 #include "store/podcastdefs.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -46,23 +45,14 @@ QString Describe(const CPodcast& podcast)
     return fields.join(u'\n');
 }
 
-// The same UTF-8 document with a DOCTYPE after its declaration; empty when it does not
-// start as a plain UTF-8 document does. A declaration must name UTF-8 or no encoding: for
-// any other name libxml2 converts the input through iconv, and its pull and text readers
-// (which read documents with a DOCTYPE) fail where a converted multi-byte character
-// straddles their input blocks while the push parser reads on.
+// The same document with a DOCTYPE after its declaration; empty when it does not start
+// with "<" (a byte order mark or a wide encoding, where inserted ASCII would not read).
 QByteArray WithDoctype(QByteArrayView xml)
 {
-    if (!xml.startsWith('<') || QString::fromUtf8(xml).toUtf8() != xml)
+    if (!xml.startsWith('<'))
         return {};
     qsizetype at = 0;
     if (xml.startsWith("<?xml")) {
-        const QByteArrayView declaration = xml.first(std::max<qsizetype>(xml.indexOf("?>"), 0));
-        if (const qsizetype encoding = declaration.indexOf("encoding"); encoding >= 0) {
-            const QByteArray value = declaration.sliced(encoding + 8).toByteArray().toLower();
-            if (!QRegularExpression(QStringLiteral("^\\s*=\\s*(['\"])utf-8\\1")).match(QString::fromLatin1(value)).hasMatch())
-                return {};
-        }
         at = xml.indexOf("?>");
         if (at < 0)
             return {};
@@ -87,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CPodcast read;
             read.m_strUrl = otherPath;
             FuzzCheck(ReadAndMerge(read, otherPath) == FETCH_OK, "a DOCTYPE does not fail a feed that reads");
-            FuzzCheck(Describe(read) == Describe(podcast), "both parsers read a feed alike");
+            FuzzCheck(Describe(read) == Describe(podcast), "a DOCTYPE reads a feed alike");
         }
     }
     const size_t episodes = podcast.m_pEpisodes->size();

@@ -198,35 +198,18 @@ void FollowNewAddress(CEpisode& episode, const CEpisode& item, const QString& fo
 // handed to the reader; a local one the reader loads itself, when policy allows it.
 int ReadFeedAt(CPodcast& podcast, CFeedResult& job, CUrlPolicy policy)
 {
-    if (policy == CUrlPolicy::AllowLocal && IsLocalPathOrFileUrl(job.strUrl))
+    if (policy == CUrlPolicy::AllowLocal && IsLocalPathOrFileUrl(job.strUrl)) {
+        if (!job.bFirstFetch)
+            podcast.FillKnownTexts(job);
         return job.nStatus = podcast.LoadFeed(job);
+    }
     CUrlRequest request;
     request.settings = ReadNetworkSettings();
     request.strETag = job.strETag;
     request.strLastModified = job.strLastModified;
     request.deadline = job.deadline;
     // Redirects only go to http and https (ApplyCommonOptions).
-    CUrlFetchResult fetched = FetchUrl(job.strUrl, policy, request, &podcast.m_bAbortFetch);
-    job.strETag.clear();
-    job.strLastModified.clear();
-    if (fetched.hr != S_OK) {
-        job.strError = fetched.strError;
-        return job.nStatus = FETCH_FAILED;
-    }
-    if (fetched.bNotModified) {
-        job.bNotModified = true;
-        return job.nStatus = FETCH_OK;
-    }
-    job.document = std::move(fetched.data);
-    job.strContentType = fetched.strContentType;
-    job.nStatus = podcast.LoadFeed(job);
-    job.document.reset();
-    if (job.nStatus == FETCH_OK) {
-        job.strETag = fetched.strETag;
-        job.strLastModified = fetched.strLastModified;
-        job.strMovedTo = fetched.strPermanentUrl;
-    }
-    return job.nStatus;
+    return podcast.ReadFeedBody(job, request, policy);
 }
 
 // A job like job, for another address: the same fetch, no validators.
@@ -235,7 +218,6 @@ std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& addres
     auto other = std::make_unique<CFeedResult>();
     other->strUrl = address;
     other->bFirstFetch = job.bFirstFetch;
-    other->known = job.known;
     other->deadline = job.deadline;
     other->nMaxItems = job.nMaxItems;
     return other;
@@ -258,6 +240,19 @@ QString CPodcast::ServerKey(const QString& url)
     const qsizetype from = at < 0 ? 0 : at + scheme.size();
     const qsizetype slash = url.indexOf(u'/', from);
     return slash < 0 ? url : url.left(slash);
+}
+
+void CPodcast::FillKnownTexts(CFeedResult& job)
+{
+    // Built once a body came, so that a refresh answered 304 costs nothing per episode.
+    // Copies of the texts share their data: this costs no text copying. Filled from the
+    // tail, so that for a repeated address the head-most episode stays.
+    CSingleLock lock(m_lock);
+    job.known.clear();
+    job.known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
+    for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
+        job.known.insert((*it)->m_strUrl, {(*it)->m_strRawDescription, (*it)->m_strDescription, (*it)->m_strSummary,
+                                           (*it)->m_strDescriptionKey});
 }
 
 void CPodcast::StartFetch()
@@ -283,6 +278,7 @@ void CPodcast::StartFetch()
         job->strETag = m_strETag;
         job->strLastModified = m_strLastModified;
         job->strCandidateUrl = m_strNewFeedUrl;
+        job->strLastBodyHash = m_strBodyHash;
     }
     // The feed's deadline counts from the request while its server does not answer (see
     // CUnresponsiveServers): a check of many feeds on such a server ends by it.
@@ -294,14 +290,6 @@ void CPodcast::StartFetch()
         // run, also during a re-fetch.
         CSingleLock lock(m_lock);
         m_strServer = server;
-        if (m_bLoaded) {
-            // Copies of the texts share their data: this costs no text copying. Filled
-            // from the tail, so that for a repeated address the head-most episode stays.
-            job->known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
-            for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
-                job->known.insert((*it)->m_strUrl, {(*it)->m_strRawDescription, (*it)->m_strDescription,
-                                                    (*it)->m_strSummary, (*it)->m_strDescriptionKey});
-        }
         m_pFetchJob = std::move(job);
     }
     CJobQueue::CJob fetch;
@@ -412,6 +400,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
         return;
     }
     if (result.nStatus == FETCH_OK) {
+        m_strBodyHash = result.strBodyHash;
         m_strETag = result.strETag;
         m_strLastModified = result.strLastModified;
         m_nItemsLeftOut = result.nItemsLeftOut;
@@ -447,6 +436,8 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {
+                    // Arrived with a check after the first read: new to the listener.
+                    item->m_bNew = TRUE;
                     AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());

@@ -100,6 +100,56 @@ quint64 TextHash(std::string_view text)
     return hash ^ (hash >> 33);
 }
 
+// A 64-bit hash of a feed's body, taken in pieces as it arrives: FNV-1a over 8-byte words
+// of the bytes in order, then the length and the most items a read keeps (a read under
+// another limit keeps other items) mixed in. Kept with the podcast in its archive.
+class CBodyHash {
+public:
+    void Add(QByteArrayView bytes)
+    {
+        m_nLength += static_cast<quint64>(bytes.size());
+        while (!bytes.isEmpty() && m_nPending > 0 && m_nPending < 8) {
+            m_pending[m_nPending++] = bytes.front();
+            bytes = bytes.sliced(1);
+        }
+        if (m_nPending == 8) {
+            AddWord(m_pending);
+            m_nPending = 0;
+        }
+        for (; bytes.size() >= 8; bytes = bytes.sliced(8))
+            AddWord(bytes.data());
+        for (char c : bytes)
+            m_pending[m_nPending++] = c;
+    }
+
+    QString Result(qsizetype maxItems) const
+    {
+        quint64 hash = m_nHash;
+        for (int i = 0; i < m_nPending; ++i)
+            hash = (hash ^ static_cast<unsigned char>(m_pending[i])) * kPrime;
+        hash = (hash ^ m_nLength) * kPrime;
+        hash = (hash ^ static_cast<quint64>(maxItems)) * kPrime;
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdULL;
+        hash ^= hash >> 33;
+        return QString::number(hash ^ (hash >> 33), 16);
+    }
+
+private:
+    static constexpr quint64 kPrime = 0x100000001b3ULL;
+    void AddWord(const char* bytes)
+    {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, 8);
+        m_nHash = (m_nHash ^ qFromLittleEndian(word)) * kPrime;
+    }
+
+    quint64 m_nHash = 0xcbf29ce484222325ULL;
+    quint64 m_nLength = 0;
+    char m_pending[8] = {};
+    int m_nPending = 0;
+};
+
 // The key of a description: the hash of the raw text and the length of the text cleaned
 // from it ("%016llx:%lld"). The length ties the key to the cleaned text it was made with: a
 // record whose description was replaced after the read is not taken for one cleaned from
@@ -238,6 +288,13 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& res
 class CFeedWalk final : public CXmlElementWalk {
 public:
     CFeedWalk(CPodcast& podcast, CFeedResult& result) : m_podcast(podcast), m_result(result) {}
+    // Back to the start of a document.
+    void Reset()
+    {
+        m_format = Format::NotAFeed;
+        m_nChannelDepth = -1;
+        m_pRead = nullptr;
+    }
 
     XmlElementAction Enter(int depth, const CXmlElementName& name) override
     {
@@ -352,6 +409,29 @@ bool WasRead(const CXmlWalkResult& walked, const CFeedWalk& walk, CFeedResult& r
     return walked.bRead;
 }
 
+// The end of a walk over a whole document: the result's status. A document that did not
+// read keeps nothing of what was read; data (what is held of it) is looked at for an HTML
+// page, which may name its feed.
+int EndRead(const CXmlWalkResult& walked, const CFeedWalk& walk, const QByteArray& data, const QString& contentType,
+            CFeedResult& result)
+{
+    const bool read = WasRead(walked, walk, result);
+    if (!read && walk.GoOn() && !walked.bTextBudgetExceeded && IsHtmlPage(data, contentType)) {
+        // Whatever the XML parser made of it, a page is not a feed; it may name one.
+        result.strError = QStringLiteral("not a podcast feed");
+        result.strFeedLink = FindFeedLink(data, result.strUrl);
+    }
+    if (!read) {
+        ClearReadData(result);
+        if (!walk.GoOn())
+            result.strError = QStringLiteral("aborted");
+        return result.nStatus = FETCH_FAILED;
+    }
+    KeepNewestItems(result);
+    result.strError.clear();
+    return result.nStatus = FETCH_OK;
+}
+
 // A local file that did not read as a feed, whole when it is an HTML page (a page is told
 // by its start), else nothing.
 QByteArray HtmlFileOrNothing(const QString& path)
@@ -362,6 +442,65 @@ QByteArray HtmlFileOrNothing(const QString& path)
         return {};
     return file.read(kMaxFetchBytes);
 }
+
+// The body of a network read, taken as the transfer delivers it: hashed, and parsed as it
+// comes (a first read) or held whole for a re-read, which looks at the hash before it
+// parses anything. The start of the body is held as well until the walk knows the document
+// for a feed: a page that is not one is looked at whole for the feed it names.
+class CFeedBody final : public CUrlBodySink {
+public:
+    CFeedBody(CPodcast& podcast, CFeedResult& result, bool parse)
+        : m_result(result), m_walk(podcast, result), m_bParse(parse)
+    {
+    }
+
+    void Begin(qint64 announcedSize) override
+    {
+        ClearReadData(m_result);
+        m_walk.Reset();
+        m_hash = CBodyHash();
+        m_data.clear();
+        m_bHold = true;
+        if (announcedSize > 0 && announcedSize <= kMaxFetchBytes && !m_bParse)
+            m_data.reserve(announcedSize);
+        m_stream.reset();
+        if (m_bParse)
+            m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, announcedSize);
+    }
+
+    void Write(QByteArrayView bytes) override
+    {
+        m_hash.Add(bytes);
+        if (m_bHold)
+            m_data.append(bytes);
+        if (!m_stream)
+            return;
+        m_stream->Feed(bytes);
+        if (m_walk.IsFeed())
+            m_bHold = false; // a feed's document element: no page to look at
+    }
+
+    QString Hash(qsizetype maxItems) const { return m_hash.Result(maxItems); }
+    QByteArray& Data() { return m_data; }
+
+    // The transfer has delivered the whole body: the read's status.
+    int End(const QString& contentType)
+    {
+        if (!m_stream)
+            Begin(-1); // an empty body
+        const CXmlWalkResult walked = m_stream->Finish();
+        return EndRead(walked, m_walk, m_data, contentType, m_result);
+    }
+
+private:
+    CFeedResult& m_result;
+    CFeedWalk m_walk;
+    bool m_bParse;
+    bool m_bHold = true;
+    CBodyHash m_hash;
+    QByteArray m_data;
+    std::unique_ptr<CXmlStreamWalk> m_stream;
+};
 
 } // namespace
 
@@ -427,26 +566,54 @@ int CPodcast::LoadFeed(CFeedResult& result)
         contentType = fetched.strContentType;
         walked = WalkXml(data, result.strUrl, walk);
     }
-    const bool read = WasRead(walked, walk, result);
-    if (!read && walk.GoOn() && !walked.bTextBudgetExceeded) {
-        if (plainPath)
-            data = HtmlFileOrNothing(result.strUrl);
-        if (IsHtmlPage(data, contentType)) {
-            // Whatever the XML parser made of it, a page is not a feed; it may name one.
-            result.strError = QStringLiteral("not a podcast feed");
-            result.strFeedLink = FindFeedLink(data, result.strUrl);
-        }
+    if (plainPath && !WasRead(walked, walk, result))
+        data = HtmlFileOrNothing(result.strUrl);
+    return EndRead(walked, walk, data, contentType, result);
+}
+
+int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy policy)
+{
+    job.nStatus = FETCH_FAILED;
+    job.strFeedLink.clear();
+    // A first read is parsed as it arrives; a re-read is held until its hash is known.
+    const bool bReread = !job.bFirstFetch;
+    CFeedBody body(*this, job, !bReread);
+    request.pBody = &body;
+    CUrlFetchResult fetched = FetchUrl(job.strUrl, policy, request, &m_bAbortFetch);
+    job.strETag.clear();
+    job.strLastModified.clear();
+    if (fetched.hr != S_OK) {
+        ClearReadData(job);
+        job.strError = fetched.strError;
+        return job.nStatus = FETCH_FAILED;
     }
-    if (!read) {
-        ClearReadData(result);
-        if (m_bAbortFetch.load())
-            result.strError = QStringLiteral("aborted");
-        return FETCH_FAILED;
+    if (fetched.bNotModified) {
+        ClearReadData(job);
+        job.bNotModified = true;
+        return job.nStatus = FETCH_OK;
     }
-    KeepNewestItems(result);
-    result.strError.clear();
-    result.nStatus = FETCH_OK;
-    return FETCH_OK;
+    const QString hash = body.Hash(job.nMaxItems);
+    if (bReread && !job.strLastBodyHash.isEmpty() && hash == job.strLastBodyHash) {
+        // The very document the podcast was last read from: nothing to read or merge.
+        job.bNotModified = true;
+        return job.nStatus = FETCH_OK;
+    }
+    if (bReread) {
+        FillKnownTexts(job);
+        job.document = std::move(body.Data());
+        job.strContentType = fetched.strContentType;
+        job.nStatus = LoadFeed(job);
+        job.document.reset();
+    } else {
+        job.nStatus = body.End(fetched.strContentType);
+    }
+    if (job.nStatus == FETCH_OK) {
+        job.strBodyHash = hash;
+        job.strETag = fetched.strETag;
+        job.strLastModified = fetched.strLastModified;
+        job.strMovedTo = fetched.strPermanentUrl;
+    }
+    return job.nStatus;
 }
 
 void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result)

@@ -12,14 +12,20 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 3> kPodcastProperties{{
-    {QLatin1StringView("etag"), &CPodcast::m_strETag},
-    {QLatin1StringView("lastModified"), &CPodcast::m_strLastModified},
-    {QLatin1StringView("folderName"), &CPodcast::m_strFolderName},
+constexpr std::array<CArchiveProperty<CPodcast>, 4> kPodcastProperties{{
+    TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
+    TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
+    TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
+    TextProperty<CPodcast, &CPodcast::m_strBodyHash>(QLatin1StringView("bodyHash")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 2> kEpisodeProperties{{
-    {QLatin1StringView("guid"), &CEpisode::m_strGuid},
-    {QLatin1StringView("descriptionKey"), &CEpisode::m_strDescriptionKey},
+constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
+    TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
+    TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
+    // The listener's state of the episode.
+    FlagProperty<CEpisode, &CEpisode::m_bNew>(QLatin1StringView("new")),
+    FlagProperty<CEpisode, &CEpisode::m_bPlayed>(QLatin1StringView("played")),
+    NumberProperty<CEpisode, &CEpisode::m_nPosition>(QLatin1StringView("position")),
+    NumberProperty<CEpisode, &CEpisode::m_timeLastPlayed>(QLatin1StringView("lastPlayed")),
 }};
 static_assert(kPodcastProperties.size() <= kMaxArchiveProperties && kEpisodeProperties.size() <= kMaxArchiveProperties,
               "a snapshot has room for every property");
@@ -93,7 +99,7 @@ struct CSectionValues {
         for (size_t i = starts[n]; i < end; ++i)
             for (const auto& property : properties)
                 if (pairs[i].first == property.name)
-                    record.*property.field = pairs[i].second;
+                    property.set(record, pairs[i].second);
     }
 };
 

@@ -16,10 +16,12 @@
 // read is ignored as a whole: nothing in it is essential.
 #pragma once
 
+#include "framework/core/types.h"
 #include "store/archivesnapshot.h"
 
 #include <QLatin1StringView>
 #include <QString>
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -27,11 +29,42 @@ class CArchive;
 class CEpisode;
 class CPodcast;
 
+// How a property's value is stored (always as text) and shown in archive dumps. A value is
+// stored only when it is not empty: false and 0 are not stored.
+enum class CPropertyKind {
+    Text,   // as it is; dumps show a string
+    Flag,   // "1" when set; dumps show true or false
+    Number, // decimal, not negative; dumps show a number
+};
+
 template <typename Record>
 struct CArchiveProperty {
     QLatin1StringView name;
-    QString Record::*field;
+    CPropertyKind kind;
+    QString (*get)(const Record& record);
+    void (*set)(Record& record, const QString& value);
 };
+
+template <typename Record, QString Record::*Field>
+constexpr CArchiveProperty<Record> TextProperty(QLatin1StringView name)
+{
+    return {name, CPropertyKind::Text, [](const Record& r) { return r.*Field; },
+            [](Record& r, const QString& value) { r.*Field = value; }};
+}
+
+template <typename Record, BOOL Record::*Field>
+constexpr CArchiveProperty<Record> FlagProperty(QLatin1StringView name)
+{
+    return {name, CPropertyKind::Flag, [](const Record& r) { return r.*Field ? QStringLiteral("1") : QString(); },
+            [](Record& r, const QString& value) { r.*Field = value == u'1' ? TRUE : FALSE; }};
+}
+
+template <typename Record, qint64 Record::*Field>
+constexpr CArchiveProperty<Record> NumberProperty(QLatin1StringView name)
+{
+    return {name, CPropertyKind::Number, [](const Record& r) { return r.*Field > 0 ? QString::number(r.*Field) : QString(); },
+            [](Record& r, const QString& value) { r.*Field = std::max<qint64>(0, value.toLongLong()); }};
+}
 
 // The extension's properties, by record: their names are also their keys in archive dumps.
 std::span<const CArchiveProperty<CPodcast>> PodcastArchiveProperties();
@@ -43,7 +76,7 @@ void TakeArchiveProperties(const Record& record, std::span<const CArchivePropert
                            CArchivePropertyValues& values)
 {
     for (size_t i = 0; i < properties.size(); ++i)
-        values[i] = record.*properties[i].field;
+        values[i] = properties[i].get(record);
 }
 
 void WriteArchiveExtension(CArchive& ar, const CArchiveSnapshot& snapshot);

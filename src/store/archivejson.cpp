@@ -8,13 +8,26 @@
 
 namespace {
 
-// The extension's values: a key each, present only when not empty (as they are stored).
+// The extension's values: a text only when not empty (as it is stored), a flag as true or
+// false and a number always.
 template <typename Record>
 void AddProperties(QJsonObject& json, const Record& record, std::span<const CArchiveProperty<Record>> properties)
 {
-    for (const auto& property : properties)
-        if (!(record.*property.field).isEmpty())
-            json.insert(property.name, record.*property.field);
+    for (const auto& property : properties) {
+        const QString value = property.get(record);
+        switch (property.kind) {
+        case CPropertyKind::Text:
+            if (!value.isEmpty())
+                json.insert(property.name, value);
+            break;
+        case CPropertyKind::Flag:
+            json.insert(property.name, !value.isEmpty());
+            break;
+        case CPropertyKind::Number:
+            json.insert(property.name, value.toLongLong());
+            break;
+        }
+    }
 }
 
 QJsonObject EpisodeToJson(const CEpisode& episode)
@@ -97,6 +110,16 @@ public:
         return Integer(object, key, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
     }
 
+    bool Flag(const QJsonObject& object, const char* key)
+    {
+        const QJsonValue value = object.value(QLatin1StringView(key));
+        if (value.isUndefined())
+            return false;
+        if (!value.isBool())
+            Fail(key, "true or false");
+        return value.toBool();
+    }
+
     QJsonArray Array(const QJsonObject& object, const char* key)
     {
         const QJsonValue value = object.value(QLatin1StringView(key));
@@ -128,8 +151,20 @@ template <typename Record>
 void ReadProperties(CJsonReader& reader, const QJsonObject& json, Record& record,
                     std::span<const CArchiveProperty<Record>> properties)
 {
-    for (const auto& property : properties)
-        record.*property.field = reader.Text(json, property.name.data());
+    for (const auto& property : properties) {
+        const char* key = property.name.data();
+        switch (property.kind) {
+        case CPropertyKind::Text:
+            property.set(record, reader.Text(json, key));
+            break;
+        case CPropertyKind::Flag:
+            property.set(record, reader.Flag(json, key) ? QStringLiteral("1") : QString());
+            break;
+        case CPropertyKind::Number:
+            property.set(record, QString::number(reader.Integer(json, key, 0, std::numeric_limits<qint64>::max())));
+            break;
+        }
+    }
 }
 
 std::unique_ptr<CEpisode> EpisodeFromJson(CJsonReader& reader, const QJsonObject& json, CPodcast* podcast)

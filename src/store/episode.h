@@ -102,6 +102,13 @@ public:
     // text and the cleaned length; empty when unknown): a re-read whose item carries the
     // same text keeps the cleaned texts instead of building them again.
     QString m_strDescriptionKey;
+    // The listener's state (UI thread). New: it came with a check after the podcast's first
+    // read, and the listener has not opened, played or marked it since. Played: heard to the
+    // end or marked so. Where playing stopped, in seconds, and when it was last played.
+    BOOL m_bNew = FALSE;
+    BOOL m_bPlayed = FALSE;
+    qint64 m_nPosition = 0;
+    CTimeValue m_timeLastPlayed = 0;
     // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.
     // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
     CShared<QString> m_strError;

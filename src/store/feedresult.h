@@ -17,7 +17,7 @@ struct CFeedResult {
     int nStatus = FETCH_FAILED;
     // m_bLoaded was false when the fetch started: this is the podcast's first fetch.
     bool bFirstFetch = false;
-    // On a re-read, the episodes the podcast had when the fetch started, by enclosure
+    // On a re-read, the episodes the podcast had once a body came, by enclosure
     // address (the first from the head for an address). An item whose description has the
     // key such an episode was read with shares that episode's texts instead of converting
     // and cleaning the same HTML again: a re-read of an unchanged feed builds no new
@@ -45,8 +45,13 @@ struct CFeedResult {
     // from the response: its own (empty when the server gave none).
     QString strETag;
     QString strLastModified;
-    // The server answered 304: the feed is unchanged, nothing was read.
+    // The server answered 304, or sent the very body the podcast was last read from: the
+    // feed is unchanged, nothing was read.
     bool bNotModified = false;
+    // Sent: the hash of the body the podcast was last read from (re-reads only). Set from
+    // the read: the hash of its body; empty for a file.
+    QString strLastBodyHash;
+    QString strBodyHash;
     // The address the podcast should move to: where permanent redirects led, or the
     // announced new address that read instead of strUrl. Empty: no move.
     QString strMovedTo;

@@ -5,6 +5,7 @@
 #include "framework/core/thread.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
+#include "framework/core/urlfetch.h"
 #include "store/episode.h"
 
 #include <QString>
@@ -61,6 +62,13 @@ public:
     // Feed reader: fills result from the document at result.strUrl (m_strUrl when empty).
     // Touches no field of this record, so it may run on the fetch thread.
     int LoadFeed(CFeedResult& result);
+    // Fetches result.strUrl over the network with request (its body goes to the reader as
+    // it arrives) and reads it: a first read is parsed while the body comes in; a re-read
+    // whose body hashes as the last one read is unchanged (bNotModified) and reads nothing.
+    int ReadFeedBody(CFeedResult& result, CUrlRequest request, CUrlPolicy policy);
+    // Gives a re-read the texts of the episodes the podcast holds (CFeedResult::known);
+    // takes m_lock, so it may run on the fetch thread.
+    void FillKnownTexts(CFeedResult& result);
     // Reads one item of a channel, taken with its child elements, into result.
     void ReadItem(const CXmlElement& item, CFeedResult& result);
     // The media kind of an enclosure type: audio/*, video/*, and the few others it names.
@@ -111,6 +119,9 @@ public:
     // next fetch so an unchanged feed is not transferred again. Empty when the server gave none.
     QString m_strETag;
     QString m_strLastModified;
+    // The hash of the feed body the episodes were last read from (CFeedResult::strBodyHash):
+    // a re-read that receives the same body reads nothing. Empty for a feed read from a file.
+    QString m_strBodyHash;
     // The feed's announced new address (itunes:new-feed-url), tried first by the next fetch;
     // it becomes m_strUrl once it reads. Not stored in the archive: the old feed announces
     // it again.

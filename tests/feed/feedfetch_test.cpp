@@ -389,6 +389,8 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     // As an episode loaded from the archive: no raw text, a description of its own.
     e[3]->m_strRawDescription.clear();
     e[3]->m_strDescription = "from the archive";
+    // As an archive from before bodies were hashed: the same body is read and merged.
+    podcast.m_strBodyHash.clear();
 
     ASSERT_EQ(Fetch(podcast), 0);
     EXPECT_EQ(e[0]->m_strDescription, description);
@@ -545,6 +547,55 @@ TEST_F(FeedFetch, AnUnchangedFeedIsAnswered304AndChangesNothing)
     EXPECT_EQ(podcast.m_pEpisodes->front()->m_strTitle, "kept too");
     EXPECT_EQ(podcast.m_pEpisodes->size(), episodes);
     EXPECT_EQ(podcast.m_strETag, "\"rev7\"");
+}
+
+TEST_F(FeedFetch, TheSameBodyAgainChangesNothingAChangedOneMerges)
+{
+    // No validators: every fetch gets the whole body, in pieces of a few bytes.
+    CLoopbackServer::Options pieces;
+    pieces.chunkSize = 97;
+    QByteArray xml = FixtureFeed();
+    auto feed = m_server.Serve("/feed.xml", xml, pieces);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/feed.xml");
+    ASSERT_EQ(Fetch(podcast), 1);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 6u);
+    EXPECT_FALSE(podcast.m_strBodyHash.isEmpty());
+    const QString hash = podcast.m_strBodyHash;
+
+    // Marks that a merge would overwrite.
+    podcast.m_strTitle = "kept";
+    podcast.m_pEpisodes->front()->m_strTitle = "kept too";
+    EXPECT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+    EXPECT_EQ(podcast.m_strTitle, "kept");
+    EXPECT_EQ(podcast.m_pEpisodes->front()->m_strTitle, "kept too");
+    EXPECT_EQ(podcast.m_strBodyHash, hash);
+
+    xml.replace("</channel>", "<item><title>New</title><enclosure url='http://h.example/new.mp3' type='audio/mpeg'/>"
+                              "</item></channel>");
+    feed.reset(); // the path is free for the changed body
+    feed = m_server.Serve("/feed.xml", xml, pieces);
+    EXPECT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 7u);
+    EXPECT_NE(podcast.m_strTitle, "kept");
+    EXPECT_NE(podcast.m_strBodyHash, hash);
+}
+
+TEST_F(FeedFetch, AFirstReadWhoseBodyBrokeOffReadsTheRetriedBodyAlone)
+{
+    // The first response breaks off in the middle of the items; the retry delivers it all.
+    CLoopbackServer::Options drop;
+    drop.dropAfterBytes = FixtureFeed().size() / 2;
+    drop.dropResponses = 1;
+    auto feed = m_server.Serve("/feed.xml", FixtureFeed(), drop);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/feed.xml");
+    ASSERT_EQ(Fetch(podcast), 1);
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK) << podcast.m_strError.toStdString();
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
 }
 
 TEST_F(FeedFetch, AFailedFetchKeepsAShortReasonAndASuccessClearsIt)

@@ -158,6 +158,7 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     const int kinds[] = {MEDIA_AUDIO, MEDIA_VIDEO, MEDIA_AUDIO, MEDIA_AUDIO, MEDIA_AUDIO, MEDIA_AUDIO};
     for (size_t i = 0; i < e.size(); ++i) {
         EXPECT_EQ(e[i]->m_pPodcast, &m_podcast);
+        EXPECT_FALSE(e[i]->m_bNew) << i; // a first read brings nothing new to the listener
         EXPECT_EQ(e[i]->m_nStatus, EPISODE_NONE);
         EXPECT_EQ(e[i]->m_nKind, kinds[i]) << i;
     }
@@ -466,8 +467,8 @@ QByteArray WithDoctype(QByteArray xml)
 
 TEST_F(FeedReader, FeedsReadWithADoctypeReadAsWithout)
 {
-    // A document without a DOCTYPE is read by the SAX parser, one with a DOCTYPE by the
-    // streaming text reader and the DOM's nodes: both must give the same podcast.
+    // A DOCTYPE brings the parser's entity handling in (declarations kept, references
+    // resolved within the budget): the podcast must be the same.
     QStringList files = RealFeeds();
     files << "hostile/sax-edges.xml"
           << "hostile/parser-cache-large.xml"
@@ -688,6 +689,11 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
             episode->m_strFileName = "kept.mp3";
             episode->m_strLocalPath = "/kept/" + episode->m_strTitle;
             episode->m_nStatus = EPISODE_DOWNLOADED;
+            // The listener's state, which no re-read changes.
+            episode->m_bNew = known.size() % 2 ? TRUE : FALSE;
+            episode->m_bPlayed = TRUE;
+            episode->m_nPosition = 42;
+            episode->m_timeLastPlayed = 1700000000;
             podcast.m_pEpisodes->push_back(episode);
             known.push_back(episode);
         }
@@ -705,7 +711,12 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
             EXPECT_EQ(e[i]->m_strFileName, "kept.mp3");
             EXPECT_EQ(e[i]->m_strLocalPath, "/kept/" + QString::fromUtf8(c.known[i].title));
             EXPECT_EQ(e[i]->m_nStatus, EPISODE_DOWNLOADED);
+            EXPECT_EQ(e[i]->m_bNew, i % 2 ? TRUE : FALSE) << i;
+            EXPECT_TRUE(e[i]->m_bPlayed && e[i]->m_nPosition == 42 && e[i]->m_timeLastPlayed == 1700000000) << i;
         }
+        // What the re-read brought is new to the listener.
+        for (size_t i = known.size(); i < e.size(); ++i)
+            EXPECT_TRUE(e[i]->m_bNew && !e[i]->m_bPlayed && e[i]->m_nPosition == 0) << i;
     }
 }
 

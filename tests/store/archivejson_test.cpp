@@ -37,7 +37,10 @@ TEST(ArchiveJson, ObjectsHaveExactlyTheirKeys)
     const QJsonObject episode = podcast["episodes"].toArray().at(0).toObject();
     EXPECT_EQ(Keys(episode), (std::set<QString>{"title", "description", "fileName", "extension", "url", "kind",
                                                 "reserved", "size", "status", "localPath", "duration", "result",
-                                                "summary", "published"}));
+                                                "summary", "published", "new", "played", "position",
+                                                "lastPlayed"}));
+    EXPECT_EQ(episode["new"], QJsonValue(false));
+    EXPECT_EQ(episode["position"], QJsonValue(0));
     EXPECT_EQ(episode["title"].toString(), QStringLiteral(u"Episode 1: Überblick"));
     EXPECT_EQ(episode["size"].toInteger(), 1234567);
     const QJsonArray history = json["history"].toArray();
@@ -73,6 +76,52 @@ TEST(ArchiveJson, JsonRoundTripWritesTheSameArchive)
     EXPECT_EQ(rebuiltExtended.m_arrPodcasts[0]->m_strETag, QStringLiteral("W/\"1\""));
 }
 
+// The listener's state of each episode: absent from an archive that has none (written byte
+// for byte as before), kept through the archive and through its dump.
+TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
+{
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(kSample, loaded).nStatus, ARCHIVE_OK);
+    CEpisode& episode = *loaded.m_arrPodcasts[0]->m_pEpisodes->front();
+    episode.m_bNew = TRUE;
+    episode.m_bPlayed = TRUE;
+    episode.m_nPosition = 130;
+    episode.m_timeLastPlayed = 1767225600;
+    QTemporaryDir dir;
+    const QString stored = dir.filePath(QStringLiteral("state.dat"));
+    ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
+    EXPECT_NE(ReadFile(stored), ReadFile(kSample));
+
+    CArchiveContents again;
+    ASSERT_EQ(LoadPodcastArchive(stored, again).nStatus, ARCHIVE_OK);
+    const CEpisode& back = *again.m_arrPodcasts[0]->m_pEpisodes->front();
+    EXPECT_TRUE(back.m_bNew);
+    EXPECT_TRUE(back.m_bPlayed);
+    EXPECT_EQ(back.m_nPosition, 130);
+    EXPECT_EQ(back.m_timeLastPlayed, 1767225600);
+    const CEpisode& other = **std::next(again.m_arrPodcasts[0]->m_pEpisodes->begin());
+    EXPECT_FALSE(other.m_bNew || other.m_bPlayed || other.m_nPosition || other.m_timeLastPlayed);
+
+    const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(again)).toJson()).object();
+    const QJsonObject dumped = json["podcasts"].toArray().at(0).toObject()["episodes"].toArray().at(0).toObject();
+    EXPECT_EQ(dumped["new"], QJsonValue(true));
+    EXPECT_EQ(dumped["played"], QJsonValue(true));
+    EXPECT_EQ(dumped["position"], QJsonValue(130));
+    EXPECT_EQ(dumped["lastPlayed"], QJsonValue(1767225600));
+    CArchiveContents rebuilt;
+    QString error;
+    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
+    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
+    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+
+    // Cleared again, the archive is the one without state.
+    episode.m_bNew = episode.m_bPlayed = FALSE;
+    episode.m_nPosition = episode.m_timeLastPlayed = 0;
+    ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
+}
+
 TEST(ArchiveJson, WrongTypesAndRangesAreRefusedMissingKeysDefault)
 {
     struct JsonCase {
@@ -89,6 +138,9 @@ TEST(ArchiveJson, WrongTypesAndRangesAreRefusedMissingKeysDefault)
         {R"({"podcasts": {}})", false},
         {R"({"podcasts": [3]})", false},
         {R"({"history": [{"added": "yesterday"}]})", false},
+        {R"({"podcasts": [{"episodes": [{"new": 1}]}]})", false},
+        {R"({"podcasts": [{"episodes": [{"position": -5}]}]})", false},
+        {R"({"podcasts": [{"episodes": [{"played": true, "position": 12, "lastPlayed": 1700000000}]}]})", true},
         {R"({"podcasts": [{"published": -9007199254740991, "episodes": [{"size": 9007199254740991}]}]})", true},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,9 @@ namespace {
 
 struct CFetchState {
     QByteArray data;
+    CUrlBodySink* pBody = nullptr;
+    CURL* curl = nullptr;
+    qint64 received = 0;
     const std::atomic<bool>* abort = nullptr;
     qint64 maxBytes = 0;
     bool tooLarge = false;
@@ -21,11 +24,22 @@ size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user)
     const size_t n = size * nmemb;
     if (state->Aborted())
         return 0; // anything but n fails the transfer
-    if (static_cast<qint64>(state->data.size()) + static_cast<qint64>(n) > state->maxBytes) {
+    if (state->received + static_cast<qint64>(n) > state->maxBytes) {
         state->tooLarge = true;
         return 0; // anything but n fails the transfer
     }
-    state->data.append(ptr, static_cast<qsizetype>(n));
+    if (state->pBody) {
+        if (state->received == 0) {
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(state->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
+                announced = -1;
+            state->pBody->Begin(announced);
+        }
+        state->pBody->Write(QByteArrayView(ptr, static_cast<qsizetype>(n)));
+    } else {
+        state->data.append(ptr, static_cast<qsizetype>(n));
+    }
+    state->received += static_cast<qint64>(n);
     return n;
 }
 
@@ -35,7 +49,7 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t)
     if (state->Aborted())
         return 1;
     // The announced size is known once the headers are in: reserve once, or refuse early.
-    if (dlTotal > 0 && state->data.capacity() < dlTotal && dlTotal <= state->maxBytes)
+    if (!state->pBody && dlTotal > 0 && state->data.capacity() < dlTotal && dlTotal <= state->maxBytes)
         state->data.reserve(static_cast<qsizetype>(dlTotal));
     return 0;
 }
@@ -51,6 +65,7 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
     CFetchState state;
     state.abort = abort;
     state.maxBytes = maxBytes;
+    state.pBody = request.pBody;
     CTransferSetup transfer;
     if (!transfer.Prepare({url, policy, &request.settings, CTransferKind::Feed,
                            {{"If-None-Match", request.strETag.toUtf8()},
@@ -60,6 +75,7 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
         return result;
     }
     CURL* h = transfer.Handle();
+    state.curl = h;
     if (!request.deadline.isForever()) {
         const qint64 left = request.deadline.remainingTime();
         if (left <= 0) {

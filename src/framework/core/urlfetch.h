@@ -15,6 +15,17 @@
 // must not exhaust memory, and the XML parser takes sizes as int.
 constexpr qint64 kMaxFetchBytes = 512LL * 1024 * 1024;
 
+// Takes a body as the transfer delivers it, instead of the result's data. Each try that
+// delivers a body begins with Begin (a retry starts the body again); Write is called on the
+// transfer's thread with the bytes in order. The size limit still holds.
+class CUrlBodySink {
+public:
+    virtual ~CUrlBodySink() = default;
+    // announcedSize: the body's length as the server announced it; -1 when it did not.
+    virtual void Begin(qint64 announcedSize) = 0;
+    virtual void Write(QByteArrayView bytes) = 0;
+};
+
 struct CUrlRequest {
     CNetworkSettings settings;
     // The validators of an earlier read of the same document, sent as If-None-Match and
@@ -24,6 +35,8 @@ struct CUrlRequest {
     // When the fetch must have ended, all tries and waits between them included; each try
     // also keeps to the settings' feed deadline. A fetch begun after it fails at once.
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    // Set: the body goes there as it arrives, and the result's data stays empty.
+    CUrlBodySink* pBody = nullptr;
 };
 
 struct CUrlFetchResult {

@@ -12,9 +12,6 @@
 // namespace prefixes are not a well-formedness error: such names keep their prefix.
 // Node texts resolve entity references themselves, within a budget for the whole document
 // (see CXmlTextBudget): a few kilobytes of references cannot make gigabytes of text.
-//
-// The nodes also serve the streaming reader (xmlreader.h), which hands out the element it
-// has just expanded as a CXmlNode.
 #pragma once
 
 #include "framework/core/curlhandle.h"

@@ -1,12 +1,13 @@
 #include "framework/core/xmlelement.h"
 
-#include "framework/core/xmlreader.h"
 #include "framework/core/xmlutil.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 
@@ -28,51 +29,8 @@ const std::string* CXmlElement::Attribute(std::string_view name) const
 
 namespace {
 
-// The parser takes the document in blocks of this size.
+// A file is given to the parser in blocks of this size.
 constexpr int kBlockBytes = 256 * 1024;
-
-// Where the blocks come from: a file (its head with the blanks before the declaration
-// taken out, then the rest) or a document in memory (the same two parts).
-class CBlockSource {
-public:
-    virtual ~CBlockSource() = default;
-    // Fills buffer with up to len bytes; 0 at the end, -1 when reading failed.
-    virtual int Read(char* buffer, int len) = 0;
-};
-
-class CFileBlocks : public CBlockSource {
-public:
-    explicit CFileBlocks(CXmlFileSource& file) : m_file(file) {}
-    int Read(char* buffer, int len) override { return ReadXmlFileBlock(&m_file, buffer, len); }
-
-private:
-    CXmlFileSource& m_file;
-};
-
-class CMemoryBlocks : public CBlockSource {
-public:
-    explicit CMemoryBlocks(QByteArrayView data)
-    {
-        const CXmlBlankRun blanks = BlanksBeforeDeclaration(data);
-        m_head = data.first(blanks.offset);
-        m_rest = data.sliced(blanks.offset + blanks.length);
-    }
-    int Read(char* buffer, int len) override
-    {
-        int n = 0;
-        for (QByteArrayView* part : {&m_head, &m_rest}) {
-            const int take = static_cast<int>(std::min<qsizetype>(len - n, part->size()));
-            std::memcpy(buffer + n, part->data(), static_cast<size_t>(take));
-            *part = part->sliced(take);
-            n += take;
-        }
-        return n;
-    }
-
-private:
-    QByteArrayView m_head;
-    QByteArrayView m_rest;
-};
 
 std::string_view View(const xmlChar* begin, const xmlChar* end)
 {
@@ -98,10 +56,80 @@ std::string AttributeValue(std::string_view raw)
     return value;
 }
 
+// What an entity reference may nest to in an attribute value: the parser checks declared
+// entities for loops already; this keeps a resolution finite whatever they declare.
+constexpr int kMaxEntityDepth = 40;
+
+// The UTF-8 of a character reference's number ("38", "x26"); empty when it names none.
+std::string_view CharacterUtf8(std::string_view number, char (&utf8)[8])
+{
+    int base = 10;
+    if (number.starts_with('x')) {
+        base = 16;
+        number.remove_prefix(1);
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value, base);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() || value <= 0)
+        return {};
+    const int n = xmlCopyCharMultiByte(reinterpret_cast<xmlChar*>(utf8), value);
+    return {utf8, static_cast<size_t>(std::max(n, 0))};
+}
+
+// An attribute value of a document with a DOCTYPE. The parser leaves a reference to a
+// declared entity as written ("&e;") and writes "&#38;" for each "&" a reference produced;
+// each is resolved here as the tree resolves it, the entity's replacement text read the same
+// way in turn. Text that entities produce draws from the document's budget.
+void AppendResolved(std::string_view raw, const xmlDoc* doc, int entityDepth, CXmlTextBudget& budget, std::string& out)
+{
+    const auto append = [&](std::string_view text) {
+        if (entityDepth > 0) {
+            if (text.size() > budget.remaining) {
+                text = text.substr(0, budget.remaining);
+                budget.exceeded = true;
+            }
+            budget.remaining -= text.size();
+        }
+        out.append(text.substr(0, kMaxXmlNodeText - std::min(out.size(), kMaxXmlNodeText)));
+    };
+    size_t done = 0;
+    while (done < raw.size() && !budget.exceeded) {
+        const size_t amp = raw.find('&', done);
+        const size_t semicolon = amp == std::string_view::npos ? amp : raw.find(';', amp);
+        if (semicolon == std::string_view::npos) {
+            append(raw.substr(done));
+            return;
+        }
+        append(raw.substr(done, amp - done));
+        const std::string_view name = raw.substr(amp + 1, semicolon - amp - 1);
+        done = semicolon + 1;
+        if (name.starts_with('#')) {
+            char utf8[8];
+            append(CharacterUtf8(name.substr(1), utf8));
+            continue;
+        }
+        const std::string key(name);
+        const xmlEntity* entity =
+            entityDepth < kMaxEntityDepth ? xmlGetDocEntity(doc, reinterpret_cast<const xmlChar*>(key.c_str())) : nullptr;
+        if (!entity || !entity->content)
+            continue;
+        if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
+            out.append(XmlView(entity->content));
+        else if (entity->etype == XML_INTERNAL_GENERAL_ENTITY)
+            AppendResolved(XmlView(entity->content), doc, entityDepth + 1, budget, out);
+    }
+}
+
 // The SAX2 handler: follows the walk's choices element by element and fills the records of
 // the elements it takes. Texts follow the DOM's rules: the characters between two other
 // events form one text node, which counts only when it is not all white space; CDATA
 // always counts.
+//
+// A DOCTYPE may declare entities: the handler keeps their declarations (in a document of
+// their own, which holds no node) and the parser reads a referenced entity's replacement
+// text through the same callbacks, once per reference. Everything that entities produce
+// draws from the document's budget, read or passed over alike, so a few kilobytes of
+// references end the parse instead of costing gigabytes of text or time.
 class CSaxWalk {
 public:
     explicit CSaxWalk(CXmlElementWalk& walk) : m_walk(walk) {}
@@ -127,12 +155,24 @@ public:
         sax.processingInstruction = [](void* self, const xmlChar*, const xmlChar*) {
             static_cast<CSaxWalk*>(self)->OtherNode();
         };
-        // A DOCTYPE may declare entities: such a document is for the text reader.
-        sax.internalSubset = [](void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-            auto* walk = static_cast<CSaxWalk*>(self);
-            walk->m_bHadDoctype = true;
-            walk->Halt();
+        sax.internalSubset = [](void* self, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
+            xmlParserCtxt* ctxt = static_cast<CSaxWalk*>(self)->m_ctxt;
+            if (!ctxt->myDoc)
+                ctxt->myDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+            xmlSAX2InternalSubset(ctxt, name, externalId, systemId);
         };
+        sax.entityDecl = [](void* self, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                            xmlChar* content) {
+            xmlSAX2EntityDecl(static_cast<CSaxWalk*>(self)->m_ctxt, name, type, publicId, systemId, content);
+        };
+        sax.getEntity = [](void* self, const xmlChar* name) {
+            return xmlSAX2GetEntity(static_cast<CSaxWalk*>(self)->m_ctxt, name);
+        };
+        sax.getParameterEntity = [](void* self, const xmlChar* name) {
+            return xmlSAX2GetParameterEntity(static_cast<CSaxWalk*>(self)->m_ctxt, name);
+        };
+        // Called after an entity's replacement text was read: the entity's text ends there.
+        sax.reference = [](void* self, const xmlChar*) { static_cast<CSaxWalk*>(self)->OtherNode(); };
         // The parser ends a document it took to its end this way; one it gave up on (input
         // it could not convert, for one) it just halts, well-formed as far as it went.
         sax.endDocument = [](void* self) { static_cast<CSaxWalk*>(self)->m_bEnded = true; };
@@ -144,16 +184,17 @@ public:
     }
 
     void SetContext(xmlParserCtxt* ctxt) { m_ctxt = ctxt; }
-    bool HadDoctype() const { return m_bHadDoctype; }
+    CXmlTextBudget& Budget() { return m_budget; }
     bool Ended() const { return m_bEnded; }
     // The parse was ended here for a limit the parser leaves to its handler.
     bool Failed() const { return m_bFailed; }
     bool Stopped() const { return m_bStopped; }
+    bool GoOn() const { return m_walk.GoOn(); }
     const QString& LastError() const { return m_strLastError; }
     // Ends the read early; the parser makes no more calls.
     void Halt()
     {
-        m_bStopped = !m_bHadDoctype;
+        m_bStopped = true;
         xmlStopParser(m_ctxt);
     }
 
@@ -173,6 +214,8 @@ private:
             // Inside a taken element: a child of one taken for its children gets its record.
             if (m_action == XmlElementAction::TakeChildren && m_nDepth == m_nTakeDepth + 1) {
                 Name(m_element.children.emplace_back(), localName, prefix, uri, attributeCount, attributes);
+                if (m_budget.exceeded)
+                    return BudgetExceeded();
                 StartText();
             }
             return;
@@ -194,6 +237,8 @@ private:
             m_texts.clear();
             m_spans.clear();
             Name(m_element, localName, prefix, uri, attributeCount, attributes);
+            if (m_budget.exceeded)
+                return BudgetExceeded();
             if (m_action == XmlElementAction::TakeText)
                 StartText();
             break;
@@ -233,7 +278,7 @@ private:
 
     void Characters(const xmlChar* text, int len)
     {
-        if (!TextNodeGrows(TextNode::Text, len) || !m_bCollecting)
+        if (!EntityTextFits(len) || !TextNodeGrows(TextNode::Text, len) || !m_bCollecting)
             return;
         if (!m_bRunOpen) {
             m_bRunOpen = true;
@@ -249,7 +294,7 @@ private:
     void CData(const xmlChar* text, int len)
     {
         CloseRun();
-        if (TextNodeGrows(TextNode::CData, len) && m_bCollecting)
+        if (EntityTextFits(len) && TextNodeGrows(TextNode::CData, len) && m_bCollecting)
             Append(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
     }
 
@@ -287,6 +332,27 @@ private:
         }
         m_nNodeLength += static_cast<size_t>(len);
         return true;
+    }
+
+    // Text the parser reads from an entity's replacement text (it parses that with the
+    // context's depth raised) is charged to the budget; past it, the parse ends.
+    bool EntityTextFits(int len)
+    {
+        if (m_ctxt->depth == 0)
+            return true;
+        const auto n = static_cast<size_t>(len);
+        if (n > m_budget.remaining) {
+            m_budget.exceeded = true;
+            BudgetExceeded();
+            return false;
+        }
+        m_budget.remaining -= n;
+        return true;
+    }
+    void BudgetExceeded()
+    {
+        m_bFailed = true;
+        xmlStopParser(m_ctxt);
     }
 
     void Fail(const QString& message)
@@ -327,7 +393,7 @@ private:
         return std::string_view(m_texts).substr(span.begin, span.end - span.begin);
     }
 
-    static void Name(CXmlElement& element, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+    void Name(CXmlElement& element, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                      int attributeCount, const xmlChar** attributes)
     {
         element.localName = XmlView(localName);
@@ -340,7 +406,13 @@ private:
             const xmlChar** a = attributes + 5 * i;
             CXmlAttributeValue& attribute = element.attributes.emplace_back();
             QualifiedName(XmlView(a[1]), XmlView(a[0]), attribute.name);
-            attribute.value = AttributeValue(View(a[3], a[4]));
+            const std::string_view raw = View(a[3], a[4]);
+            if (m_ctxt->myDoc && raw.find('&') != std::string_view::npos) {
+                attribute.value.clear();
+                AppendResolved(raw, m_ctxt->myDoc, 0, m_budget, attribute.value);
+            } else {
+                attribute.value = AttributeValue(raw);
+            }
         }
     }
 
@@ -374,92 +446,158 @@ private:
     bool m_bRunOpen = false;
     bool m_bRunBlank = false;
     size_t m_nRunStart = 0;
-    bool m_bHadDoctype = false;
+    CXmlTextBudget m_budget;
     bool m_bStopped = false;
     bool m_bFailed = false;
     bool m_bEnded = false;
     QString m_strLastError;
 };
 
-// Reads the blocks through the SAX2 push parser. bHadDoctype set: nothing was walked.
-CXmlWalkResult WalkSax(CBlockSource& source, const QByteArray& name, CXmlElementWalk& walk, const bool* aborted)
-{
-    EnsureXmlInitialised();
-    SilenceXmlGenericErrors();
-    CXmlWalkResult result;
-    CSaxWalk handler(walk);
-    xmlSAXHandler sax = CSaxWalk::Handler();
-    std::vector<char> buffer(kBlockBytes);
-    int n = source.Read(buffer.data(), kBlockBytes);
-    // The parser tells the encoding from the first four bytes.
-    const int first = std::clamp(n, 0, 4);
-    CXmlParserCtxtPtr ctxt(
-        xmlCreatePushParserCtxt(&sax, &handler, buffer.data(), first, name.isEmpty() ? nullptr : name.constData()));
-    if (!ctxt) {
-        result.strError = QStringLiteral("out of memory");
-        return result;
-    }
-    handler.SetContext(ctxt.get());
-    xmlCtxtUseOptions(ctxt.get(), kXmlParseOptions);
-    int offset = first;
-    bool failedRead = false;
-    while (n > 0 && ctxt->instate != XML_PARSER_EOF) {
-        if (!walk.GoOn()) {
-            handler.Halt();
-            break;
-        }
-        // A namespace error leaves the document well-formed and the parse going on.
-        xmlParseChunk(ctxt.get(), buffer.data() + offset, n - offset, 0);
-        if (!ctxt->wellFormed || ctxt->instate == XML_PARSER_EOF)
-            break;
-        offset = 0;
-        n = source.Read(buffer.data(), kBlockBytes);
-        failedRead = n < 0;
-    }
-    if (ctxt->instate != XML_PARSER_EOF && !failedRead)
-        xmlParseChunk(ctxt.get(), nullptr, 0, 1);
-    handler.CloseRun();
-    result.bHadDoctype = handler.HadDoctype();
-    result.bStopped = handler.Stopped() || !walk.GoOn();
-    result.bRead = !result.bHadDoctype && !result.bStopped && !failedRead && !handler.Failed() && handler.Ended() &&
-                   ctxt->wellFormed;
-    if (!result.bRead && !result.bStopped && !result.bHadDoctype)
-        result.strError = aborted && *aborted                  ? QStringLiteral("aborted")
-                          : failedRead                         ? QStringLiteral("read error")
-                          : handler.LastError().isEmpty()      ? QStringLiteral("not well-formed")
-                                                               : handler.LastError();
-    return result;
-}
 
 } // namespace
 
+struct CXmlStreamWalk::CState {
+    CState(CXmlElementWalk& walk, const QString& name, qint64 size)
+        : handler(walk), sax(CSaxWalk::Handler()), strName(name.toUtf8()), nSize(size)
+    {
+        handler.Budget() = CXmlTextBudget::ForDocumentSize(std::max<qint64>(size, 0));
+    }
+    ~CState()
+    {
+        if (ctxt && ctxt->myDoc) {
+            xmlFreeDoc(ctxt->myDoc);
+            ctxt->myDoc = nullptr;
+        }
+    }
+
+    CSaxWalk handler;
+    xmlSAXHandler sax;
+    QByteArray strName;
+    qint64 nSize;
+    CXmlParserCtxtPtr ctxt;
+    // The start of the document, held until it is long enough to tell the blanks before the
+    // declaration (or the document has ended).
+    QByteArray head;
+    qint64 nFed = 0;
+    bool bStarted = false;
+    bool bEnded = false; // the parser takes no more input
+    QString strError;    // set when the parser could not be made
+};
+
+CXmlStreamWalk::CXmlStreamWalk(CXmlElementWalk& walk, const QString& name, qint64 size)
+    : m(std::make_unique<CState>(walk, name, size))
+{
+    EnsureXmlInitialised();
+}
+
+CXmlStreamWalk::~CXmlStreamWalk() = default;
+
+bool CXmlStreamWalk::Parse(const char* bytes, qsizetype len, bool last)
+{
+    if (!m->bStarted) {
+        m->bStarted = true;
+        SilenceXmlGenericErrors();
+        const CXmlBlankRun blanks = BlanksBeforeDeclaration(QByteArrayView(bytes, len));
+        m->head = QByteArray(bytes, blanks.offset);
+        m->head.append(QByteArrayView(bytes, len).sliced(blanks.offset + blanks.length));
+        bytes = m->head.constData();
+        len = m->head.size();
+        // The parser tells the encoding from the first four bytes.
+        const int first = static_cast<int>(std::min<qsizetype>(len, 4));
+        m->ctxt.reset(xmlCreatePushParserCtxt(&m->sax, &m->handler, bytes, first,
+                                              m->strName.isEmpty() ? nullptr : m->strName.constData()));
+        if (!m->ctxt) {
+            m->strError = QStringLiteral("out of memory");
+            m->bEnded = true;
+            return false;
+        }
+        m->handler.SetContext(m->ctxt.get());
+        xmlCtxtUseOptions(m->ctxt.get(), kXmlParseOptions);
+        bytes += first;
+        len -= first;
+    }
+    xmlParserCtxt* ctxt = m->ctxt.get();
+    while (!m->bEnded && (len > 0 || last)) {
+        if (!m->handler.GoOn()) {
+            m->handler.Halt();
+            break;
+        }
+        const int n = static_cast<int>(std::min<qsizetype>(len, kBlockBytes));
+        const bool end = last && n == len;
+        // A namespace error leaves the document well-formed and the parse going on.
+        xmlParseChunk(ctxt, bytes, n, end ? 1 : 0);
+        bytes += n;
+        len -= n;
+        if (end || !ctxt->wellFormed || ctxt->instate == XML_PARSER_EOF)
+            m->bEnded = true;
+    }
+    m->head.clear();
+    return !m->bEnded;
+}
+
+bool CXmlStreamWalk::Feed(QByteArrayView bytes)
+{
+    if (m->bEnded)
+        return false;
+    // A document of unknown size earns budget as it comes.
+    const qint64 before = std::max(m->nSize, m->nFed);
+    m->nFed += bytes.size();
+    m->handler.Budget().remaining += 8 * static_cast<size_t>(std::max(m->nSize, m->nFed) - before);
+    if (!m->bStarted) {
+        const qsizetype take = std::min(bytes.size(), kXmlStartBytes - m->head.size());
+        m->head.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m->head.size() < kXmlStartBytes)
+            return true;
+        const QByteArray head = std::move(m->head);
+        if (!Parse(head.constData(), head.size(), false))
+            return false;
+    }
+    return Parse(bytes.data(), bytes.size(), false);
+}
+
+CXmlWalkResult CXmlStreamWalk::Finish(const QString& readError)
+{
+    CXmlWalkResult result;
+    if (readError.isEmpty() && !m->bEnded) {
+        const QByteArray head = std::move(m->head);
+        Parse(head.constData(), head.size(), true);
+    }
+    if (!m->ctxt) {
+        result.strError = !readError.isEmpty() ? readError : m->strError;
+        return result;
+    }
+    CSaxWalk& handler = m->handler;
+    handler.CloseRun();
+    result.bTextBudgetExceeded = handler.Budget().exceeded;
+    result.bStopped = handler.Stopped() || !handler.GoOn();
+    result.bRead = !result.bStopped && readError.isEmpty() && !handler.Failed() && handler.Ended() && m->ctxt->wellFormed;
+    if (!result.bRead && !result.bStopped)
+        result.strError = !readError.isEmpty()           ? readError
+                          : handler.LastError().isEmpty() ? QStringLiteral("not well-formed")
+                                                          : handler.LastError();
+    return result;
+}
+
 CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort)
 {
-    {
-        CXmlFileSource file;
-        file.file.setFileName(path);
-        file.abort = abort;
-        if (!file.file.open(QIODevice::ReadOnly)) {
-            CXmlWalkResult result;
-            result.strError = file.file.errorString();
-            return result;
-        }
-        file.head = file.file.read(kXmlStartBytes);
-        const CXmlBlankRun blanks = BlanksBeforeDeclaration(file.head);
-        file.head.remove(blanks.offset, blanks.length);
-        CFileBlocks blocks(file);
-        CXmlWalkResult result = WalkSax(blocks, QFile::encodeName(path), walk, &file.aborted);
-        if (!result.bHadDoctype)
-            return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CXmlWalkResult result;
+        result.strError = file.errorString();
+        return result;
     }
-    CXmlReader reader;
-    CXmlWalkResult result;
-    if (reader.OpenFile(path, abort))
-        result = reader.Walk(walk);
-    else
-        result.strError = reader.GetError();
-    result.bHadDoctype = true;
-    return result;
+    CXmlStreamWalk stream(walk, QFile::encodeName(path), file.size());
+    std::vector<char> buffer(kBlockBytes);
+    for (;;) {
+        if (abort && abort->load(std::memory_order_relaxed))
+            return stream.Finish(QStringLiteral("aborted"));
+        const qint64 n = file.read(buffer.data(), kBlockBytes);
+        if (n < 0)
+            return stream.Finish(QStringLiteral("read error"));
+        if (n == 0 || !stream.Feed(QByteArrayView(buffer.data(), n)))
+            return stream.Finish();
+    }
 }
 
 CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk)
@@ -469,13 +607,7 @@ CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlEleme
         result.strError = QStringLiteral("document too large");
         return result;
     }
-    CMemoryBlocks blocks(data);
-    CXmlWalkResult result = WalkSax(blocks, baseUrl.toUtf8(), walk, nullptr);
-    if (!result.bHadDoctype)
-        return result;
-    CXmlReader reader;
-    reader.OpenXml(data, baseUrl);
-    result = reader.Walk(walk);
-    result.bHadDoctype = true;
-    return result;
+    CXmlStreamWalk stream(walk, baseUrl, data.size());
+    stream.Feed(data);
+    return stream.Finish();
 }

@@ -4,11 +4,11 @@
 // level down with their attributes and texts). A document of any length is thus read in
 // the memory of its largest taken element.
 //
-// A document without a DOCTYPE (the normal case: then no entity but XML's predefined ones
-// and character references can occur) is read by libxml2's SAX2 push parser and builds no
-// node at all. A document with one (it may declare entities) is read by the streaming text
-// reader (xmlreader.h) with its entity expansion budget, and each taken element is made from
-// its expanded node; the walk sees the same starts and the same records either way.
+// Every document is read by libxml2's SAX2 push parser and builds no node at all, whether
+// it arrives in blocks (a file, a transfer's body as it comes in: CXmlStreamWalk) or whole.
+// Entities a DOCTYPE declares are resolved within one expansion budget for the whole
+// document (see CXmlTextBudget): what they produce, read or passed over, is held to eight
+// times the document's size and a megabyte more.
 //
 // The parse follows the DOM's safety rules (xmldom.h): no network access, no DTD or
 // external entity loading, libxml2's size and depth limits, errors kept rather than printed,
@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,13 +94,34 @@ struct CXmlWalkResult {
     bool bRead = false;
     // The walk ended the read (XmlElementAction::Stop, or GoOn() false).
     bool bStopped = false;
-    // The text read from the document was cut because its entity references asked for
-    // more than the document's budget (only a document with a DOCTYPE can have any).
+    // The read ended because the document's entity references asked for more text than
+    // its budget (only a document with a DOCTYPE can have any).
     bool bTextBudgetExceeded = false;
-    // The document had a DOCTYPE and was read by the text reader.
-    bool bHadDoctype = false;
     // Why it was not read ("line 3: ...", "aborted"); empty when it was.
     QString strError;
+};
+
+// A walk over a document given in blocks as they arrive: the walk runs as they come.
+class CXmlStreamWalk {
+public:
+    // name only names the document in error texts; size, when known (else -1), sets the
+    // entity budget from the start.
+    CXmlStreamWalk(CXmlElementWalk& walk, const QString& name, qint64 size = -1);
+    ~CXmlStreamWalk();
+    CXmlStreamWalk(const CXmlStreamWalk&) = delete;
+    CXmlStreamWalk& operator=(const CXmlStreamWalk&) = delete;
+
+    // Parses the next bytes of the document. False once the parse has ended (the document
+    // failed, or the walk stopped it): what follows is not looked at.
+    bool Feed(QByteArrayView bytes);
+    // The document has ended; readError, when set, says why it ended early (the walk
+    // fails with it).
+    CXmlWalkResult Finish(const QString& readError = {});
+
+private:
+    struct CState;
+    bool Parse(const char* bytes, qsizetype len, bool last);
+    std::unique_ptr<CState> m;
 };
 
 // Walks a local file (a plain path), read block by block; while abort is set, reading

@@ -1,5 +1,4 @@
 #include "framework/core/xmldom.h"
-#include "framework/core/xmlreader.h"
 
 #include "loopbackserver.h"
 #include "testfile.h"
@@ -185,10 +184,6 @@ TEST(XmlDom, AbortFlagStopsALoadAndAStreamingRead)
     CXmlDocument doc;
     EXPECT_FALSE(doc.Load(path, CUrlPolicy::AllowLocal, &abort));
     EXPECT_FALSE(doc.IsLoaded());
-    CXmlReader reader;
-    ASSERT_TRUE(reader.OpenFile(path, &abort));
-    EXPECT_FALSE(reader.ReadToEnd());
-    EXPECT_EQ(reader.GetError(), "aborted");
 }
 
 TEST(XmlDom, EntityTextIsHeldToTheDocumentsBudget)

@@ -1,5 +1,4 @@
 #include "framework/core/xmlelement.h"
-#include "framework/core/xmlreader.h"
 
 #include "testfile.h"
 #include "xmlcases.h"
@@ -74,13 +73,16 @@ CWalked WalkFile(const QString& path)
     return walked;
 }
 
-// The same document through the streaming text reader, as a document with a DOCTYPE is read.
-CWalked WalkWithReader(const QByteArray& xml)
+// The same document fed in pieces as a transfer delivers them: every token, character and
+// line end of a small document straddles some piece's end.
+CWalked WalkInPieces(const QByteArray& xml)
 {
+    const qsizetype piece = xml.size() > 100000 ? 65521 : 3;
     CRecordingWalk walk;
-    CXmlReader reader;
-    reader.OpenXml(xml);
-    CWalked walked{reader.Walk(walk), {}, {}};
+    CXmlStreamWalk stream(walk, QString());
+    for (qsizetype at = 0; at < xml.size(); at += piece)
+        stream.Feed(QByteArrayView(xml).sliced(at, std::min(piece, xml.size() - at)));
+    CWalked walked{stream.Finish(), {}, {}};
     walked.starts = walk.starts;
     walked.taken = walk.taken;
     return walked;
@@ -113,9 +115,8 @@ QByteArray Nested(int depth, const QByteArray& inner)
 
 } // namespace
 
-// Documents without a DOCTYPE are read by the SAX parser; the text reader's walk over the
-// same bytes is what it must give, the texts' white-space rules included.
-TEST(XmlElementWalk, TheSaxWalkGivesWhatTheTextReaderGives)
+// A document walks the same whole and in pieces, the texts' white-space rules included.
+TEST(XmlElementWalk, ADocumentWalksTheSameWholeAndInPieces)
 {
     const QByteArray bigCData = QByteArray(700000, 'c'); // several parser blocks
     QByteArray manyAttributes = "<take><e";
@@ -157,8 +158,7 @@ TEST(XmlElementWalk, TheSaxWalkGivesWhatTheTextReaderGives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CWalked sax = WalkMemory(c.xml);
-        EXPECT_FALSE(sax.result.bHadDoctype);
-        ExpectSameWalk(sax, WalkWithReader(c.xml));
+        ExpectSameWalk(sax, WalkInPieces(c.xml));
         if (c.firstTaken) {
             ASSERT_FALSE(sax.taken.isEmpty());
             EXPECT_EQ(sax.taken.front().toStdString(), c.firstTaken);
@@ -186,7 +186,7 @@ TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemor
         const CWalked fromMemory = WalkMemory(xml);
         EXPECT_FALSE(fromMemory.result.bRead);
         EXPECT_FALSE(fromMemory.result.strError.isEmpty());
-        ExpectSameWalk(fromMemory, WalkWithReader(xml));
+        ExpectSameWalk(fromMemory, WalkInPieces(xml));
         ASSERT_TRUE(WriteTestFile(path, xml));
         ExpectSameWalk(WalkFile(path), fromMemory);
     }
@@ -195,7 +195,7 @@ TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemor
     EXPECT_FALSE(absent.result.strError.isEmpty());
 }
 
-TEST(XmlElementWalk, ADocumentWithADoctypeIsReadByTheTextReaderWithItsEntities)
+TEST(XmlElementWalk, ADocumentWithADoctypeIsReadWithItsEntities)
 {
     QTemporaryDir dir;
     struct Case {
@@ -206,6 +206,9 @@ TEST(XmlElementWalk, ADocumentWithADoctypeIsReadByTheTextReaderWithItsEntities)
         {"an internal subset", "<!DOCTYPE r [<!ENTITY e 'E&amp;'>]><r><text>a&e;b</text></r>", "text{} 'aE&b'"},
         {"after blanks, without a declaration", " \n\t<!DOCTYPE r [<!ENTITY e 'E'>]><r><take><x v='&e;'/></take></r>",
          "take{} '' [x{} v=E '']"},
+        {"references nested, in texts and attributes",
+         "<!DOCTYPE r [<!ENTITY a 'A&#38;#38;'><!ENTITY b '&a;&a;&#38;#x3c;'>]><r><take v='[&b;&amp;&#38;]'><t>x&b;y</t></take></r>",
+         "take{} v=[A&A&<&&] '' [t{} 'xA&A&<y']"},
         {"after the declaration, naming an external subset that is never loaded",
          "<?xml version='1.0'?><!DOCTYPE r SYSTEM 'http://evil.example/r.dtd'><r><text>t</text></r>", "text{} 't'"},
     };
@@ -213,11 +216,60 @@ TEST(XmlElementWalk, ADocumentWithADoctypeIsReadByTheTextReaderWithItsEntities)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("doctype.xml");
         ASSERT_TRUE(WriteTestFile(path, c.xml));
-        for (const CWalked& walked : {WalkMemory(c.xml), WalkFile(path)}) {
-            EXPECT_TRUE(walked.result.bHadDoctype);
+        for (const CWalked& walked : {WalkMemory(c.xml), WalkFile(path), WalkInPieces(c.xml)}) {
             EXPECT_TRUE(walked.result.bRead) << walked.result.strError.toStdString();
             EXPECT_EQ(walked.taken, QStringList({QString::fromUtf8(c.taken)}));
             EXPECT_EQ(walked.starts.front(), "0:r"); // nothing was walked twice
         }
     }
+}
+
+TEST(XmlElementWalk, EntityTextIsHeldToOneBudgetForTheWholeDocument)
+{
+    // An internal entity of 1000 characters, referenced refs times in each of the elements'
+    // texts and in one attribute. The budget of these documents is a little over 1 MB (8
+    // times a few kilobytes and 1 MB); a skipped element's text counts as much as a taken one.
+    struct Case {
+        const char* name;
+        int refs;
+        int elements;
+        const char* element;
+        bool exceeded;
+    } cases[] = {
+        {"a few hundred kilobytes in all", 100, 3, "text", false},
+        {"one text past the budget", 1200, 1, "text", true},
+        {"each text within, together past it", 400, 3, "text", true},
+        {"texts passed over, together past it", 400, 3, "skip", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray refs;
+        for (int i = 0; i < c.refs; ++i)
+            refs += "&e;";
+        QByteArray xml = "<!DOCTYPE r [<!ENTITY e '" + QByteArray(1000, 'x') + "'>]><r>";
+        for (int i = 0; i < c.elements; ++i)
+            xml += QByteArray("<") + c.element + ">" + refs + "</" + c.element + ">";
+        xml += "<take><a v='" + refs + "'/></take></r>";
+        for (const CWalked& walked : {WalkMemory(xml), WalkInPieces(xml)}) {
+            EXPECT_EQ(walked.result.bTextBudgetExceeded, c.exceeded);
+            EXPECT_EQ(walked.result.bRead, !c.exceeded) << walked.result.strError.toStdString();
+            if (c.exceeded)
+                continue;
+            ASSERT_EQ(walked.taken.size(), c.elements + 1);
+            EXPECT_EQ(walked.taken.back().size(), QString("take{} '' [a{} v= '']").size() + 1000 * c.refs);
+        }
+    }
+}
+
+TEST(XmlElementWalk, AnAbortedFileWalkFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.xml");
+    ASSERT_TRUE(WriteTestFile(path, "<r><text>x</text></r>"));
+    std::atomic<bool> abort{true};
+    CRecordingWalk walk;
+    const CXmlWalkResult result = WalkXmlFile(path, walk, &abort);
+    EXPECT_FALSE(result.bRead);
+    EXPECT_EQ(result.strError, "aborted");
+    EXPECT_TRUE(walk.taken.isEmpty());
 }
