@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Checks that mediahost installs and runs from a clean prefix and from its Debian package:
+# Checks that mediahost installs and runs from a clean prefix and from its Debian package,
+# both from the package build (preset "package": no tests, no benchmarks, so neither
+# GoogleTest nor cpp-httplib):
 #   - cmake --install into a new prefix; the desktop entry passes desktop-file-validate, the
 #     AppStream metainfo passes appstreamcli validate, the icon is there;
 #   - the installed program runs: --version, --export-opml and --import-opml without a
@@ -10,18 +12,16 @@
 # (this changes the machine for the time of the check; run it as root or through sudo).
 #
 # Usage: bash scripts/check-install.sh [--install-package]
-# Builds the default preset first when it is not built.
+# Configures and builds the preset "package" first (in build-package/).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 install_package=0
 [ "${1:-}" = "--install-package" ] && install_package=1
 
-build=build
-if [ ! -x "$build/shell/mediahost" ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j8 >/dev/null
-fi
+build=build-package
+cmake --preset package >/dev/null
+cmake --build --preset package -j8 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,6 +30,12 @@ app_id=org.mediahost.MediaHost
 
 fail() { echo "check-install: $*" >&2; exit 1; }
 
+# The package build looked for none of the test and benchmark libraries.
+if grep -Eq '^(GTest_DIR|benchmark_DIR):PATH=/' "$build/CMakeCache.txt"; then
+  fail "the package build configured the tests or the benchmarks"
+fi
+[ -e "$build/tests" ] && fail "the package build has a tests folder"
+
 echo "== cmake --install into $prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in "bin/mediahost" "lib/mediahost/libpodcastpanel.so.0" "share/applications/$app_id.desktop" \
@@ -37,6 +43,7 @@ for f in "bin/mediahost" "lib/mediahost/libpodcastpanel.so.0" "share/application
          "share/mediahost/demo/feed.xml"; do
   [ -e "$prefix/$f" ] || fail "missing after install: $f"
 done
+ldd "$prefix/bin/mediahost" | grep -q httplib && fail "the installed program links cpp-httplib"
 desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
 
@@ -76,7 +83,9 @@ deb=$(ls "$build"/mediahost_*.deb)
 contents=$(dpkg-deb -c "$deb")
 grep -q "./usr/bin/mediahost$" <<<"$contents" || fail "the package lacks /usr/bin/mediahost"
 grep -q "./usr/share/applications/$app_id.desktop$" <<<"$contents" || fail "the package lacks the desktop entry"
-grep -q libqt6widgets6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package names no Qt dependency"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt6widgets6 <<<"$depends" || fail "the package names no Qt dependency"
+grep -q httplib <<<"$depends" && fail "the package depends on cpp-httplib"
 apt-get install --simulate -qq "$(realpath "$deb")" >/dev/null || fail "apt cannot satisfy the package's dependencies"
 unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"

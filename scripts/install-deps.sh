@@ -2,6 +2,8 @@
 # Installs every Debian package that the build, the tests, the fuzz targets (clang with its
 # libFuzzer and sanitizer runtimes; llvm for llvm-symbolizer) and the benchmarks need.
 # Idempotent: when everything is present it prints nothing and installs nothing.
+# The runtimes come with the package of clang's own major version (libclang-rt-NN-dev), so
+# they are chosen once clang is installed: each Debian release has a different default.
 set -euo pipefail
 
 packages=(
@@ -13,24 +15,36 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
   libtag1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  clang libclang-rt-14-dev llvm
+  clang llvm
   fonts-dejavu-core
   xvfb xauth time
   openssl
   desktop-file-utils appstream dpkg-dev
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+updated=0
+
+# Installs those of the given packages that are not installed.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if [ "$updated" = 0 ]; then
+    $SUDO apt-get update -qq
+    updated=1
+  fi
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing "${packages[@]}"
+clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+[ -n "$clang_major" ] || { echo "install-deps: cannot tell the version of clang" >&2; exit 1; }
+install_missing "libclang-rt-$clang_major-dev"

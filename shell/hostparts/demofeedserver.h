@@ -42,6 +42,7 @@ public:
 
 private:
     struct Impl;
+    static void StopServer(Impl& impl);
     std::unique_ptr<Impl> m_impl;
     QString m_strFolder;
     QString m_strFeedUrl;

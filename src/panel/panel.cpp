@@ -144,12 +144,6 @@ CPodcastPanel::~CPodcastPanel()
     g_pPanelBrush = nullptr;
 }
 
-void SetPlayPodcast(CPodcast* pPodcast)
-{
-    if (auto* panel = g_pEpisodeList ? dynamic_cast<CPodcastPanel*>(g_pEpisodeList->GetParent()) : nullptr)
-        panel->m_pPlayPodcast = pPodcast;
-}
-
 void CPodcastPanel::SetBrellinPlayer(CBrellinPlayWnd* pPlayer) { g_pPlayer = pPlayer; }
 
 void CPodcastPanel::SetProcessEndsAfterDestroy(BOOL bEnds) { g_pPodcastList->LeaveRecordsToProcessEnd(bEnds); }

@@ -20,10 +20,6 @@ class COverlayWnd;
 constexpr UINT IDC_PODCAST_LIST = 11500;
 constexpr UINT IDC_EPISODE_LIST = 11501;
 
-// Sets m_pPlayPodcast of the panel that holds the episode list (the episode list's play
-// command prepares playback so); nothing while there is no panel.
-void SetPlayPodcast(CPodcast* pPodcast);
-
 class PODCAST_API CPodcastPanel : public CWnd {
 public:
     CPodcastPanel();

@@ -56,6 +56,8 @@ public:
     CTimeValue m_timePublished = 0;
     // Written by the download worker while the UI reads them: atomics and shared values.
     std::atomic<int> m_nKind{0};
+    // Kept in the archive and carried along; nothing gives it a value, and a merged item's
+    // (empty) value replaces it.
     QString m_strReserved;
     std::atomic<qint64> m_nSize{0};
     std::atomic<int> m_nStatus{0};
@@ -71,11 +73,13 @@ public:
     qint64 m_nOwnFileSize = -1;
     qint64 m_nOwnFileTime = 0;
     CShared<QString> m_strDuration;
+    // The last download's result: 0 success or abort, -1 failed, -2 downloaded but not playable.
     std::atomic<int> m_nResult{0};
     QString m_strSummary;
     std::atomic<BOOL> m_bCancel{0};
     // Asks the running transfer to stop but keep its partial data (CPodcast::SuspendDownloads).
     std::atomic<BOOL> m_bSuspend{0};
+    // Set and cleared by the episode list's Mark and Unmark commands; never stored.
     BOOL m_bMarked = 0;
     std::atomic<int> m_nPercent{0};
     std::atomic<int> m_nShownPercent{0};

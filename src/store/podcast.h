@@ -46,7 +46,6 @@ public:
     // its turn comes; the result is announced by WM_PODCAST_FETCHED to the podcast list
     // window. m_bFetching is set from the request on.
     void StartFetch();
-    void Update() { StartFetch(); }
     // Body of the fetch job: reads the feed into a pending result and posts the message.
     int FetchFeed();
     // Takes the pending fetch result on the UI thread and merges it into this record.

@@ -26,7 +26,8 @@ CTimeValue ReadStoredDate(QLatin1StringView entry)
 
 } // namespace
 
-// The transfers' own defaults are the documented ones.
+// The transfers' own defaults (curlhandle.h) are the profile's defaults above: the same feed
+// time-out, low-speed limit and time, and retry wait.
 static_assert(kDefaultFeedTimeoutSeconds == DEFAULT_FEED_TIMEOUT);
 static_assert(kDefaultLowSpeedLimit == DEFAULT_LOW_SPEED_LIMIT);
 static_assert(kDefaultLowSpeedTime == DEFAULT_LOW_SPEED_TIME);

@@ -78,21 +78,87 @@ bool IsDownloaded(const CEpisode* pEpisode) { return pEpisode->m_nStatus.load() 
 // A host target name as a menu text: "&" shows as itself, not as a mnemonic.
 QString MenuText(QString strName) { return strName.replace(u'&', QStringLiteral("&&")); }
 
-// What the context menu offers for a selection.
-struct CMenuFlags {
-    bool bDownload = true;
-    bool bCancel = true;
-    bool bToPhone = true;
-    bool bMark = true;
-    bool bUnmark = true;
-    bool bPlay = false;
-    bool bInfo = false;
-    bool bDescription = false;
-    bool bEdit = true;
-    bool bSendTo = true;
-};
+// Asks the host whether it can send the episode's file to the phone.
+bool HostCanSendToPhone(const CEpisode&)
+{
+    int nCanSend = 1;
+    std::array<int, 16> scratch{};
+    // The host may clear the flag; an answer of 1 overrules that and keeps the command
+    // enabled, any other answer leaves the flag as the host left it.
+    if (SendToHost(WM_HOST_CAN_SEND, static_cast<WPARAM>(AddressOf(nCanSend)), AddressOf(scratch)) == 1)
+        nCanSend = 1;
+    return nCanSend != 0;
+}
+
+// Puts the send-to submenu with the host's targets into the episode menu.
+void InsertSendToMenu(CMenu& popup)
+{
+    CMenu sendTo;
+    sendTo.CreatePopupMenu();
+    CStringList targets;
+    SendToHost(WM_HOST_GET_TARGETS, static_cast<WPARAM>(AddressOf(targets)), 1);
+    // The host's first string is not a target; the ids end after the last send command.
+    const int nLast = std::min<int>(static_cast<int>(targets.size()) - 1, nMaxSendTargets);
+    for (int i = 1; i <= nLast; ++i)
+        sendTo.AppendMenu(MF_STRING, ID_EPISODE_SEND_FIRST + static_cast<UINT>(i), MenuText(targets.at(i)));
+    popup.InsertMenu(nSendToPos, MF_BYPOSITION | MF_POPUP, sendTo, LoadResourceString(IDS_SEND_TO));
+    // Without a target after the first string the submenu would lead nowhere.
+    if (targets.size() <= 1)
+        popup.EnableMenuItem(nSendToPos, MF_BYPOSITION | MF_GRAYED);
+}
+
+void EnableMenuCommands(CMenu& popup, const CEpisodeMenuFlags& flags)
+{
+    const auto enable = [&popup](UINT nID, bool bEnable) {
+        popup.EnableMenuItem(nID, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(ID_PODCAST_GET, flags.bDownload);
+    enable(ID_PODCAST_CANCEL, flags.bCancel);
+    enable(ID_EPISODE_TO_PHONE, flags.bToPhone);
+    enable(ID_EPISODE_MARK, flags.bMark);
+    enable(ID_EPISODE_UNMARK, flags.bUnmark);
+    enable(ID_EPISODE_PLAY, flags.bPlay);
+    enable(ID_EPISODE_EDIT, flags.bEdit);
+    enable(ID_EPISODE_INFO, flags.bInfo);
+    enable(ID_PODCAST_DESCRIPTION, flags.bDescription);
+    enable(ID_PODCAST_REMOVE, true);
+}
 
 } // namespace
+
+CEpisodeMenuFlags EpisodeMenuFlags(const CEpisodePtrList& episodes, bool bFetching,
+                                   const std::function<bool(const CEpisode&)>& canSendToPhone)
+{
+    CEpisodeMenuFlags flags;
+    flags.bPlay = flags.bInfo = flags.bDescription = episodes.size() == 1;
+    int nKind = -1; // none remembered yet
+    for (const CEpisode* pEpisode : episodes) {
+        const bool bDownloaded = IsDownloaded(pEpisode);
+        if (flags.bDownload && (bFetching || IsQueuedOrDone(pEpisode)))
+            flags.bDownload = false;
+        if (flags.bCancel && !IsWaitingOrBelowFull(pEpisode))
+            flags.bCancel = false;
+        if (flags.bToPhone)
+            flags.bToPhone = bDownloaded && canSendToPhone(*pEpisode);
+        if (pEpisode->m_bMarked)
+            flags.bMark = false;
+        else
+            flags.bUnmark = false;
+        if (!bDownloaded)
+            flags.bPlay = flags.bInfo = false;
+        if (flags.bEdit) {
+            if (!bDownloaded)
+                flags.bEdit = false;
+            else if (nKind < 0)
+                nKind = pEpisode->m_nKind.load();
+            else if (pEpisode->m_nKind.load() != nKind)
+                flags.bEdit = false;
+        }
+        if (flags.bSendTo && (!bDownloaded || pEpisode->m_nKind.load() != MEDIA_AUDIO))
+            flags.bSendTo = false;
+    }
+    return flags;
+}
 
 // ---- Selection -----------------------------------------------------------------------------
 
@@ -208,78 +274,12 @@ void CEpisodeList::OnContextMenu(CWnd*, CPoint pos)
     if (!pPopup)
         return;
 
-    CMenuFlags flags;
-    flags.bPlay = flags.bInfo = flags.bDescription = episodes.size() == 1;
-    int nKind = -1; // none remembered yet
-    for (const CEpisode* pEpisode : episodes) {
-        const int nStatus = pEpisode->m_nStatus.load();
-        const bool bDownloaded = nStatus == EPISODE_DOWNLOADED;
-        if (flags.bDownload && (m_pShownPodcast->m_bFetching || IsQueuedOrDone(pEpisode)))
-            flags.bDownload = false;
-        if (flags.bCancel && !IsWaitingOrBelowFull(pEpisode))
-            flags.bCancel = false;
-        if (flags.bToPhone) {
-            if (!bDownloaded) {
-                flags.bToPhone = false;
-            } else {
-                int nCanSend = 1;
-                std::array<int, 16> scratch{};
-                // The host may clear the flag; an answer of 1 overrules that and keeps the
-                // command enabled, any other answer leaves the flag as the host left it.
-                if (SendToHost(WM_HOST_CAN_SEND, static_cast<WPARAM>(AddressOf(nCanSend)), AddressOf(scratch)) == 1)
-                    nCanSend = 1;
-                flags.bToPhone = nCanSend != 0;
-            }
-        }
-        if (pEpisode->m_bMarked)
-            flags.bMark = false;
-        else
-            flags.bUnmark = false;
-        if (!bDownloaded)
-            flags.bPlay = flags.bInfo = false;
-        if (flags.bEdit) {
-            if (!bDownloaded)
-                flags.bEdit = false;
-            else if (nKind < 0)
-                nKind = pEpisode->m_nKind.load();
-            else if (pEpisode->m_nKind.load() != nKind)
-                flags.bEdit = false;
-        }
-        if (flags.bSendTo && (!bDownloaded || pEpisode->m_nKind.load() != MEDIA_AUDIO))
-            flags.bSendTo = false;
-    }
-
-    if (flags.bEdit && flags.bSendTo) {
-        CMenu sendTo;
-        sendTo.CreatePopupMenu();
-        CStringList targets;
-        SendToHost(WM_HOST_GET_TARGETS, static_cast<WPARAM>(AddressOf(targets)), 1);
-        // The host's first string is not a target; the ids end after the last send command.
-        const int nLast = std::min<int>(static_cast<int>(targets.size()) - 1, nMaxSendTargets);
-        for (int i = 1; i <= nLast; ++i)
-            sendTo.AppendMenu(MF_STRING, ID_EPISODE_SEND_FIRST + static_cast<UINT>(i), MenuText(targets.at(i)));
-        pPopup->InsertMenu(nSendToPos, MF_BYPOSITION | MF_POPUP, sendTo, LoadResourceString(IDS_SEND_TO));
-        // Without a target after the first string the submenu would lead nowhere.
-        if (targets.size() <= 1)
-            pPopup->EnableMenuItem(nSendToPos, MF_BYPOSITION | MF_GRAYED);
-    } else {
+    const CEpisodeMenuFlags flags = EpisodeMenuFlags(episodes, m_pShownPodcast->m_bFetching, HostCanSendToPhone);
+    if (flags.bEdit && flags.bSendTo)
+        InsertSendToMenu(*pPopup);
+    else
         pPopup->DeleteMenu(nAudioOnlyItemPos, MF_BYPOSITION);
-    }
-
-    const auto enable = [pPopup](UINT nID, bool bEnable) {
-        pPopup->EnableMenuItem(nID, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
-    };
-    enable(ID_PODCAST_GET, flags.bDownload);
-    enable(ID_PODCAST_CANCEL, flags.bCancel);
-    enable(ID_EPISODE_TO_PHONE, flags.bToPhone);
-    enable(ID_EPISODE_MARK, flags.bMark);
-    enable(ID_EPISODE_UNMARK, flags.bUnmark);
-    enable(ID_EPISODE_PLAY, flags.bPlay);
-    enable(ID_EPISODE_EDIT, flags.bEdit);
-    enable(ID_EPISODE_INFO, flags.bInfo);
-    enable(ID_PODCAST_DESCRIPTION, flags.bDescription);
-    enable(ID_PODCAST_REMOVE, true);
-
+    EnableMenuCommands(*pPopup, flags);
     pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
 }
 

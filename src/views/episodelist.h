@@ -17,6 +17,7 @@
 #include "views/screendragimage.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class CEpisode;
@@ -29,6 +30,28 @@ struct CEpisodeRowState;
 // panel's Get and Cancel) refresh on it. Outside the ranges of the platform's controls.
 constexpr UINT ELN_COMMANDSCHANGED = static_cast<UINT>(-2001);
 class CEpisodePainter;
+
+// What the episode list's context menu offers for a selection.
+struct CEpisodeMenuFlags {
+    bool bDownload = true;    // none is queued, downloading or downloaded, and no fetch runs
+    bool bCancel = true;      // each is waiting, or downloading and not yet complete
+    bool bToPhone = true;     // each is downloaded and the host can send it
+    bool bMark = true;        // none is marked
+    bool bUnmark = true;      // each is marked
+    bool bPlay = false;       // one episode, downloaded
+    bool bInfo = false;       // one episode, downloaded
+    bool bDescription = false; // one episode
+    bool bEdit = true;        // each is downloaded, all of one media kind
+    bool bSendTo = true;      // each is downloaded audio
+
+    bool operator==(const CEpisodeMenuFlags&) const = default;
+};
+
+// The context menu's flags for the selected episodes (not empty) of a podcast whose feed is
+// being fetched or not. canSendToPhone is asked about each downloaded episode in order while
+// the phone command stays enabled (the host decides whether it can take that file).
+CEpisodeMenuFlags EpisodeMenuFlags(const CEpisodePtrList& episodes, bool bFetching,
+                                   const std::function<bool(const CEpisode&)>& canSendToPhone);
 
 class CEpisodeList : public CListCtrlEx {
 public:

@@ -1,11 +1,13 @@
 // Shared pieces of the download tests: a PCM WAV body (real media that the graph opens),
-// file helpers, a scripted user, and windows that record what the engine posts to the host
+// the file helpers, a scripted user, and windows that record what the engine posts to the host
 // and the episode list.
 #pragma once
 
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
 #include "store/podcastdefs.h"
+
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -48,27 +50,6 @@ inline QByteArray MakeWav(int milliseconds, int sampleRate = 8000)
     for (quint32 i = 0; i < samples; ++i)
         u16(static_cast<quint16>(static_cast<qint16>((i % 100) * 40 - 2000)));
     return wav;
-}
-
-// Creates the file's folder when it is missing (a partial file's hidden folder, say).
-inline bool WriteFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every entry of a folder, hidden ones and folders included (a left-over folder of partial
-// files shows up here).
-inline QStringList FolderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Answers every question as the test says and records what was asked.

@@ -1,6 +1,6 @@
 // The host's send targets, phone view and transfer messages: files handed over by the
 // panel's messages land in the right folder, never replace a different file, and show up
-// in the phone view; drop queries answer by the documented table.
+// in the phone view; drop queries answer by the table of drop targets in hosttransfer.h.
 #include "hosttransfer.h"
 #include "phoneview.h"
 #include "sendtargets.h"

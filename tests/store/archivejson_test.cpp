@@ -1,7 +1,7 @@
 // The JSON form of archive contents and the archivedump tool built on it.
 #include "store/archivejson.h"
 #include "store/podcast.h"
-#include "storetestutil.h"
+#include "archivetestutil.h"
 
 #include <gtest/gtest.h>
 

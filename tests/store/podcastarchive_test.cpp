@@ -12,7 +12,7 @@
 
 #include "eventloop.h"
 #include "loopbackserver.h"
-#include "storetestutil.h"
+#include "archivetestutil.h"
 
 #include <gtest/gtest.h>
 

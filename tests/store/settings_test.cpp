@@ -2,7 +2,7 @@
 // time zone and at fixed times.
 #include "framework/core/profile.h"
 #include "store/settings.h"
-#include "storetestutil.h"
+#include "archivetestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -281,129 +281,137 @@ struct CTryOutcome {
     qint64 retryAfterMs = -1;
 };
 
-CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBindStatusCallback* callback,
-                         CUrlPolicy policy, const CNetworkSettings& settings, CDownloadInfo& info)
+// Where a try goes on from: the size of the partial file when an earlier try of this
+// address left it with a validator that tells whether the server's file is still the same
+// (a state without one reads as none); else 0, and the state file goes.
+struct CResumePoint {
+    qint64 offset = 0;
+    QByteArray validator; // sent as If-Range
+};
+
+CResumePoint FindResumePoint(const CPartFile& file, const QByteArray& curlUrl, const QString& statePath)
+{
+    const CPartState earlier = CPartState::Read(statePath);
+    const qint64 size = file.Size();
+    if (size <= 0 || earlier.url != curlUrl) {
+        QFile::remove(statePath);
+        return {};
+    }
+    return {size, earlier.validator};
+}
+
+// The partial file and its state go, and their folder when nothing else is in it.
+void DiscardPartial(CPartFile& file, const QString& statePath, const QString& fileName)
+{
+    file.Remove();
+    QFile::remove(statePath);
+    RemovePartialFolderIfEmpty(fileName);
+}
+
+// The outcome of a try whose transfer failed or was stopped (code, with the transfer's
+// flags in t), and what stays of the partial file: a suspended download and a failure worth
+// another try keep what can be resumed.
+CTryOutcome FailedTry(CURLcode code, const CTransfer& t, CPartFile& file, const CTransferSetup& transfer,
+                      const QString& fileName, CDownloadInfo& info)
 {
     CTryOutcome outcome;
-    const QString partPath = PartialDownloadPath(fileName);
-    const QString statePath = PartialDownloadStatePath(fileName);
-    CPartFile file;
-    if (!file.Open(partPath)) {
-        outcome.hr = STG_E_ACCESSDENIED;
-        info.strError = errno == EWOULDBLOCK ? QStringLiteral("already being downloaded") : WriteErrorText(errno);
-        return outcome;
-    }
-    // Go on from an earlier partial file only when it came from this address with a
-    // validator that tells whether the server's file is still the same (a state without
-    // one reads as none).
-    const CPartState earlier = CPartState::Read(statePath);
-    qint64 resumeFrom = file.Size();
-    if (resumeFrom <= 0 || earlier.url != curlUrl) {
-        resumeFrom = 0;
-        QFile::remove(statePath);
-    }
-
-    CCurlHandle handle;
-    if (!handle) {
-        outcome.hr = E_FAIL;
-        info.strError = QStringLiteral("cannot create a transfer");
-        return outcome;
-    }
-    CURL* curl = handle.get();
-    CResponseHeaders headers;
-    CTransfer t;
-    t.curl = curl;
-    t.callback = callback;
-    t.file = &file;
-    t.headers = &headers;
-    t.url = curlUrl;
-    t.statePath = statePath;
-    t.resumeFrom = resumeFrom;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_slist* requestHeaders = nullptr;
-    QByteArray range;
-    if (resumeFrom > 0) {
-        range = QByteArray::number(resumeFrom) + '-';
-        requestHeaders = curl_slist_append(requestHeaders, ("If-Range: " + earlier.validator).constData());
-        curl_easy_setopt(curl, CURLOPT_RANGE, range.constData());
-        info.bResumed = true;
-    }
-    ApplyCommonOptions(curl, policy, settings, CTransferKind::File);
-    curl_easy_setopt(curl, CURLOPT_URL, curlUrl.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, requestHeaders);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    CaptureHeaders(curl, &headers);
-
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(requestHeaders);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &info.nHttpStatus);
-    info.nReceived += t.arrived;
-
-    auto discard = [&] {
-        file.Remove();
-        QFile::remove(statePath);
-        RemovePartialFolderIfEmpty(fileName);
-    };
-
+    const bool resumable = file.Size() > 0 && QFileInfo::exists(t.statePath);
     if (t.aborted) {
-        // A suspended download keeps what can be resumed.
-        if (!t.suspended || file.Size() <= 0 || !QFileInfo::exists(statePath))
-            discard();
+        if (!t.suspended || !resumable)
+            DiscardPartial(file, t.statePath, fileName);
         outcome.hr = t.suspended ? E_PENDING : E_ABORT;
         return outcome;
     }
     if (t.writeFailed) {
-        discard();
+        DiscardPartial(file, t.statePath, fileName);
         outcome.hr = STG_E_WRITEFAULT;
         info.strError = WriteErrorText(file.WriteError());
         return outcome;
     }
-    if (t.badRange || (code == CURLE_HTTP_RETURNED_ERROR && info.nHttpStatus == 416 && resumeFrom > 0)) {
-        discard();
+    if (t.badRange || (code == CURLE_HTTP_RETURNED_ERROR && info.nHttpStatus == 416 && t.resumeFrom > 0)) {
+        DiscardPartial(file, t.statePath, fileName);
         outcome.startOver = true;
         return outcome;
     }
-    if (code != CURLE_OK) {
-        outcome.hr = ResultOf(code, info.nHttpStatus);
-        outcome.retry = IsRetryable(code, info.nHttpStatus);
-        outcome.retryAfterMs = headers.nRetryAfterMs;
-        info.strError = TransferErrorText(code, info.nHttpStatus, errorBuffer);
-        // Kept for the next try or the next download only when it can be resumed.
-        if (!outcome.retry || file.Size() <= 0 || !QFileInfo::exists(statePath))
-            discard();
-        return outcome;
-    }
+    outcome.hr = ResultOf(code, info.nHttpStatus);
+    outcome.retry = IsRetryable(code, info.nHttpStatus);
+    outcome.retryAfterMs = transfer.Headers().nRetryAfterMs;
+    info.strError = TransferErrorText(code, info.nHttpStatus, transfer.ErrorText());
+    if (!outcome.retry || !resumable)
+        DiscardPartial(file, t.statePath, fileName);
+    return outcome;
+}
 
+// The end of a try whose transfer succeeded: the partial file becomes fileName, unless the
+// last report stops the download or the file cannot be committed.
+CTryOutcome CompletedTry(CTransfer& t, CPartFile& file, const QString& fileName, CDownloadInfo& info)
+{
+    CTryOutcome outcome;
     // An empty body never reaches the write callback: it begins and ends here.
     if (!t.begun && !t.Begin()) {
-        discard();
+        DiscardPartial(file, t.statePath, fileName);
         outcome.hr = t.aborted ? (t.suspended ? E_PENDING : E_ABORT) : STG_E_WRITEFAULT;
         if (!t.aborted)
             info.strError = WriteErrorText(file.WriteError());
         return outcome;
     }
     if (!t.Report(BINDSTATUS_ENDDOWNLOADDATA)) {
-        discard();
+        DiscardPartial(file, t.statePath, fileName);
         outcome.hr = t.suspended ? E_PENDING : E_ABORT;
         return outcome;
     }
     if (!file.CommitTo(fileName)) {
-        discard();
+        DiscardPartial(file, t.statePath, fileName);
         outcome.hr = STG_E_WRITEFAULT;
         info.strError = WriteErrorText(file.WriteError());
         return outcome;
     }
-    QFile::remove(statePath);
+    QFile::remove(t.statePath);
     RemovePartialFolderIfEmpty(fileName);
     outcome.hr = S_OK;
     return outcome;
+}
+
+// One try: the partial file opened and locked, the transfer set up to go on from it where
+// it can, run, and its end judged.
+CTryOutcome DownloadOnce(const QByteArray& curlUrl, const QString& fileName, IBindStatusCallback* callback,
+                         CUrlPolicy policy, const CNetworkSettings& settings, CDownloadInfo& info)
+{
+    CPartFile file;
+    if (!file.Open(PartialDownloadPath(fileName))) {
+        info.strError = errno == EWOULDBLOCK ? QStringLiteral("already being downloaded") : WriteErrorText(errno);
+        return {STG_E_ACCESSDENIED};
+    }
+    const QString statePath = PartialDownloadStatePath(fileName);
+    const CResumePoint resume = FindResumePoint(file, curlUrl, statePath);
+
+    CTransfer t;
+    t.callback = callback;
+    t.file = &file;
+    t.url = curlUrl;
+    t.statePath = statePath;
+    t.resumeFrom = resume.offset;
+    CTransferSetup transfer;
+    if (!transfer.Prepare({curlUrl, policy, &settings, CTransferKind::File, {{"If-Range", resume.validator}},
+                           OnWrite, &t, OnTransferInfo, &t})) {
+        info.strError = QStringLiteral("cannot create a transfer");
+        return {E_FAIL};
+    }
+    t.curl = transfer.Handle();
+    t.headers = &transfer.Headers();
+    const QByteArray range = QByteArray::number(resume.offset) + '-';
+    if (resume.offset > 0) {
+        curl_easy_setopt(t.curl, CURLOPT_RANGE, range.constData());
+        info.bResumed = true;
+    }
+    curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+
+    const CURLcode code = transfer.Perform();
+    info.nHttpStatus = transfer.ResponseCode();
+    info.nReceived += t.arrived;
+    if (t.aborted || t.writeFailed || t.badRange || code != CURLE_OK)
+        return FailedTry(code, t, file, transfer, fileName, info);
+    return CompletedTry(t, file, fileName, info);
 }
 
 } // namespace

@@ -54,15 +54,6 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-// Adds a request header "Name: value" unless value is empty.
-curl_slist* AddHeader(curl_slist* list, const char* name, const QString& value)
-{
-    if (value.isEmpty())
-        return list;
-    const QByteArray line = QByteArray(name) + ": " + value.toUtf8();
-    return curl_slist_append(list, line.constData());
-}
-
 // One try. retryAfterMs receives the server's Retry-After (-1: none); retry whether the
 // failure is worth another try.
 CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRequest& request,
@@ -71,47 +62,33 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
     CUrlFetchResult result;
     *retryAfterMs = -1;
     *retry = false;
-    CCurlHandle curl;
-    if (!curl) {
-        result.strError = QStringLiteral("cannot create a transfer");
-        return result;
-    }
     CFetchState state;
     state.abort = abort;
     state.maxBytes = maxBytes;
     state.pBody = request.pBody;
-    state.curl = curl.get();
-    CResponseHeaders headers;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_slist* requestHeaders = AddHeader(nullptr, "If-None-Match", request.strETag);
-    requestHeaders = AddHeader(requestHeaders, "If-Modified-Since", request.strLastModified);
-
-    CURL* h = curl.get();
-    ApplyCommonOptions(h, policy, request.settings, CTransferKind::Feed);
+    CTransferSetup transfer;
+    if (!transfer.Prepare({url, policy, &request.settings, CTransferKind::Feed,
+                           {{"If-None-Match", request.strETag.toUtf8()},
+                            {"If-Modified-Since", request.strLastModified.toUtf8()}},
+                           WriteBody, &state, Progress, &state})) {
+        result.strError = QStringLiteral("cannot create a transfer");
+        return result;
+    }
+    CURL* h = transfer.Handle();
+    state.curl = h;
     if (!request.deadline.isForever()) {
         const qint64 left = request.deadline.remainingTime();
         if (left <= 0) {
-            curl_slist_free_all(requestHeaders);
             result.strError = TransferErrorText(CURLE_OPERATION_TIMEDOUT, 0, "");
             return result;
         }
         const qint64 perTry = std::max(1L, request.settings.nFeedTimeoutSeconds) * 1000LL;
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(left, perTry)));
     }
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, requestHeaders);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
-    CaptureHeaders(h, &headers);
 
-    const CURLcode code = curl_easy_perform(h);
-    curl_slist_free_all(requestHeaders);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.nHttpStatus);
+    const CURLcode code = transfer.Perform();
+    result.nHttpStatus = transfer.ResponseCode();
+    const CResponseHeaders& headers = transfer.Headers();
 
     if (state.Aborted()) {
         result.hr = E_ABORT;
@@ -123,7 +100,7 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
         return result;
     }
     if (code != CURLE_OK) {
-        result.strError = TransferErrorText(code, result.nHttpStatus, errorBuffer);
+        result.strError = TransferErrorText(code, result.nHttpStatus, transfer.ErrorText());
         *retry = IsRetryable(code, result.nHttpStatus);
         *retryAfterMs = headers.nRetryAfterMs;
         return result;

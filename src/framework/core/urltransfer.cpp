@@ -116,6 +116,42 @@ void CaptureHeaders(CURL* curl, CResponseHeaders* headers)
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
 
+CTransferSetup::~CTransferSetup() { curl_slist_free_all(m_pRequestHeaders); }
+
+bool CTransferSetup::Prepare(const CTransferRequest& request)
+{
+    CURL* curl = m_handle.get();
+    if (!curl)
+        return false;
+    ApplyCommonOptions(curl, request.policy, request.settings ? *request.settings : CNetworkSettings{}, request.kind);
+    for (const auto& [name, value] : request.validators) {
+        if (!value.isEmpty())
+            m_pRequestHeaders = curl_slist_append(m_pRequestHeaders, (QByteArray(name) + ": " + value).constData());
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_pRequestHeaders);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, request.onWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, request.writeData);
+    if (request.onProgress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, request.onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request.progressData);
+    }
+    CaptureHeaders(curl, &m_headers);
+    return true;
+}
+
+CURLcode CTransferSetup::Perform() { return curl_easy_perform(m_handle.get()); }
+
+long CTransferSetup::ResponseCode() const
+{
+    long status = 0;
+    curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 QString HttpStatusText(long status)
 {
     for (const CStatusPhrase& p : kPhrases)

@@ -1,6 +1,9 @@
-// What the fetch of a document and the download of a file share: the response headers they
-// look at, the short reasons a failure shows the user, and the rule for trying again.
+// What the fetch of a document and the download of a file share: the setup of a transfer,
+// the response headers they look at, the short reasons a failure shows the user, and the
+// rule for trying again.
 #pragma once
+
+#include "framework/core/curlhandle.h"
 
 #include <curl/curl.h>
 
@@ -8,6 +11,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // What the responses of one transfer said about themselves. A transfer that follows
@@ -43,6 +47,51 @@ qint64 ParseRetryAfter(const QByteArray& value);
 
 // Lets libcurl hand every response header of the transfer to headers.
 void CaptureHeaders(CURL* curl, CResponseHeaders* headers);
+
+// What a transfer asks for and where its data goes.
+struct CTransferRequest {
+    QByteArray url; // as libcurl takes it (ToCurlUrl)
+    CUrlPolicy policy = CUrlPolicy::NetworkOnly;
+    const CNetworkSettings* settings = nullptr;
+    CTransferKind kind = CTransferKind::Feed;
+    // Conditional request headers: name and value ("If-None-Match", an ETag); those with an
+    // empty value are not sent.
+    std::vector<std::pair<const char*, QByteArray>> validators;
+    curl_write_callback onWrite = nullptr;
+    void* writeData = nullptr;
+    curl_xferinfo_callback onProgress = nullptr; // also called while no data flows
+    void* progressData = nullptr;
+};
+
+// One transfer set up as every transfer of the system is: the shared options
+// (ApplyCommonOptions: agent, proxy, TLS, protocols, the kind's limits), the address and the
+// validators, an HTTP status of 400 or more as a failure, the body and progress callbacks,
+// libcurl's error text and the response headers captured. Options of its own the caller
+// sets on Handle() between Prepare and Perform; they win over the shared ones.
+class CTransferSetup {
+public:
+    CTransferSetup() = default;
+    ~CTransferSetup();
+    CTransferSetup(const CTransferSetup&) = delete;
+    CTransferSetup& operator=(const CTransferSetup&) = delete;
+
+    // False when libcurl cannot make a handle.
+    bool Prepare(const CTransferRequest& request);
+    CURL* Handle() const { return m_handle.get(); }
+    // Runs the transfer to its end (blocking).
+    CURLcode Perform();
+    // The status of the last response; 0 for a file transfer or none.
+    long ResponseCode() const;
+    const CResponseHeaders& Headers() const { return m_headers; }
+    // libcurl's detail of a failure, empty when it gave none.
+    const char* ErrorText() const { return m_errorBuffer; }
+
+private:
+    CCurlHandle m_handle;
+    curl_slist* m_pRequestHeaders = nullptr;
+    CResponseHeaders m_headers;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+};
 
 // "HTTP 404 Not Found" (the standard phrase; "HTTP 599" for a code without one).
 QString HttpStatusText(long status);

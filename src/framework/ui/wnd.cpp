@@ -290,6 +290,19 @@ UINT VirtualKeyFromQt(int key)
     }
 }
 
+UINT MouseMessageFromQt(QEvent::Type type, Qt::MouseButton button)
+{
+    const bool left = button == Qt::LeftButton;
+    const bool right = button == Qt::RightButton;
+    switch (type) {
+    case QEvent::MouseMove: return WM_MOUSEMOVE;
+    case QEvent::MouseButtonPress: return left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : 0;
+    case QEvent::MouseButtonRelease: return left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : 0;
+    case QEvent::MouseButtonDblClick: return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDOWN : 0;
+    default: return 0;
+    }
+}
+
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     UINT flags = 0;
@@ -1303,9 +1316,69 @@ void CWnd::HandlePaintEvent(QPaintEvent* pEvent)
     m_pPaintEvent = nullptr;
 }
 
+bool CWnd::HandleMouseEvent(QMouseEvent* me)
+{
+    g_pMouseWidget = GetWidget();
+    const UINT message = MouseMessageFromQt(me->type(), me->button());
+    if (message == 0)
+        return true;
+    if (!g_pCaptureWidget && message != WM_LBUTTONUP && message != WM_RBUTTONUP)
+        SendMessage(WM_SETCURSOR, static_cast<WPARAM>(GetSafeHwnd()),
+                    MAKELPARAM(static_cast<int>(HTCLIENT), static_cast<int>(message)));
+    if (m_pRecord) {
+        const QPoint p = me->position().toPoint();
+        SendMessage(message, MouseKeyFlags(me->buttons(), me->modifiers()), MAKELPARAM(p.x(), p.y()));
+    }
+    return true;
+}
+
+bool CWnd::HandleWheelEvent(QWheelEvent* we)
+{
+    const QPoint g = we->globalPosition().toPoint();
+    const int delta = we->angleDelta().y();
+    if (delta != 0)
+        SendMessage(WM_MOUSEWHEEL,
+                    MAKEWPARAM(static_cast<WORD>(MouseKeyFlags(we->buttons(), we->modifiers())),
+                               static_cast<WORD>(static_cast<short>(delta))),
+                    MAKELPARAM(g.x(), g.y()));
+    return true;
+}
+
+bool CWnd::HandleKeyEvent(QKeyEvent* ke)
+{
+    const UINT vk = VirtualKeyFromQt(ke->key());
+    // Tab moves the focus on unless the window asks for Tab itself: a list that takes
+    // Enter and Escape (DLGC_WANTALLKEYS) must not trap the keyboard in itself.
+    if (vk == VK_TAB && !(OnGetDlgCode() & DLGC_WANTTAB))
+        return false; // focus navigation
+    if (vk == 0)
+        return false;
+    const bool alt = ke->modifiers() & Qt::AltModifier;
+    const UINT message = ke->type() == QEvent::KeyPress ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                                        : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    SendMessage(message, vk, MAKELPARAM(1, ke->isAutoRepeat() ? 0x4000 : 0));
+    return !alt; // Alt combinations keep their default meaning (Alt+F4)
+}
+
+bool CWnd::HandleFocusIn()
+{
+    CWnd* old = g_pLastFocusWidget ? OwnerOf(g_pLastFocusWidget) : nullptr;
+    g_pLastFocusWidget = GetWidget();
+    SendMessage(WM_SETFOCUS, static_cast<WPARAM>(HandleOf(old == this ? nullptr : old)), 0);
+    return false;
+}
+
+bool CWnd::HandleActivation(QEvent* e)
+{
+    UINT state = WA_INACTIVE;
+    if (e->type() == QEvent::WindowActivate)
+        state = QGuiApplication::mouseButtons() != Qt::NoButton ? WA_CLICKACTIVE : WA_ACTIVE;
+    SendMessage(WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(state), 0), 0);
+    return false;
+}
+
 bool CWnd::HandleWidgetEvent(QEvent* e)
 {
-    QWidget* w = GetWidget();
     switch (e->type()) {
     case QEvent::Paint:
         HandlePaintEvent(static_cast<QPaintEvent*>(e));
@@ -1313,65 +1386,15 @@ bool CWnd::HandleWidgetEvent(QEvent* e)
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-        auto* me = static_cast<QMouseEvent*>(e);
-        g_pMouseWidget = w;
-        const QPoint p = me->position().toPoint();
-        const LPARAM lp = MAKELPARAM(p.x(), p.y());
-        const WPARAM flags = MouseKeyFlags(me->buttons(), me->modifiers());
-        const bool left = me->button() == Qt::LeftButton;
-        const bool right = me->button() == Qt::RightButton;
-        UINT message = 0;
-        if (e->type() == QEvent::MouseMove)
-            message = WM_MOUSEMOVE;
-        else if (e->type() == QEvent::MouseButtonPress)
-            message = left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : 0;
-        else if (e->type() == QEvent::MouseButtonRelease)
-            message = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : 0;
-        else
-            message = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDOWN : 0;
-        if (message == 0)
-            return true;
-        if (!g_pCaptureWidget && message != WM_LBUTTONUP && message != WM_RBUTTONUP)
-            SendMessage(WM_SETCURSOR, static_cast<WPARAM>(GetSafeHwnd()),
-                        MAKELPARAM(static_cast<int>(HTCLIENT), static_cast<int>(message)));
-        if (m_pRecord)
-            SendMessage(message, flags, lp);
-        return true;
-    }
-    case QEvent::Wheel: {
-        auto* we = static_cast<QWheelEvent*>(e);
-        const QPoint g = we->globalPosition().toPoint();
-        const int delta = we->angleDelta().y();
-        if (delta != 0)
-            SendMessage(WM_MOUSEWHEEL,
-                        MAKEWPARAM(static_cast<WORD>(MouseKeyFlags(we->buttons(), we->modifiers())),
-                                   static_cast<WORD>(static_cast<short>(delta))),
-                        MAKELPARAM(g.x(), g.y()));
-        return true;
-    }
+    case QEvent::MouseButtonDblClick:
+        return HandleMouseEvent(static_cast<QMouseEvent*>(e));
+    case QEvent::Wheel:
+        return HandleWheelEvent(static_cast<QWheelEvent*>(e));
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        const UINT vk = VirtualKeyFromQt(ke->key());
-        // Tab moves the focus on unless the window asks for Tab itself: a list that takes
-        // Enter and Escape (DLGC_WANTALLKEYS) must not trap the keyboard in itself.
-        if (vk == VK_TAB && !(OnGetDlgCode() & DLGC_WANTTAB))
-            return false; // focus navigation
-        if (vk == 0)
-            return false;
-        const bool alt = ke->modifiers() & Qt::AltModifier;
-        const UINT message = e->type() == QEvent::KeyPress ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                                           : (alt ? WM_SYSKEYUP : WM_KEYUP);
-        SendMessage(message, vk, MAKELPARAM(1, ke->isAutoRepeat() ? 0x4000 : 0));
-        return !alt; // Alt combinations keep their default meaning (Alt+F4)
-    }
-    case QEvent::FocusIn: {
-        CWnd* old = g_pLastFocusWidget ? OwnerOf(g_pLastFocusWidget) : nullptr;
-        g_pLastFocusWidget = w;
-        SendMessage(WM_SETFOCUS, static_cast<WPARAM>(HandleOf(old == this ? nullptr : old)), 0);
-        return false;
-    }
+    case QEvent::KeyRelease:
+        return HandleKeyEvent(static_cast<QKeyEvent*>(e));
+    case QEvent::FocusIn:
+        return HandleFocusIn();
     case QEvent::FocusOut:
         SendMessage(WM_KILLFOCUS, static_cast<WPARAM>(HandleOf(NearestWindow(QApplication::focusWidget()))), 0);
         return false;
@@ -1393,25 +1416,18 @@ bool CWnd::HandleWidgetEvent(QEvent* e)
             SendMessage(WM_MOUSELEAVE, 0, 0);
         }
         return false;
-    case QEvent::ContextMenu: {
-        auto* ce = static_cast<QContextMenuEvent*>(e);
+    case QEvent::ContextMenu:
         // Mouse requests come from WM_RBUTTONUP; only the keyboard's arrive here.
-        if (ce->reason() == QContextMenuEvent::Keyboard)
+        if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard)
             SendMessage(WM_CONTEXTMENU, static_cast<WPARAM>(GetSafeHwnd()), MAKELPARAM(-1, -1));
         return true;
-    }
     case QEvent::Close:
         e->ignore();
         SendMessage(WM_CLOSE, 0, 0);
         return true;
     case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate: {
-        UINT state = WA_INACTIVE;
-        if (e->type() == QEvent::WindowActivate)
-            state = QGuiApplication::mouseButtons() != Qt::NoButton ? WA_CLICKACTIVE : WA_ACTIVE;
-        SendMessage(WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(state), 0), 0);
-        return false;
-    }
+    case QEvent::WindowDeactivate:
+        return HandleActivation(e);
     default:
         return false;
     }

@@ -47,7 +47,10 @@
 #include <memory>
 
 class QEvent;
+class QKeyEvent;
+class QMouseEvent;
 class QPaintEvent;
+class QWheelEvent;
 class QWidget;
 class CBrush;
 class CDC;
@@ -268,6 +271,12 @@ private:
     void DispatchSizeIfChanged();
     bool HandleWidgetEvent(QEvent* pEvent);
     void HandlePaintEvent(QPaintEvent* pEvent);
+    // The parts of HandleWidgetEvent: each returns whether the event is consumed.
+    bool HandleMouseEvent(QMouseEvent* pEvent);
+    bool HandleWheelEvent(QWheelEvent* pEvent);
+    bool HandleKeyEvent(QKeyEvent* pEvent);
+    bool HandleFocusIn();
+    bool HandleActivation(QEvent* pEvent);
 
     CWndRecord* m_pRecord = nullptr;
     bool m_bCreatedHere = false;

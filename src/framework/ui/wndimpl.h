@@ -1,9 +1,10 @@
 // Inside the window base: the record behind a window handle and the widget of our own
-// windows. Only the UI platform's own files include this.
+// windows. Only the UI platform's own files (and their tests) include this.
 #pragma once
 
 #include "framework/ui/wnd.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -71,5 +72,9 @@ QWidget* CurrentKeyTarget();
 UINT VirtualKeyFromQt(int nQtKey);
 // Mouse key flags (MK_*) from Qt buttons and modifiers.
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// The message of a mouse event (move, press, release, double click) of a button; 0 for a
+// button the windows take no message of (all but left and right). A right double click is
+// a second WM_RBUTTONDOWN.
+UINT MouseMessageFromQt(QEvent::Type type, Qt::MouseButton button);
 // Makes sure the application-wide key pre-translation and modifier tracking is installed.
 void InstallUiEventFilter();

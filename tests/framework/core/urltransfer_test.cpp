@@ -1,6 +1,9 @@
-// The pieces that fetches and downloads share: the short reasons of failures, which
-// failures are tried again and after how long, and how a redirect chain tells a move.
+// The pieces that fetches and downloads share: the setup of a transfer, the short reasons
+// of failures, which failures are tried again and after how long, and how a redirect chain
+// tells a move.
 #include "framework/core/urltransfer.h"
+
+#include "loopbackserver.h"
 
 #include <gtest/gtest.h>
 
@@ -106,5 +109,59 @@ TEST(UrlTransfer, OnlyLeadingPermanentRedirectsMoveTheAddress)
         CResponseHeaders headers;
         headers.hops = c.hops;
         EXPECT_EQ(headers.PermanentAddress(), QByteArray(c.moved)) << c.moved;
+    }
+}
+
+namespace {
+
+size_t KeepBody(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+} // namespace
+
+TEST(UrlTransfer, ASetUpTransferSendsTheSettingsAndTheGivenValidatorsOnly)
+{
+    CLoopbackServer server;
+    CLoopbackServer::Options options;
+    options.headers = {{"ETag", "\"v2\""}};
+    const auto doc = server.Serve("/doc", "body", options);
+    const auto gone = server.ServeStatus("/gone", 404);
+    CNetworkSettings settings;
+    settings.strUserAgent = QStringLiteral("probe/1");
+
+    struct Case {
+        const char* path;
+        CTransferKind kind;
+        CURLcode code;
+        long status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/doc", CTransferKind::Feed, CURLE_OK, 200, "body"},
+        {"/doc", CTransferKind::File, CURLE_OK, 200, "body"},
+        // An error status fails the transfer before any body is taken.
+        {"/gone", CTransferKind::File, CURLE_HTTP_RETURNED_ERROR, 404, ""},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QByteArray body;
+        CTransferSetup transfer;
+        ASSERT_TRUE(transfer.Prepare({server.url(c.path).toUtf8(), CUrlPolicy::NetworkOnly, &settings, c.kind,
+                                      {{"If-None-Match", "\"v1\""}, {"If-Modified-Since", ""}}, KeepBody, &body}));
+        EXPECT_EQ(transfer.Perform(), c.code);
+        EXPECT_EQ(transfer.ResponseCode(), c.status);
+        EXPECT_EQ(body, c.body);
+        const int n = c.status == 200 ? requests++ : 0;
+        EXPECT_EQ(server.RequestHeader(c.path, n, "User-Agent"), "probe/1");
+        EXPECT_EQ(server.RequestHeader(c.path, n, "If-None-Match"), "\"v1\"");
+        EXPECT_EQ(server.RequestHeader(c.path, n, "If-Modified-Since"), "");
+        if (c.status == 200)
+            EXPECT_EQ(transfer.Headers().etag, "\"v2\"");
+        else
+            EXPECT_NE(std::string(transfer.ErrorText()), "");
     }
 }

@@ -2,6 +2,7 @@
 #include "framework/ui/cmdui.h"
 #include "framework/ui/dc.h"
 #include "framework/ui/wnd.h"
+#include "framework/ui/wndimpl.h"
 
 #include "eventloop.h"
 #include "ui/uitest.h"
@@ -431,4 +432,30 @@ TEST(WindowBase, RightClickSendsTheContextMenuToTheWindowThenItsParent)
     EXPECT_EQ(child.requests[0].second, screen);
     ASSERT_EQ(parent.requests.size(), 1u); // passed on by the child's default handling
     EXPECT_EQ(parent.requests[0].first, child.GetSafeHwnd());
+}
+
+TEST(WindowBase, MouseEventsBecomeTheMessagesOfTheirButton)
+{
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        UINT message;
+    };
+    const Case cases[] = {
+        {QEvent::MouseMove, Qt::NoButton, WM_MOUSEMOVE},
+        {QEvent::MouseMove, Qt::LeftButton, WM_MOUSEMOVE},
+        {QEvent::MouseButtonPress, Qt::LeftButton, WM_LBUTTONDOWN},
+        {QEvent::MouseButtonPress, Qt::RightButton, WM_RBUTTONDOWN},
+        {QEvent::MouseButtonPress, Qt::MiddleButton, 0},
+        {QEvent::MouseButtonRelease, Qt::LeftButton, WM_LBUTTONUP},
+        {QEvent::MouseButtonRelease, Qt::RightButton, WM_RBUTTONUP},
+        {QEvent::MouseButtonRelease, Qt::MiddleButton, 0},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton, WM_LBUTTONDBLCLK},
+        // The windows take no right double click: it is a second press.
+        {QEvent::MouseButtonDblClick, Qt::RightButton, WM_RBUTTONDOWN},
+        {QEvent::MouseButtonDblClick, Qt::MiddleButton, 0},
+        {QEvent::Wheel, Qt::NoButton, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MouseMessageFromQt(c.type, c.button), c.message) << int(c.type) << " " << int(c.button);
 }

@@ -1,22 +1,37 @@
 // The history combo box on a real combo window, with its history in an INI profile.
 #include "controls/historycombo.h"
 
-#include "dialogtest.h"
 #include "ui/uitest.h"
 
 #include "framework/core/archive.h"
+#include "framework/core/profile.h"
 #include "store/settings.h"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
 const QString kSection = QStringLiteral("Podcast URL");
 const QString kPrefix = QStringLiteral("HistoryItem");
 
-class HistoryComboTest : public DialogTest {
+class HistoryComboTest : public ::testing::Test {
 protected:
+    HistoryComboTest() { AfxSetProfile(m_pProfile.get()); }
+    ~HistoryComboTest() override { AfxSetProfile(nullptr); }
+
+    IAppProfile& Profile() { return *m_pProfile; }
+    // A profile text, or "<absent>" when the key is not there.
+    QString Entry(const QString& section, const QString& key)
+    {
+        return m_pProfile->GetProfileString(section, key, QStringLiteral("<absent>"));
+    }
+
     // A fresh combo window, as a dialog's template or a creator would make it.
     std::unique_ptr<CHistoryCombo> MakeCombo(DWORD dwStyle = CBS_DROPDOWN, BOOL bKeepSort = FALSE)
     {
@@ -47,6 +62,9 @@ protected:
         return out;
     }
 
+    QTemporaryDir m_dir;
+    std::unique_ptr<CIniProfile> m_pProfile =
+        std::make_unique<CIniProfile>(m_dir.filePath(QStringLiteral("mediahost.ini")));
     uitest::CHostWnd m_wndHost{400, 200};
 };
 

@@ -13,7 +13,7 @@
 #include "store/podcastarchive.h"
 #include "store/podcastdefs.h"
 
-#include "downloadtesthelpers.h"
+#include "../download/downloadtesthelpers.h"
 #include "eventloop.h"
 #include "loopbackserver.h"
 #include "mediafixtures.h"

@@ -3,7 +3,7 @@
 // earlier file at the target nor leaves a partial one.
 #include "framework/core/urldownload.h"
 
-#include "downloadtesthelpers.h"
+#include "testfiles.h"
 #include "loopbackserver.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,10 @@
-// Helpers for the store tests: bytes from hex text, archives over memory buffers, and
-// readable QString values in failure messages.
+// Helpers for the tests of archives and what they store: bytes from hex text, archives over
+// memory buffers, and readable QString values in failure messages.
 #pragma once
 
 #include "framework/core/archive.h"
+
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -27,18 +29,6 @@ inline QByteArray Utf16(const QString& text)
         bytes.append(static_cast<char>(c.unicode() >> 8));
     }
     return bytes;
-}
-
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // What write() stores through a storing archive.

@@ -1,10 +1,11 @@
 // The byte format of CArchive: integers, every string form, counts and object tags.
-#include "storetestutil.h"
-#include "store/historyitem.h"
+#include "archivetestutil.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -259,7 +260,44 @@ TEST(ArchiveFormat, AbsurdLengthsAndCountsAreArchiveErrors)
     }
 }
 
-QByteArray HistoryFields(const char* url)
+// A registered class with the shape of a stored record: three texts and a time.
+class CTestItem : public CObject {
+public:
+    static constexpr const char* kClassName = "CTestItem";
+    static const CRuntimeClass* GetThisClass()
+    {
+        static const CRuntimeClass runtimeClass{
+            kClassName, 0, +[]() -> std::unique_ptr<CObject> { return std::make_unique<CTestItem>(); }};
+        return &runtimeClass;
+    }
+    const char* GetRuntimeClassName() const override { return kClassName; }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << m_strUrl << m_strTitle << m_strDescription << m_timeAdded;
+        else
+            ar >> m_strUrl >> m_strTitle >> m_strDescription >> m_timeAdded;
+    }
+
+    QString m_strUrl;
+    QString m_strTitle;
+    QString m_strDescription;
+    qint64 m_timeAdded = 0;
+};
+const CClassRegistration g_testItemClass(*CTestItem::GetThisClass());
+
+// The class description of a new class: the new-class tag, the schema, the name's length
+// and the name.
+QByteArray ClassDescription(const char* name, quint16 schema = 0)
+{
+    const auto length = static_cast<quint16>(std::strlen(name));
+    return Hex("FF FF") + QByteArray(1, static_cast<char>(schema & 0xFF)) + QByteArray(1, static_cast<char>(schema >> 8))
+        + QByteArray(1, static_cast<char>(length & 0xFF)) + QByteArray(1, static_cast<char>(length >> 8))
+        + QByteArray(name);
+}
+
+// The fields of a CTestItem with the given address, empty texts and the time 1.
+QByteArray ItemFields(const char* url)
 {
     const QString u = QString::fromLatin1(url);
     return Hex("FF FE FF") + QByteArray(1, static_cast<char>(u.size())) + Utf16(u) + Hex("FF FE FF 00 FF FE FF 00")
@@ -268,10 +306,10 @@ QByteArray HistoryFields(const char* url)
 
 TEST(ArchiveFormat, ObjectsCarryTheClassDescriptionOnceThenAClassTag)
 {
-    CHistoryItem first;
+    CTestItem first;
     first.m_strUrl = QStringLiteral("a");
     first.m_timeAdded = 1;
-    CHistoryItem second;
+    CTestItem second;
     second.m_strUrl = QStringLiteral("b");
     second.m_timeAdded = 1;
     const QByteArray bytes = Store([&](CArchive& ar) {
@@ -279,14 +317,14 @@ TEST(ArchiveFormat, ObjectsCarryTheClassDescriptionOnceThenAClassTag)
         ar.WriteObject(second);
         ar.WriteObject(first); // written in full again, never as a back-reference
     });
-    const QByteArray expected = Hex("FF FF 00 00 0C 00") + QByteArray("CHistoryItem") + HistoryFields("a")
-        + Hex("01 80") + HistoryFields("b") + Hex("01 80") + HistoryFields("a");
+    const QByteArray expected = Hex("FF FF 00 00 09 00") + QByteArray("CTestItem") + ItemFields("a")
+        + Hex("01 80") + ItemFields("b") + Hex("01 80") + ItemFields("a");
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
 
     std::vector<QString> urls;
     EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
                   for (int i = 0; i < 3; ++i)
-                      urls.push_back(ar.ReadObject<CHistoryItem>()->m_strUrl);
+                      urls.push_back(ar.ReadObject<CTestItem>()->m_strUrl);
               }),
               0);
     EXPECT_EQ(urls, (std::vector<QString>{"a", "b", "a"}));
@@ -294,26 +332,26 @@ TEST(ArchiveFormat, ObjectsCarryTheClassDescriptionOnceThenAClassTag)
 
 TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
 {
-    const QByteArray description = Hex("FF FF 00 00 0C 00") + QByteArray("CHistoryItem");
+    const QByteArray description = ClassDescription("CTestItem");
     struct TagCase {
         const char* name;
         QByteArray bytes;
         CArchiveException::Cause cause;
     };
     std::vector<TagCase> cases = {
-        {"null reference", Hex("00 00") + HistoryFields("a"), CArchiveException::badClass},
-        {"back-reference to the first object", description + HistoryFields("a") + Hex("02 00"),
+        {"null reference", Hex("00 00") + ItemFields("a"), CArchiveException::badClass},
+        {"back-reference to the first object", description + ItemFields("a") + Hex("02 00"),
          CArchiveException::badClass},
-        {"big back-reference", description + HistoryFields("a") + Hex("FF 7F 02 00 00 00"),
+        {"big back-reference", description + ItemFields("a") + Hex("FF 7F 02 00 00 00"),
          CArchiveException::badClass},
-        {"class tag before any class", Hex("01 80") + HistoryFields("a"), CArchiveException::badIndex},
-        {"class tag naming an object", description + HistoryFields("a") + Hex("02 80"),
+        {"class tag before any class", Hex("01 80") + ItemFields("a"), CArchiveException::badIndex},
+        {"class tag naming an object", description + ItemFields("a") + Hex("02 80"),
          CArchiveException::badIndex},
-        {"unknown class name", Hex("FF FF 00 00 08 00") + QByteArray("CPodcast") + HistoryFields("a"),
+        {"unknown class name", ClassDescription("CPodcast") + ItemFields("a"),
          CArchiveException::badClass},
-        {"class name in another case", Hex("FF FF 00 00 0C 00") + QByteArray("chistoryitem"),
+        {"class name in another case", ClassDescription("ctestitem"),
          CArchiveException::badClass},
-        {"schema mismatch", Hex("FF FF 01 00 0C 00") + QByteArray("CHistoryItem") + HistoryFields("a"),
+        {"schema mismatch", ClassDescription("CTestItem", 1) + ItemFields("a"),
          CArchiveException::badSchema},
         {"absurd class name length", Hex("FF FF 00 00 FF FF") + QByteArray(100, 'C'),
          CArchiveException::badClass},
@@ -322,21 +360,21 @@ TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
     // one entry per object read, so after n objects its size is n + 2. Cases in both tag
     // forms and at several map sizes, some of them where the map is exactly full.
     for (int objects = 1; objects <= 6; ++objects) {
-        QByteArray bytes = description + HistoryFields("a");
+        QByteArray bytes = description + ItemFields("a");
         for (int i = 1; i < objects; ++i)
-            bytes += Hex("01 80") + HistoryFields("b");
+            bytes += Hex("01 80") + ItemFields("b");
         const auto size = static_cast<char>(objects + 2);
-        cases.push_back({"class tag naming the map size", bytes + QByteArray(1, size) + Hex("80") + HistoryFields("c"),
+        cases.push_back({"class tag naming the map size", bytes + QByteArray(1, size) + Hex("80") + ItemFields("c"),
                          CArchiveException::badIndex});
         cases.push_back({"long class tag naming the map size",
-                         bytes + Hex("FF 7F") + QByteArray(1, size) + Hex("00 00 80") + HistoryFields("c"),
+                         bytes + Hex("FF 7F") + QByteArray(1, size) + Hex("00 00 80") + ItemFields("c"),
                          CArchiveException::badIndex});
     }
     for (const auto& c : cases) {
         try {
             Load(c.bytes, [&](CArchive& ar) {
                 while (ar.GetBytesLeft() > 0)
-                    ar.ReadObject<CHistoryItem>();
+                    ar.ReadObject<CTestItem>();
             });
             ADD_FAILURE() << c.name << ": no error";
         } catch (const CArchiveException& e) {
@@ -346,9 +384,9 @@ TEST(ArchiveFormat, BadObjectTagsAreArchiveErrors)
 
     // A class tag in the long form names the class as well as the short one.
     std::vector<QString> urls;
-    Load(description + HistoryFields("a") + Hex("FF 7F 01 00 00 80") + HistoryFields("b"), [&](CArchive& ar) {
-        urls.push_back(ar.ReadObject<CHistoryItem>()->m_strUrl);
-        urls.push_back(ar.ReadObject<CHistoryItem>()->m_strUrl);
+    Load(description + ItemFields("a") + Hex("FF 7F 01 00 00 80") + ItemFields("b"), [&](CArchive& ar) {
+        urls.push_back(ar.ReadObject<CTestItem>()->m_strUrl);
+        urls.push_back(ar.ReadObject<CTestItem>()->m_strUrl);
     });
     EXPECT_EQ(urls, (std::vector<QString>{"a", "b"}));
 }
