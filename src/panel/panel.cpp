@@ -62,6 +62,8 @@ const QString strPodcastColumnsEntry = QStringLiteral("PodcastColumns");
 const QString strEpisodeColumnsEntry = QStringLiteral("EpisodeColumns");
 // Stored widths beyond this are not taken (a hand-edited profile).
 constexpr int nMaxStoredExtent = 10000;
+// The least height the episode list keeps when the panel lays out a remembered list height.
+constexpr int nMinEpisodeListHeight = 50;
 
 // The column widths of a list as "24,250,90,500".
 QString ColumnWidths(const CListCtrl& list)
@@ -188,7 +190,8 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     // The podcast list loads the archive while it is created, before the episode list
     // exists.
-    const CRect rcList{0, 0, 0, InitialListHeight(ScreenHeight())};
+    m_nWantedListHeight = InitialListHeight(ScreenHeight());
+    const CRect rcList{0, 0, 0, m_nWantedListHeight};
     if (!g_pPodcastList->Create(dwChildListStyle, rcList, this, IDC_PODCAST_LIST))
         return -1;
     if (!g_pEpisodeList->Create(dwChildListStyle, CRect{}, this, IDC_EPISODE_LIST))
@@ -212,6 +215,7 @@ void CPodcastPanel::RestoreLayout()
     // is enough.
     const int height = profile->GetProfileInt(strLayoutSection, strListHeightEntry, -1);
     if (height >= 0 && height <= nMaxStoredExtent) {
+        m_nWantedListHeight = height;
         CRect rcList;
         g_pPodcastList->GetWindowRect(&rcList);
         g_pPodcastList->MoveWindow(0, 0, rcList.Width(), height, FALSE);
@@ -261,19 +265,28 @@ void CPodcastPanel::OnSize(UINT nType, int cx, int cy)
     CWnd::OnSize(nType, cx, cy);
     if (!g_pPodcastList || !g_pPodcastList->GetSafeHwnd())
         return;
-    // The list's window height, not its client height: a horizontal scroll bar would
-    // otherwise take its height off the list at every resize.
-    CRect rcList;
-    g_pPodcastList->GetWindowRect(&rcList);
-    ResizeList(rcList.Height());
+    // The wanted height, not the list's present one: a panel made lower and then higher
+    // again shows the list as high as before.
+    ResizeList(m_nWantedListHeight);
 }
 
-void CPodcastPanel::ResizeList(int nHeight)
+int CPodcastPanel::ListHeightFor(int nWanted, int nClientHeight) const
+{
+    // Below the button bar the episode list keeps room for its header and a row; a panel
+    // too low for that and a podcast list of the same lays out as it can.
+    const int limit = nClientHeight - m_nSplitterHeight - m_nBarHeight - nMinEpisodeListHeight;
+    return std::max(limit >= nMinEpisodeListHeight ? std::min(nWanted, limit) : nWanted, 0);
+}
+
+void CPodcastPanel::ResizeList(int nWanted)
 {
     CRect rcClient;
     GetClientRect(&rcClient);
     const int width = rcClient.Width();
-    nHeight = std::max(nHeight, 0);
+    m_nWantedListHeight = std::max(nWanted, 0);
+    // A height remembered from a larger screen would hide the splitter, the button bar and
+    // the episode list for good.
+    const int nHeight = ListHeightFor(m_nWantedListHeight, rcClient.Height());
 
     g_pPodcastList->MoveWindow(0, 0, width, nHeight, TRUE);
     m_nSplitterTop = nHeight;

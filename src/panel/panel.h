@@ -59,8 +59,12 @@ public:
     // control. The platform offers every key press here; the host must not call it too.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    // Lays the children out with the podcast list nHeight pixels high.
-    void ResizeList(int nHeight);
+    // Lays the children out with the podcast list nWanted pixels high (the height it is to
+    // have from now on), or less where the panel is too low for it (see ListHeightFor).
+    void ResizeList(int nWanted);
+    // The podcast list's height for the wanted one in a client area nClientHeight high:
+    // the splitter, the button bar and some of the episode list stay in view.
+    int ListHeightFor(int nWanted, int nClientHeight) const;
 
     // The podcast list's height when the panel is created on a screen nScreenHeight high.
     static int InitialListHeight(int nScreenHeight) { return (nScreenHeight - 380) / 3; }
@@ -78,6 +82,9 @@ public:
     BOOL m_bSplitterHot = FALSE;        // over the splitter band, or dragging it
     CRect m_rcStatus;
     int m_nSplitterTop = 0; // equals the podcast list's height
+    // The height the list is to have: the first one, the restored one or the last drag's. A
+    // panel too low for it shows less, and gets it back when it grows again.
+    int m_nWantedListHeight = 0;
     int m_nSplitterHeight = 7;
     int m_nBarTop = 0;
     int m_nBarHeight = 0; // the height of bitmap 11643

@@ -571,6 +571,33 @@ TEST_F(PanelTest, AFailedDownloadTellsTheHostItsReason)
 
 // The splitter position and the column widths the user made come back at the next run;
 // entries a hand-edited profile damaged leave the first layout.
+// A list height remembered on a larger screen never hides the splitter, the button bar
+// and the episode list; the panel grown again shows the height that was wanted.
+TEST_F(PanelTest, ARememberedListHeightTallerThanThePanelLeavesTheEpisodeListUsable)
+{
+    m_env.Profile().WriteProfileInt(QStringLiteral("Podcast Layout"), QStringLiteral("PodcastListHeight"), 1500);
+    CPodcastPanel& panel = CreatePanel();
+    CRect rcEpisodes;
+    Episodes().GetWindowRect(&rcEpisodes);
+    EXPECT_EQ(panel.m_nSplitterTop, nHostHeight - 7 - 23 - 50);
+    EXPECT_EQ(rcEpisodes.Height(), 50);
+
+    // The splitter is 7 high and the bar 23: 30 and 50 for the episode list below the list.
+    struct Case {
+        int nWanted;
+        int nClientHeight;
+        int nExpected;
+    } cases[] = {{1500, 700, 620}, {1500, 2000, 1500}, {1500, 1580, 1500}, {1500, 1579, 1499},
+                 {300, 700, 300},  {1500, 129, 1500}, {1500, 130, 50},    {-5, 700, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(panel.ListHeightFor(c.nWanted, c.nClientHeight), c.nExpected) << c.nWanted << " in " << c.nClientHeight;
+
+    // Made higher, the panel gives the list the height it was to have.
+    panel.MoveWindow(0, 0, nHostWidth, 1800, TRUE);
+    PumpEvents();
+    EXPECT_EQ(panel.m_nSplitterTop, 1500);
+}
+
 TEST_F(PanelTest, LayoutTheUserMadeIsKeptForTheNextRun)
 {
     const auto listHeight = [] {
