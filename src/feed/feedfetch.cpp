@@ -251,7 +251,7 @@ void CPodcast::FillKnownTexts(CFeedResult& job)
     job.known.clear();
     job.known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
     for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
-        job.known.insert((*it)->m_strUrl, {(*it)->m_strRawDescription, (*it)->m_strDescription, (*it)->m_strSummary,
+        job.known.insert((*it)->m_strUrl, {(*it)->m_strDescription, (*it)->m_strSummary,
                                            (*it)->m_strDescriptionKey});
 }
 

@@ -172,26 +172,23 @@ private:
     qsizetype m_nSize = 0;
 };
 
-QByteArray RawText(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
-
-// Gives the episode its raw and cleaned description from the text of the element that
-// holds it.
+// Gives the episode its cleaned description from the raw text of the element that holds
+// it. The raw text lives only as long as the read: the key identifies it afterwards.
 void ReadDescription(std::string_view raw, const CFeedResult& result, CEpisode& episode)
 {
     const quint64 hash = TextHash(raw);
     // The cleaned texts are functions of the raw one: an episode read from the same raw
-    // description already holds them, and shares its raw text too while it still has it.
+    // description already holds them.
     const auto known = result.known.constFind(episode.m_strUrl);
     if (known != result.known.constEnd() && !known->strDescriptionKey.isEmpty() &&
         CDescriptionKey(hash, known->strDescription.size()) == known->strDescriptionKey) {
-        episode.m_strRawDescription = known->strRawDescription.isEmpty() ? RawText(raw) : known->strRawDescription;
         episode.m_strDescription = known->strDescription;
         episode.m_strSummary = known->strSummary;
         episode.m_strDescriptionKey = known->strDescriptionKey;
         return;
     }
-    episode.m_strRawDescription = RawText(raw);
-    episode.m_strDescription = CPodcast::CleanFeedText(QUtf8StringView(episode.m_strRawDescription));
+    episode.m_strDescription =
+        CPodcast::CleanFeedText(QUtf8StringView(raw.data(), static_cast<qsizetype>(raw.size())));
     episode.m_strSummary = CEpisode::MakeSummary(episode.m_strDescription);
     episode.m_strDescriptionKey = CDescriptionKey(hash, episode.m_strDescription.size()).ToString();
 }

@@ -211,10 +211,24 @@ void AppendForTag(QString& out, View tag)
     AppendForAsciiTag(out, QStringView(lowered));
 }
 
+// Texts are cleaned into one buffer per thread, which keeps its room from text to text, and
+// copied out at their final length: one exact allocation per text, where growing or
+// reserving the result itself cost a large allocation and a reallocation for each, and
+// grew the fetch thread's heap in small steps.
 template <typename View>
 QString CleanText(View all)
 {
-    QString out;
+    thread_local QString out;
+    // Kept for the next text up to this many characters; room for a larger one is given back.
+    constexpr qsizetype kKeptRoom = 4 * 1024 * 1024;
+    struct CRelease {
+        ~CRelease()
+        {
+            if (out.capacity() > kKeptRoom)
+                out = QString();
+        }
+    } release;
+    out.resize(0);
     // A tag's replacement may be longer than the tag ("<li>" gives six characters), by half
     // at most; the rest is never longer than its input.
     out.reserve(all.size() + all.size() / 2);
@@ -238,8 +252,7 @@ QString CleanText(View all)
             pos = next;
         }
     }
-    out.squeeze();
-    return out;
+    return QString(out.constData(), out.size());
 }
 
 template <typename View>

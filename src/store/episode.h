@@ -92,9 +92,6 @@ public:
     QString m_strWorkerServer;
     CShared<CRect> m_rcProgress;
     CPodcast* m_pPodcast = nullptr;
-    // The item's description as read (UTF-8); only the feed reader reads it, and it is not
-    // stored in the archive.
-    QByteArray m_strRawDescription;
     // The feed item's guid, trimmed; empty when the item has none. Episodes are matched by it
     // on a re-read before their enclosure address is (the address may change).
     QString m_strGuid;

@@ -23,7 +23,6 @@ struct CFeedResult {
     // and cleaning the same HTML again: a re-read of an unchanged feed builds no new
     // description texts.
     struct CKnownTexts {
-        QByteArray strRawDescription; // empty for an episode loaded from the archive
         QString strDescription;
         QString strSummary;
         QString strDescriptionKey;

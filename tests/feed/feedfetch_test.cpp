@@ -386,8 +386,7 @@ TEST_F(FeedFetch, ReReadSharesUnchangedDescriptionsAndCleansChangedOnes)
     ASSERT_EQ(e.size(), 6u);
     const QString description = e[0]->m_strDescription;
     const QString longDescription = e[3]->m_strDescription;
-    // As an episode loaded from the archive: no raw text, a description of its own.
-    e[3]->m_strRawDescription.clear();
+    // A description of its own, as if replaced after the read.
     e[3]->m_strDescription = "from the archive";
     // As an archive from before bodies were hashed: the same body is read and merged.
     podcast.m_strBodyHash.clear();
@@ -431,10 +430,8 @@ TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNo
     std::vector<CEpisode*> e(podcast.m_pEpisodes->begin(), podcast.m_pEpisodes->end());
     ASSERT_EQ(e.size(), described.size());
     std::vector<QString> descriptions;
-    for (const CEpisode* episode : e) {
-        EXPECT_TRUE(episode->m_strRawDescription.isEmpty()); // the archive keeps no raw text
+    for (const CEpisode* episode : e)
         descriptions.push_back(episode->m_strDescription);
-    }
 
     ASSERT_EQ(Fetch(podcast), 0);
     for (size_t i = 0; i < e.size(); ++i) {

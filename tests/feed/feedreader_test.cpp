@@ -173,7 +173,6 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[0]->m_nSize, 12345678);
     EXPECT_EQ(e[0]->m_strDuration.Get(), "01:02:03");
     EXPECT_EQ(e[0]->m_timePublished, BerlinMidnight(2024, 5, 10));
-    EXPECT_EQ(e[0]->m_strRawDescription, "<p>Fish &amp; chips &#8230;</p><ul><li>One</li><li>Two</li></ul>Bye<br/>now");
     EXPECT_EQ(e[0]->m_strDescription, QString::fromUtf8("\r\n\r\nFish & chips \u2026  \r\n  - One\r\n  - TwoBye\r\nnow"));
     EXPECT_EQ(e[0]->m_strSummary, QString::fromUtf8("Fish & chips \u2026    - One  - TwoByenow"));
 
@@ -231,8 +230,6 @@ TEST_F(FeedReader, ReReadMergesByEnclosureAddress)
     EXPECT_EQ(known->m_nSize, 12345678);
     EXPECT_EQ(known->m_strDuration.Get(), "01:02:03");
     EXPECT_EQ(known->m_strFileName, "show3.MP3");
-    // The raw description is not part of the merge.
-    EXPECT_EQ(known->m_strRawDescription, "<p>Fish &amp; chips &#8230;</p><ul><li>One</li><li>Two</li></ul>Bye<br/>now");
 
     // New addresses are appended; no title fallback on a re-read.
     EXPECT_EQ(e[6]->m_strUrl, "https://media.example.com/new4.mp3");
@@ -449,7 +446,7 @@ QString DescribeRead(const QString& path)
                       podcast.m_strNewFeedUrl};
     for (const CEpisode* e : *podcast.m_pEpisodes)
         lines << QStringList{e->m_strTitle, e->m_strUrl, e->m_strGuid, e->m_strDescription, e->m_strSummary,
-                             QString::fromUtf8(e->m_strRawDescription), e->m_strDuration.Get(),
+                             e->m_strDescriptionKey, e->m_strDuration.Get(),
                              QString::number(e->m_nSize), QString::number(e->m_nKind),
                              QString::number(e->m_timePublished), e->m_strLocalPath}
                      .join(u'|');
@@ -793,8 +790,7 @@ TEST_F(FeedReader, AtomFeedsReadAsAChannel)
     EXPECT_EQ(e[0]->m_strUrl, "https://media.example.com/atom/2.mp3"); // the first enclosure link
     EXPECT_EQ(e[0]->m_nSize, 2345);
     EXPECT_EQ(e[0]->m_nKind, MEDIA_AUDIO);
-    EXPECT_EQ(e[0]->m_strRawDescription, "<p>Fish &amp; chips</p>"); // summary before content
-    EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nFish & chips");
+    EXPECT_EQ(e[0]->m_strDescription, "\r\n\r\nFish & chips"); // summary before content
     EXPECT_EQ(e[0]->m_strSummary, "Fish & chips");
     EXPECT_EQ(e[0]->m_strLocalPath, Folder() + "2.mp3");
 
