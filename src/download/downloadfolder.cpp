@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -49,19 +48,6 @@ bool IsUnsafeNameChar(QChar c)
 
 // A folder's base name leaves room for " (n)" within the 255 bytes of a name.
 constexpr qsizetype kMaxFolderBaseBytes = 200;
-
-// The folder names the podcasts of this process have or had: two podcasts never share one,
-// also when one of them has not downloaded anything yet.
-struct CPodcastFolderNames {
-    std::mutex mutex;
-    QSet<QString> taken; // case-folded
-};
-
-CPodcastFolderNames& FolderNames()
-{
-    static CPodcastFolderNames* const names = new CPodcastFolderNames; // never destroyed, like the path registry
-    return *names;
-}
 
 // Something is at path, a dangling link included.
 bool NameIsTaken(const QString& path)
@@ -166,8 +152,6 @@ QString PodcastDownloadFolder(CPodcast& podcast)
     const QString root = GetEpisodeRoot();
     CSingleLock lock(podcast.m_lock);
     if (podcast.m_strFolderName.isEmpty()) {
-        CPodcastFolderNames& names = FolderNames();
-        std::lock_guard namesLock(names.mutex);
         // A folder cannot take the name of a file (or a link) in the root. A folder that is
         // there and that no known podcast has may be used: no file in it is ever written
         // over, and it is most likely the folder of this podcast subscribed before.
@@ -177,12 +161,8 @@ QString PodcastDownloadFolder(CPodcast& podcast)
         for (const QFileInfo& entry : entries)
             if (!entry.isDir() || entry.isSymLink())
                 onDisk.insert(entry.fileName().toCaseFolded());
-        const QString base = PodcastFolderBaseName(podcast.m_strTitle, podcast.m_strUrl);
-        QString name = base;
-        for (int number = 2; names.taken.contains(name.toCaseFolded()) || onDisk.contains(name.toCaseFolded()); ++number)
-            name = CLocalPaths::NumberedName(base, number, CLocalPaths::CNameKind::Folder);
-        names.taken.insert(name.toCaseFolded());
-        podcast.m_strFolderName = name;
+        podcast.m_strFolderName =
+            GetPodcastFolderNames().Claim(PodcastFolderBaseName(podcast.m_strTitle, podcast.m_strUrl), onDisk);
         NoteArchiveChanged();
     }
     // Written only when it changes (a new name or a new root): the UI thread reads it.
@@ -194,12 +174,9 @@ QString PodcastDownloadFolder(CPodcast& podcast)
 
 void ReservePodcastFolderNames(const std::vector<CPodcast*>& podcasts)
 {
-    CPodcastFolderNames& names = FolderNames();
     for (CPodcast* podcast : podcasts) {
         CSingleLock lock(podcast->m_lock);
-        std::lock_guard namesLock(names.mutex);
-        if (!podcast->m_strFolderName.isEmpty())
-            names.taken.insert(podcast->m_strFolderName.toCaseFolded());
+        GetPodcastFolderNames().Reserve(podcast->m_strFolderName);
     }
 }
 

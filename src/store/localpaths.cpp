@@ -174,6 +174,40 @@ void CLocalPaths::ReleaseLocked(const CEpisode* episode)
     m_mapPathOf.erase(known);
 }
 
+QString CPodcastFolderNames::Claim(const QString& base, const QSet<QString>& blocked)
+{
+    std::lock_guard lock(m_mutex);
+    QString name = base;
+    for (int number = 2; m_mapTaken.contains(name.toCaseFolded()) || blocked.contains(name.toCaseFolded()); ++number)
+        name = CLocalPaths::NumberedName(base, number, CLocalPaths::CNameKind::Folder);
+    ++m_mapTaken[name.toCaseFolded()];
+    return name;
+}
+
+void CPodcastFolderNames::Reserve(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    ++m_mapTaken[name.toCaseFolded()];
+}
+
+void CPodcastFolderNames::Release(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_mapTaken.find(name.toCaseFolded());
+    if (it != m_mapTaken.end() && --it.value() <= 0)
+        m_mapTaken.erase(it);
+}
+
+CPodcastFolderNames& GetPodcastFolderNames()
+{
+    static CPodcastFolderNames* const names = new CPodcastFolderNames;
+    return *names;
+}
+
 CLocalPaths& GetLocalPaths()
 {
     static CLocalPaths* const registry = new CLocalPaths;

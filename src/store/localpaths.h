@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVarLengthArray>
 #include <mutex>
@@ -69,6 +70,26 @@ private:
     // feed of hundreds of equal names linear.
     QHash<QString, int> m_mapNextNumber;
 };
+
+// The folder names the podcasts of this process have, so that two podcasts never share one,
+// also while one of them has not downloaded anything yet. Names compare case-insensitively
+// (folders on some file systems do). A podcast's name is released when the podcast goes.
+class CPodcastFolderNames {
+public:
+    // base, or the first numbered name beside it ("Show (2)") that no podcast has and that
+    // is not in blocked (case-folded names, such as files in the download root); taken.
+    QString Claim(const QString& base, const QSet<QString>& blocked);
+    // Takes a name as it stands (a podcast loaded with its folder).
+    void Reserve(const QString& name);
+    void Release(const QString& name);
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, int> m_mapTaken; // case-folded name -> podcasts that have it
+};
+
+// The registry of folder names. Never destroyed, like the path registry.
+CPodcastFolderNames& GetPodcastFolderNames();
 
 // Drops the last character of text, or the last two when they form one surrogate pair (a
 // name shortened to a byte limit stays valid UTF-16).

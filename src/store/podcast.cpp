@@ -4,6 +4,7 @@
 #include "store/episodechanged.h"
 #include "store/feedresult.h"
 #include "store/globals.h"
+#include "store/localpaths.h"
 #include "store/podcastdefs.h"
 
 #include <algorithm>
@@ -64,6 +65,9 @@ CPodcast::~CPodcast()
     }
     m_pEpisodes->clear();
     m_pWaitQueue->clear();
+    // Its folder's name is free for a podcast subscribed later (the folder itself, when it
+    // is there, stays with what is in it: no file there is ever written over).
+    GetPodcastFolderNames().Release(m_strFolderName);
     m_pFinished->clear();
 }
 
