@@ -94,7 +94,8 @@ int PlayEpisode(CEpisode* pEpisode)
     // was reached by next or previous.
     g_pNowPlaying = pEpisode;
     g_pPlayTarget = pEpisode;
-    // The now-playing mark moves.
+    pEpisode->MarkSeen();
+    // The now-playing mark moves (and a new episode's title is no longer bold).
     if (const HWND hList = g_hEpisodeListWnd.load())
         InvalidateRect(hList, nullptr, FALSE);
     return 1;

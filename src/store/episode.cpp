@@ -1,5 +1,6 @@
 #include "store/episode.h"
 
+#include "store/archivesaver.h"
 #include "store/localpaths.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -93,4 +94,13 @@ void CEpisode::EndUnfinishedDownload(bool cancelled)
     }
     if (cancelled)
         m_nStatus = intact && m_bOwnFileGood && m_nOwnFileSize > 0 ? EPISODE_DOWNLOADED : EPISODE_NONE;
+}
+
+BOOL CEpisode::MarkSeen()
+{
+    if (!m_bNew)
+        return FALSE;
+    m_bNew = FALSE;
+    NoteArchiveChanged();
+    return TRUE;
 }

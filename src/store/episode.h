@@ -104,6 +104,9 @@ public:
     // end or marked so. Where playing stopped, in seconds, and when it was last played.
     BOOL m_bNew = FALSE;
     BOOL m_bPlayed = FALSE;
+    // The listener opened its description or played it: it is no longer new (a change the
+    // archive keeps). TRUE when it was new.
+    BOOL MarkSeen();
     qint64 m_nPosition = 0;
     CTimeValue m_timeLastPlayed = 0;
     // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.

@@ -298,9 +298,11 @@ void CEpisodeList::SetSelectedMarks(BOOL bMarked)
 
 void CEpisodeList::OnPodcastDescription()
 {
-    const CEpisode* pEpisode = GetFirstSelectedEpisode();
+    CEpisode* pEpisode = GetFirstSelectedEpisode();
     if (!pEpisode)
         return;
+    if (pEpisode->MarkSeen())
+        Invalidate(FALSE); // its title is no longer bold
     CDescriptionDlg dlg(this);
     dlg.m_strDescription = pEpisode->m_strDescription;
     dlg.m_strLabel1 = LoadResourceString(CDescriptionDlg::IDS_LABEL_PODCAST);

@@ -401,7 +401,8 @@ void CEpisodeList::PaintRowCells(CEpisodePainter& painter, int nRow, const CRect
             break;
         case COLUMN_TITLE:
             painter.PaintTitle(rcCell, GetItemText(nRow, j), m_bmpNowPlaying, nFrame, g_pNowPlaying == pEpisode,
-                               crText);
+                               CEpisodePainter::TitleColor(crText, pEpisode->m_bPlayed, state.bSelected),
+                               pEpisode->m_bNew);
             break;
         case COLUMN_DURATION:
             painter.PaintCellText(rcCell, CEpisodePainter::ShortenDuration(GetItemText(nRow, j)), DT_RIGHT, crText);

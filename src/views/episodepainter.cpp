@@ -162,8 +162,13 @@ void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, cons
     m_pDC->SetDeviceClip(clip);
 }
 
+COLORREF CEpisodePainter::TitleColor(COLORREF crRow, BOOL bPlayed, BOOL bSelected)
+{
+    return bPlayed && !bSelected ? EpisodeColors::crInactiveText : crRow;
+}
+
 void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
-                                 BOOL bNowPlaying, COLORREF crText)
+                                 BOOL bNowPlaying, COLORREF crText, BOOL bNew)
 {
     rcCell.left += nCellPadding;
     const int markWidth = nowPlaying.GetSize().cx / nStripFrames;
@@ -173,18 +178,27 @@ void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBi
                       markWidth * nFrame, 0);
     // The space of the mark is kept in every row, so titles line up.
     rcCell.left += markWidth > 0 ? markWidth : nNowPlayingWidth;
-    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText);
+    CFont* pFont = nullptr;
+    if (bNew && m_pListFont) {
+        if (!m_fontBold.GetSafeHandle()) {
+            QFont bold = m_pListFont->GetQFont();
+            bold.setBold(true);
+            m_fontBold.CreateFromQFont(bold);
+        }
+        pFont = &m_fontBold;
+    }
+    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText, pFont);
 }
 
-void CEpisodePainter::PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText)
+void CEpisodePainter::PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText, CFont* pFont)
 {
     rcCell.left += nCellPadding;
     rcCell.right -= nCellPadding;
     if (strText.isEmpty() || rcCell.right <= rcCell.left)
         return;
     CTextStateSaver saver(m_pDC);
-    if (m_pListFont)
-        m_pDC->SelectObject(m_pListFont);
+    if (CFont* font = pFont ? pFont : m_pListFont)
+        m_pDC->SelectObject(font);
     m_pDC->SetTextColor(crText);
     m_pDC->SetBkMode(TRANSPARENT);
     m_pDC->DrawText(strText, &rcCell, nAlign | nCellTextFormat);

@@ -66,11 +66,15 @@ public:
     void PaintIcon(const CRect& rcCell, const CBitmap& strip, int nFrame);
     // The progress bar of a downloading episode; stores the bar in m_rcProgress.
     void PaintProgress(const CRect& rcCell, CEpisode& episode, const CEpisodeRowState& state);
-    // The now-playing mark (when bNowPlaying) and the title.
+    // The title's colour: the row's, muted for an episode the listener has played (a
+    // selected row keeps the selection's text colour).
+    static COLORREF TitleColor(COLORREF crRow, BOOL bPlayed, BOOL bSelected);
+    // The now-playing mark (when bNowPlaying) and the title, in bold for an episode that is
+    // new to the listener.
     void PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
-                    BOOL bNowPlaying, COLORREF crText);
+                    BOOL bNowPlaying, COLORREF crText, BOOL bNew = FALSE);
     // A cell text on one line, shrunk by the padding, vertically centred, with an ellipsis.
-    void PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText);
+    void PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText, CFont* pFont = nullptr);
 
 private:
     void DrawLine(int x1, int x2, int y, COLORREF crColor);
@@ -78,4 +82,5 @@ private:
     CDC* m_pDC;
     CFont* m_pListFont;
     CFont* m_pPercentFont;
+    CFont m_fontBold; // the list font in bold, made at the first new title
 };

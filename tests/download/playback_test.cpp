@@ -88,7 +88,10 @@ TEST_F(PlaybackTest, PlayEpisodeHandsTheFileToThePlayerFromItsStart)
         g_pNowPlaying = nullptr;
         m_player.ClearCalls();
         m_player.SetPlaying(c.playing);
+        Episode(c.index)->m_bNew = TRUE;
         EXPECT_EQ(PlayEpisode(Episode(c.index)), c.result);
+        // Played, the episode is no longer new to the listener; one that did not play stays new.
+        EXPECT_EQ(Episode(c.index)->m_bNew, c.type == 0 ? TRUE : FALSE);
         if (c.type == 0) {
             EXPECT_TRUE(m_player.Calls().empty());
             EXPECT_EQ(g_pNowPlaying, nullptr);

@@ -360,10 +360,13 @@ TEST_F(EpisodeCommandsTest, DescriptionShowsTheFirstSelectedEpisode)
         dlg.EndDialog(IDCANCEL);
     });
     Show({kNew, kNew}, {1});
+    CEpisode* second = *std::next(m_pPodcast->m_pEpisodes->begin());
+    second->m_bNew = TRUE; // new to the listener until its description is opened
     Command(ID_PODCAST_DESCRIPTION);
     ASSERT_NE(pShown, nullptr);
     EXPECT_EQ(texts, (QStringList{"About episode 2", LoadResourceString(11685), "Morning Show",
                                   LoadResourceString(11686), "Episode 2"}));
+    EXPECT_FALSE(second->m_bNew);
 }
 
 TEST_F(EpisodeCommandsTest, EditStopsPlaybackAndOpensTheEditorOfTheKind)

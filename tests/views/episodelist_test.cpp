@@ -675,6 +675,37 @@ TEST_F(EpisodeListTest, TitlesKeepTheMarksPlaceWhenNothingPlays)
     EXPECT_EQ(firstInk(0, cell.left + 5 + 16), plain);
 }
 
+// The listener's state shows in the title: a new episode's in bold (more ink than the same
+// title plain), a played one's muted.
+TEST_F(EpisodeListTest, NewTitlesAreBoldAndPlayedOnesMuted)
+{
+    CEpisode* fresh = Add(m_podcast, {"Hello there", 1700000000, EPISODE_DOWNLOADED});
+    CEpisode* plain = Add(m_podcast, {"Hello there", 1699900000, EPISODE_DOWNLOADED});
+    CEpisode* played = Add(m_podcast, {"Hello there", 1699800000, EPISODE_DOWNLOADED});
+    fresh->m_bNew = TRUE;
+    played->m_bPlayed = TRUE;
+    m_list.ShowPodcast(&m_podcast);
+    ASSERT_EQ(RowOf(fresh), 0);
+    ASSERT_EQ(RowOf(plain), 1);
+    ASSERT_EQ(RowOf(played), 2);
+    const auto dark = [&](const QImage& image, int row) {
+        const CRect cell = Cell(row, 2);
+        int n = 0;
+        for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                n += qGray(image.pixel(x, y)) < 100;
+        return n;
+    };
+    const QImage image = Render();
+    EXPECT_GT(dark(image, 0), dark(image, 1) * 11 / 10);
+    EXPECT_EQ(dark(image, 2), 0); // grey text has no dark pixels
+    EXPECT_GT(PixelsNear(image, Cell(2, 2), EpisodeColors::crInactiveText), 10);
+    EXPECT_EQ(CEpisodePainter::TitleColor(RGB(0, 0, 0), TRUE, TRUE), RGB(0, 0, 0)); // the selection's colour
+    fresh->m_bNew = FALSE;
+    const QImage after = Render();
+    EXPECT_EQ(dark(after, 0), dark(after, 1));
+}
+
 TEST_F(EpisodeListTest, PaintingNeverCoversTheHeader)
 {
     AddFour();
