@@ -22,11 +22,6 @@ trap 'rm -rf "$work"' EXIT
 export MEDIAHOST_HOME="$work/home"
 mkdir -p "$MEDIAHOST_HOME"
 
-# Runs a command with its output dropped; prints "seconds peak-KiB".
-measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
-  tail -1 "$work/time"
-}
 . bench/common.sh
 
 printf '%-12s %10s %10s %10s %8s %12s %12s %8s\n' items "xmllint s" "first s" "reread s" "first/x" "xmllint KiB" "first KiB" "mem/x"

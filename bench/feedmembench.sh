@@ -19,11 +19,9 @@ trap 'rm -rf "$work"' EXIT
 export MEDIAHOST_HOME="$work/home"
 mkdir -p "$MEDIAHOST_HOME"
 
+. bench/common.sh
 # Prints the peak resident KiB of a command, its output dropped.
-peak() {
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1
-  tail -1 "$work/time"
-}
+peak() { measure "$@" | cut -d' ' -f2; }
 
 "$build/bench/bench_feedgen" --tiny 1000000 "$work/tiny.xml"
 "$build/bench/bench_feedgen" 200000 "$work/real.xml"

@@ -14,7 +14,6 @@ cd "$(dirname "$0")/.."
 work=$(mktemp -d); trap 'kill $spid 2>/dev/null; rm -rf $work' EXIT
 export MEDIAHOST_HOME=$work/home; mkdir -p $MEDIAHOST_HOME
 . bench/common.sh
-measure() { /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1; tail -1 "$work/time"; }
 "$gen" 50000 $work/gen.xml
 python3 - "$work" <<'PY'
 import re, sys

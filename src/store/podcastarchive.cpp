@@ -233,15 +233,19 @@ CArchiveResult WriteArchiveSnapshot(const QString& path, const CArchiveSnapshot&
     return result;
 }
 
-CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& owner)
+std::unique_ptr<CArchiveSnapshot> TakeLastArchiveSnapshot(IPodcastArchiveOwner& owner)
 {
-    const std::vector<CPodcast*> podcasts = owner.GetArchivePodcasts();
     // No episode is stored in the middle of a transfer, and the owner may destroy the
     // podcasts next: their transfers stop first, staying waiting with their partial data
     // kept for the next start.
-    for (CPodcast* podcast : podcasts)
+    for (CPodcast* podcast : owner.GetArchivePodcasts())
         podcast->SuspendDownloads();
     // Asked once: the rule starts a new period when it answers FALSE.
     const BOOL keepHistory = owner.KeepHistory();
-    return WriteArchiveSnapshot(path, *TakeArchiveSnapshot(owner, keepHistory));
+    return TakeArchiveSnapshot(owner, keepHistory);
+}
+
+CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& owner)
+{
+    return WriteArchiveSnapshot(path, *TakeLastArchiveSnapshot(owner));
 }

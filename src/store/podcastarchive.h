@@ -73,6 +73,9 @@ CArchiveResult SavePodcastArchive(const QString& path, IPodcastArchiveOwner& own
 // What a save of owner writes, taken on the thread that owns the records. keepPodcasts FALSE
 // stores none of them (the history retention ran out).
 std::unique_ptr<CArchiveSnapshot> TakeArchiveSnapshot(IPodcastArchiveOwner& owner, BOOL keepPodcasts);
+// The snapshot of an owner's last save (before its podcasts go): their downloads are
+// suspended first, and the history retention rule decides whether they are kept.
+std::unique_ptr<CArchiveSnapshot> TakeLastArchiveSnapshot(IPodcastArchiveOwner& owner);
 
 // The same, taken a few podcasts at a time, so that a thread that owns a large library and
 // has events to handle (the UI thread) never stops for long: a copy of 100,000 episodes

@@ -233,13 +233,7 @@ void CPodcastList::SaveArchiveAtExit()
     m_pSnapshot.reset();
     if (!m_pSaver)
         return;
-    // No episode is stored in the middle of a transfer, and the podcasts go next: their
-    // transfers stop, staying waiting with their partial data for the next start.
-    for (CPodcast* podcast : GetPodcasts())
-        podcast->SuspendDownloads();
-    // Asked once: the rule starts a new period when it answers FALSE.
-    const BOOL keepPodcasts = KeepHistory();
-    const CArchiveResult result = m_pSaver->SaveNow(TakeArchiveSnapshot(*this, keepPodcasts));
+    const CArchiveResult result = m_pSaver->SaveNow(TakeLastArchiveSnapshot(*this));
     m_pSaver.reset();
     ReportSaveResult(result);
 }
