@@ -432,12 +432,14 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             }
         } else {
             // An item updates the episode it is identified with, or is appended as a new one.
+            // Appended ones are new to the listener when the podcast had episodes already: a
+            // podcast subscribed without a read (an imported list) brings none new.
+            const bool bHadEpisodes = !m_pEpisodes->empty();
             CEpisodeMatcher matcher(*m_pEpisodes, result.items);
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
                 if (!episode) {
-                    // Arrived with a check after the first read: new to the listener.
-                    item->m_bNew = TRUE;
+                    item->m_bNew = bHadEpisodes ? TRUE : FALSE;
                     AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
                     m_pEpisodes->push_back(item.release());

@@ -711,10 +711,30 @@ TEST_F(FeedReader, ReReadIdentifiesEpisodesByGuidThenByAddress)
             EXPECT_EQ(e[i]->m_bNew, i % 2 ? TRUE : FALSE) << i;
             EXPECT_TRUE(e[i]->m_bPlayed && e[i]->m_nPosition == 42 && e[i]->m_timeLastPlayed == 1700000000) << i;
         }
-        // What the re-read brought is new to the listener.
-        for (size_t i = known.size(); i < e.size(); ++i)
-            EXPECT_TRUE(e[i]->m_bNew && !e[i]->m_bPlayed && e[i]->m_nPosition == 0) << i;
+        // What the re-read brought is new to the listener (a podcast without episodes before
+        // had its first read).
+        for (size_t i = known.size(); i < e.size(); ++i) {
+            EXPECT_EQ(e[i]->m_bNew, known.empty() ? FALSE : TRUE) << i;
+            EXPECT_TRUE(!e[i]->m_bPlayed && e[i]->m_nPosition == 0) << i;
+        }
     }
+}
+
+// A podcast stored without a read of its feed (an imported subscription list) gets its
+// episodes at its first read as a first read does: none of them is new to the listener.
+TEST_F(FeedReader, ThePodcastsFirstEpisodesAreNotNewEvenWhenItWasStoredBefore)
+{
+    CPodcast podcast;
+    podcast.m_strFolderName = kFolderName;
+    podcast.m_bLoaded = TRUE; // as the archive loads it
+    ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g1", "http://h.example/a.mp3", "A"}}))), FETCH_OK);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
+    EXPECT_FALSE(podcast.m_pEpisodes->front()->m_bNew);
+    ASSERT_EQ(ReadInto(podcast, WriteFeed(FeedOf({{"g2", "http://h.example/b.mp3", "B"},
+                                                  {"g1", "http://h.example/a.mp3", "A"}}))), FETCH_OK);
+    ASSERT_EQ(podcast.m_pEpisodes->size(), 2u);
+    EXPECT_FALSE(podcast.m_pEpisodes->front()->m_bNew);
+    EXPECT_TRUE(podcast.m_pEpisodes->back()->m_bNew);
 }
 
 TEST_F(FeedReader, RealFeedsKeepTheirEpisodesAcrossReReads)
