@@ -104,3 +104,35 @@ BOOL CEpisode::MarkSeen()
     NoteArchiveChanged();
     return TRUE;
 }
+
+BOOL CEpisode::SetPlayed(BOOL bPlayed)
+{
+    const BOOL bWanted = bPlayed ? TRUE : FALSE;
+    if (m_bPlayed == bWanted && !m_bNew && m_nPosition == 0)
+        return FALSE;
+    m_bPlayed = bWanted;
+    m_bNew = FALSE;
+    m_nPosition = 0;
+    NoteArchiveChanged();
+    return TRUE;
+}
+
+BOOL CEpisode::MarkNew()
+{
+    if (m_bNew)
+        return FALSE;
+    m_bNew = TRUE;
+    NoteArchiveChanged();
+    return TRUE;
+}
+
+BOOL CEpisode::StorePosition(qint64 nSeconds, CTimeValue tPlayed)
+{
+    const qint64 nPosition = nSeconds < 0 ? 0 : nSeconds;
+    if (m_nPosition == nPosition && m_timeLastPlayed == tPlayed)
+        return FALSE;
+    m_nPosition = nPosition;
+    m_timeLastPlayed = tPlayed;
+    NoteArchiveChanged();
+    return TRUE;
+}

@@ -104,11 +104,18 @@ public:
     // end or marked so. Where playing stopped, in seconds, and when it was last played.
     BOOL m_bNew = FALSE;
     BOOL m_bPlayed = FALSE;
-    // The listener opened its description or played it: it is no longer new (a change the
-    // archive keeps). TRUE when it was new.
-    BOOL MarkSeen();
     qint64 m_nPosition = 0;
     CTimeValue m_timeLastPlayed = 0;
+    // Changes of the listener's state; each one the archive keeps, and each TRUE when it
+    // changed something. The listener opened its description or played it: no longer new.
+    BOOL MarkSeen();
+    // Marked (or heard to the end) as played, or as not played: either way it is no longer
+    // new and playing starts again from the beginning.
+    BOOL SetPlayed(BOOL bPlayed);
+    // Marked as new again by the listener (it keeps its played state and position).
+    BOOL MarkNew();
+    // Where playing stopped, in seconds (negative: 0), at time tPlayed.
+    BOOL StorePosition(qint64 nSeconds, CTimeValue tPlayed);
     // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.
     // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
     CShared<QString> m_strError;
