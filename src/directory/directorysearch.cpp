@@ -175,13 +175,17 @@ QString DirectoryName(CDirectory directory)
 
 bool IsDirectorySearchTerm(const QString& text)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:/"));
+    // A scheme with something right after its ":" ("http://", "feed:https://", "itpc:",
+    // "javascript:"), where "C++: the talk" is a name.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:\\S"));
+    // A host with a path and no scheme ("example.com/feed.xml", "www.example.com").
+    static const QRegularExpression host(
+        QStringLiteral("^(www\\.[^\\s/]+|[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+(:[0-9]+)?/\\S*)$"));
     const QString t = text.trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('~')) ||
         t.startsWith(QLatin1String("./")) || t.startsWith(QLatin1String("../")))
         return false;
-    // "feed:https://..." and the other podcast links name an address.
-    return !scheme.match(t).hasMatch() && FeedAddressFromLink(t) == t;
+    return !scheme.match(t).hasMatch() && !host.match(t).hasMatch();
 }
 
 std::vector<std::pair<QByteArray, QByteArray>> PodcastIndexHeaders(const QString& key, const QString& secret,

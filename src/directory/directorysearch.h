@@ -57,8 +57,9 @@ PODCAST_API CDirectorySettings ReadDirectorySettings();
 QString DirectoryName(CDirectory directory);
 
 // True when the text the user typed is a name to search for, not an address: it is not
-// empty, names no scheme ("http:/", "feed:", "itpc:" ...) and is no local path ("/", "~",
-// "./").
+// empty, begins with no scheme ("http:", "feed:", "itpc:" ... with no blank after the ":"),
+// no host with a path ("example.com/rss", "www.example.com") and is no local path ("/",
+// "~", "./").
 bool IsDirectorySearchTerm(const QString& text);
 
 // The request headers of Podcast Index: X-Auth-Key, X-Auth-Date (the Unix time) and

@@ -167,11 +167,16 @@ TEST(DirectorySearchTerm, NamesSearchAndAddressesDoNot)
         {"linux outlaws", true},
         {"  M\u00fcll  ", true},
         {"C++: the talk", true},
-        {"example.com/feed.xml", true}, // no scheme: a name to search for
+        {"Node.js und Freunde", true},
+        {"freakonomics.com", true},
+        {"example.com/feed.xml", false}, // a host and a path: an address without its scheme
+        {"www.example.com", false},
+        {"127.0.0.1:8080/feed", false},
+        {"javascript:alert(1)", false},
         {"http://example.com/feed.xml", false},
         {"https://x y", false}, // an address, refused as one
         {"feed://example.com/rss", false},
-        {"itpc://example.com/rss", false},
+        {"itpc:example.com/rss", false},
         {"feed:https://example.com/rss", false},
         {"/home/me/feed.xml", false},
         {"~/feed.xml", false},

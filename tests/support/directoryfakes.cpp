@@ -93,6 +93,12 @@ void CFakeDirectories::SetPodcastIndexMode(Mode mode)
     m_podcastIndexMode = mode;
 }
 
+void CFakeDirectories::SetItunesGate(CLoopbackServer::GatePtr gate)
+{
+    std::lock_guard lock(m_mutex);
+    m_itunesGate = std::move(gate);
+}
+
 std::string CFakeDirectories::LastTerm(const std::string& directory) const
 {
     std::lock_guard lock(m_mutex);
@@ -110,6 +116,13 @@ int CFakeDirectories::RefusedCredentials() const
 
 CLoopbackServer::Answer CFakeDirectories::Search(const std::string& directory, const CLoopbackServer::Request& request)
 {
+    CLoopbackServer::GatePtr gate;
+    {
+        std::lock_guard lock(m_mutex);
+        gate = directory == "itunes" ? m_itunesGate : nullptr;
+    }
+    if (gate)
+        gate->Pass();
     std::lock_guard lock(m_mutex);
     const std::string term = request.Param(directory == "itunes" ? "term" : "q");
     m_lastTerms.emplace_back(directory, term);

@@ -45,6 +45,10 @@ public:
     // Podcast Index requests refused for wrong or missing credentials.
     int RefusedCredentials() const;
     int Requests(const std::string& path) const { return m_server.RequestCount(path); }
+    // The server the fakes run on, for what a test serves beside them (artwork).
+    CLoopbackServer& Server() { return m_server; }
+    // Holds iTunes' answers until the gate opens (null: answers at once).
+    void SetItunesGate(CLoopbackServer::GatePtr gate);
 
 private:
     CLoopbackServer::Answer Search(const std::string& directory, const CLoopbackServer::Request& request);
@@ -57,6 +61,7 @@ private:
     Mode m_podcastIndexMode = Mode::Answer;
     std::vector<std::pair<std::string, std::string>> m_lastTerms;
     int m_nRefused = 0;
+    CLoopbackServer::GatePtr m_itunesGate;
     CLoopbackServer m_server;
     std::vector<CLoopbackServer::EndpointPtr> m_endpoints;
 };
