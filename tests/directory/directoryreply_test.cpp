@@ -19,44 +19,44 @@ QByteArray Fixture(const QString& name)
 
 } // namespace
 
+// Replies in the shape the directories send them (tests/fixtures/directory).
 TEST(DirectoryReply, EachFormatGivesTitleAuthorArtworkEpisodesAndFeed)
 {
     struct Row {
-        const char* name;
+        const char* fixture;
         Parser parse;
-        QByteArray body;
-        CDirectoryResult expected;
+        size_t nResults;
+        CDirectoryResult first;
     };
     const Row rows[] = {
-        {"iTunes", ParseItunesReply,
-         R"({"resultCount":1,"results":[{"wrapperType":"track","collectionId":1200361736,
-             "collectionName":"The Daily","artistName":"The New York Times",
-             "feedUrl":"https://feeds.simplecast.com/54nAGcIl","artworkUrl100":"https://is1.example/100.jpg",
-             "artworkUrl600":"https://is1.example/600.jpg","trackCount":2400}]})",
-         {"The Daily", "The New York Times", "https://is1.example/600.jpg", 2400,
+        {"itunes-search.json", ParseItunesReply, 2,
+         {"The Daily", "The New York Times", "https://is1-ssl.mzstatic.com/image/thumb/600x600bb.jpg", 2400,
           "https://feeds.simplecast.com/54nAGcIl", "1200361736", {}}},
-        {"gpodder.net", ParseGpodderReply,
-         R"([{"url":"http://feeds.example.org/linux","title":"Linux Outlaws","author":"Dan & Fab",
-              "description":"x","subscribers":1041,"logo_url":"http://img.example/l.png"}])",
-         {"Linux Outlaws", "Dan & Fab", "http://img.example/l.png", -1, "http://feeds.example.org/linux", {}, {}}},
-        {"Podcast Index", ParsePodcastIndexReply,
-         R"({"status":"true","feeds":[{"id":75075,"title":"Batman University","url":"https://feeds.example.com/bu",
-             "author":"Tony Sindelar","image":"https://img.example/bu.jpg","episodeCount":19}],"count":1})",
-         {"Batman University", "Tony Sindelar", "https://img.example/bu.jpg", 19, "https://feeds.example.com/bu", {}, {}}},
+        {"gpodder-search.json", ParseGpodderReply, 1,
+         {"Linux Outlaws", "Sixgun Productions", "http://example.org/logo.png", -1,
+          "http://feeds.feedburner.com/linuxoutlaws", {}, {}}},
+        {"podcastindex-byterm.json", ParsePodcastIndexReply, 1,
+         {"Batman University", "Tony Sindelar", "https://www.theincomparable.com/imgs/logos/logo-batmanuniversity-3x.jpg",
+          19, "https://feeds.theincomparable.com/batmanuniversity", {}, {}}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const CDirectoryReply reply = row.parse(row.body);
+        SCOPED_TRACE(row.fixture);
+        const CDirectoryReply reply = row.parse(Fixture(QString::fromLatin1(row.fixture)));
         EXPECT_TRUE(reply.strError.isEmpty()) << reply.strError.toStdString();
-        ASSERT_EQ(reply.results.size(), 1u);
+        ASSERT_EQ(reply.results.size(), row.nResults);
         const CDirectoryResult& r = reply.results[0];
-        EXPECT_EQ(r.strTitle, row.expected.strTitle);
-        EXPECT_EQ(r.strAuthor, row.expected.strAuthor);
-        EXPECT_EQ(r.strArtworkUrl, row.expected.strArtworkUrl);
-        EXPECT_EQ(r.nEpisodeCount, row.expected.nEpisodeCount);
-        EXPECT_EQ(r.strFeedUrl, row.expected.strFeedUrl);
-        EXPECT_EQ(r.strItunesId, row.expected.strItunesId);
+        EXPECT_EQ(r.strTitle, row.first.strTitle);
+        EXPECT_EQ(r.strAuthor, row.first.strAuthor);
+        EXPECT_EQ(r.strArtworkUrl, row.first.strArtworkUrl);
+        EXPECT_EQ(r.nEpisodeCount, row.first.nEpisodeCount);
+        EXPECT_EQ(r.strFeedUrl, row.first.strFeedUrl);
+        EXPECT_EQ(r.strItunesId, row.first.strItunesId);
     }
+    // An iTunes result without a feed address is kept with its id, for the lookup.
+    const CDirectoryReply itunes = ParseItunesReply(Fixture(QStringLiteral("itunes-search.json")));
+    ASSERT_EQ(itunes.results.size(), 2u);
+    EXPECT_EQ(itunes.results[1].strFeedUrl, QString());
+    EXPECT_EQ(itunes.results[1].strItunesId, QStringLiteral("1535809341"));
 }
 
 TEST(DirectoryReply, BrokenRepliesAreNamedAndGiveNoResults)
