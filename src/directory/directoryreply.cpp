@@ -69,8 +69,8 @@ bool ReadJson(const QByteArray& body, QJsonDocument* document, QString* error)
     return true;
 }
 
-// Adds a result that has what a list entry needs: a title (the feed address in its place
-// when there is none) and a feed address, or for iTunes an id to look it up by.
+// Adds a result that has what a list entry needs: a feed address, or for iTunes a title and
+// an id to look the address up by; the feed address stands in for a missing title.
 void Add(CDirectoryReply& reply, CDirectoryResult result)
 {
     if (reply.results.size() >= static_cast<size_t>(kMaxDirectoryResults))
@@ -79,6 +79,8 @@ void Add(CDirectoryReply& reply, CDirectoryResult result)
         return;
     if (result.strTitle.isEmpty())
         result.strTitle = CleanDirectoryText(result.strFeedUrl);
+    if (result.strTitle.isEmpty())
+        return; // an id alone, with nothing to show for it
     reply.results.push_back(std::move(result));
 }
 
@@ -115,31 +117,57 @@ QString CleanDirectoryText(const QString& text)
     return clean;
 }
 
+namespace {
+
+// Where a directory's format keeps the fields of one podcast; nullptr: it has no such field.
+struct CReplyFields {
+    const char* title;
+    const char* author;
+    const char* artwork[3]; // the first usable one is taken
+    const char* episodes;
+    const char* feed;
+    const char* id;
+};
+
+constexpr CReplyFields kItunesFields{"collectionName", "artistName", {"artworkUrl600", "artworkUrl100", "artworkUrl60"},
+                                     "trackCount", "feedUrl", "collectionId"};
+constexpr CReplyFields kGpodderFields{"title", "author", {"logo_url"}, nullptr, "url", nullptr};
+constexpr CReplyFields kPodcastIndexFields{"title", "author", {"image", "artwork"}, "episodeCount", "url", nullptr};
+
+// The podcasts of a reply's list, read by the fields of its format.
+CDirectoryReply ReadList(const QJsonValue& list, const CReplyFields& fields)
+{
+    if (!list.isArray())
+        return NotAList();
+    CDirectoryReply reply;
+    const auto field = [](const QJsonObject& item, const char* key) {
+        return key ? item.value(QLatin1String(key)) : QJsonValue();
+    };
+    for (const QJsonValue& value : list.toArray()) {
+        const QJsonObject item = value.toObject();
+        CDirectoryResult result;
+        result.strTitle = CleanDirectoryText(field(item, fields.title).toString());
+        result.strAuthor = CleanDirectoryText(field(item, fields.author).toString());
+        for (const char* key : fields.artwork)
+            if (result.strArtworkUrl.isEmpty())
+                result.strArtworkUrl = CleanAddress(field(item, key));
+        result.nEpisodeCount = CleanCount(field(item, fields.episodes));
+        result.strFeedUrl = CleanAddress(field(item, fields.feed));
+        result.strItunesId = CleanId(field(item, fields.id));
+        Add(reply, std::move(result));
+    }
+    return reply;
+}
+
+} // namespace
+
 CDirectoryReply ParseItunesReply(const QByteArray& body)
 {
     CDirectoryReply reply;
     QJsonDocument document;
     if (!ReadJson(body, &document, &reply.strError))
         return reply;
-    const QJsonValue results = document.object().value(QLatin1String("results"));
-    if (!document.isObject() || !results.isArray())
-        return NotAList();
-    for (const QJsonValue& value : results.toArray()) {
-        const QJsonObject item = value.toObject();
-        CDirectoryResult result;
-        result.strTitle = CleanDirectoryText(item.value(QLatin1String("collectionName")).toString());
-        result.strAuthor = CleanDirectoryText(item.value(QLatin1String("artistName")).toString());
-        for (const char* key : {"artworkUrl600", "artworkUrl100", "artworkUrl60"}) {
-            result.strArtworkUrl = CleanAddress(item.value(QLatin1String(key)));
-            if (!result.strArtworkUrl.isEmpty())
-                break;
-        }
-        result.nEpisodeCount = CleanCount(item.value(QLatin1String("trackCount")));
-        result.strFeedUrl = CleanAddress(item.value(QLatin1String("feedUrl")));
-        result.strItunesId = CleanId(item.value(QLatin1String("collectionId")));
-        Add(reply, std::move(result));
-    }
-    return reply;
+    return ReadList(document.object().value(QLatin1String("results")), kItunesFields);
 }
 
 CDirectoryReply ParseGpodderReply(const QByteArray& body)
@@ -148,19 +176,7 @@ CDirectoryReply ParseGpodderReply(const QByteArray& body)
     QJsonDocument document;
     if (!ReadJson(body, &document, &reply.strError))
         return reply;
-    if (!document.isArray())
-        return NotAList();
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject item = value.toObject();
-        CDirectoryResult result;
-        result.strTitle = CleanDirectoryText(item.value(QLatin1String("title")).toString());
-        result.strAuthor = CleanDirectoryText(item.value(QLatin1String("author")).toString());
-        result.strArtworkUrl = CleanAddress(item.value(QLatin1String("logo_url")));
-        result.strFeedUrl = CleanAddress(item.value(QLatin1String("url")));
-        if (!result.strFeedUrl.isEmpty())
-            Add(reply, std::move(result));
-    }
-    return reply;
+    return ReadList(document.isArray() ? QJsonValue(document.array()) : QJsonValue(), kGpodderFields);
 }
 
 CDirectoryReply ParsePodcastIndexReply(const QByteArray& body)
@@ -177,21 +193,5 @@ CDirectoryReply ParsePodcastIndexReply(const QByteArray& body)
         reply.strError = why.isEmpty() ? QStringLiteral("the search was refused") : why;
         return reply;
     }
-    const QJsonValue feeds = root.value(QLatin1String("feeds"));
-    if (!document.isObject() || !feeds.isArray())
-        return NotAList();
-    for (const QJsonValue& value : feeds.toArray()) {
-        const QJsonObject item = value.toObject();
-        CDirectoryResult result;
-        result.strTitle = CleanDirectoryText(item.value(QLatin1String("title")).toString());
-        result.strAuthor = CleanDirectoryText(item.value(QLatin1String("author")).toString());
-        result.strArtworkUrl = CleanAddress(item.value(QLatin1String("image")));
-        if (result.strArtworkUrl.isEmpty())
-            result.strArtworkUrl = CleanAddress(item.value(QLatin1String("artwork")));
-        result.nEpisodeCount = CleanCount(item.value(QLatin1String("episodeCount")));
-        result.strFeedUrl = CleanAddress(item.value(QLatin1String("url")));
-        if (!result.strFeedUrl.isEmpty())
-            Add(reply, std::move(result));
-    }
-    return reply;
+    return ReadList(root.value(QLatin1String("feeds")), kPodcastIndexFields);
 }
