@@ -318,7 +318,7 @@ TEST_F(OpenPodcastSearchTest, ANameSearchesAndChoosingAResultSubscribesToItsFeed
         EXPECT_TRUE(pictured(1));
         bHugeRefused = list->topLevelItem(0)->icon(0).cacheKey() == placeholder.cacheKey();
         list->setCurrentItem(list->topLevelItem(1));
-        // The picture of the README (PODCAST_DIALOG_SHOTS=docs, as for the dialog pictures).
+        // A picture of the dialog with results, into the folder PODCAST_DIALOG_SHOTS names.
         const QString shots = qEnvironmentVariable("PODCAST_DIALOG_SHOTS");
         if (!shots.isEmpty())
             EXPECT_TRUE(dlg.GetWidget()->grab().toImage().save(QDir(shots).filePath("mediahost-search.png")));
