@@ -9,6 +9,7 @@ struct CShellOptions {
     QString strScreenshot;  // --screenshot FILE
     QString strImportOpml;  // --import-opml FILE
     QString strExportOpml;  // --export-opml FILE
+    QString strSearch;      // --search TERM: the podcast directories searched, no window
     bool bDemo = false;     // --demo
     bool bHelp = false;     // --help, -h
     bool bVersion = false;  // --version

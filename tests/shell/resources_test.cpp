@@ -224,6 +224,12 @@ const QMap<UINT, QString> kStrings = {
     {11700, "The podcasts could not be saved (%1); podcast.dat is still the previous complete one."},
     {11701, "podcast.dat was changed by another program; that file was kept as %1."},
     {11702, "podcast.dat is damaged; what could be read was loaded, and the file was kept as %1."},
+    {11843, "Searching the podcast directories for \u201c%1\u201d\u2026"},
+    {11844, "Podcasts found: %1. Choose one and press OK to subscribe to it."},
+    {11845, "No podcast was found for \u201c%1\u201d."},
+    {11846, "%1 did not answer: %2"},
+    {11847, "No podcast directory could be searched."},
+    {11848, "Title;Author;Episodes"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
@@ -513,7 +519,9 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
         QString caption;
         Controls controls;
     } cases[] = {
-        {11504, "Add Podcast", {{"11506", combo}, {"1", button}, {"2", button}}},
+        {11504,
+         "Add Podcast",
+         {{"11506", combo}, {"11840", button}, {"11841", "QTreeWidget"}, {"11842", label}, {"1", button}, {"2", button}}},
         {11669,
          "Remove Podcast",
          {{"11672", label}, {"11670", "QCheckBox"}, {"1", button}, {"2", button}}},
