@@ -46,6 +46,8 @@ constexpr UINT IDS_SKIP_BACK_SHORT = 11720;
 constexpr UINT IDS_SKIP_FORWARD_SHORT = 11721;
 constexpr UINT IDS_SPEED_FACTOR = 11722;
 
+// A reported position this close to a seek's target means that the seek has landed.
+constexpr qint64 kSeekLandedMs = 1500;
 constexpr int kMinSpeed = 50;
 constexpr int kMaxSpeed = 300;
 
@@ -107,6 +109,9 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
         UpdateTimeText();
     });
     connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        // The backend reports its old position until a seek has landed.
+        if (m_nSeekPos >= 0 && std::abs(position - m_nSeekPos) < kSeekLandedMs)
+            m_nSeekPos = -1;
         if (!m_pPosition->isSliderDown())
             m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
         UpdateTimeText();
@@ -184,10 +189,10 @@ void CPlayerWnd::CreateControls()
     m_pPosition->setObjectName(QLatin1String(kPositionName));
     m_pPosition->setRange(0, 0);
     // Seek when the user lets go or steps with keys or page clicks, not on every move.
-    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { Seek(m_pPosition->value()); });
     connect(m_pPosition, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && !m_pPosition->isSliderDown())
-            QTimer::singleShot(0, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+            QTimer::singleShot(0, this, [this] { Seek(m_pPosition->value()); });
     });
 
     m_pTime = new QLabel(this);
@@ -253,6 +258,7 @@ int CPlayerWnd::MediaStop()
     // Stopping rewinds the medium: its position is told first.
     ReportPosition();
     m_pPlayer->stop();
+    m_nSeekPos = -1;
     if (!m_strFile.isEmpty() && m_nState != EState::Failed && m_nState != EState::Loading)
         SetState(EState::Stopped);
     return 1;
@@ -273,6 +279,7 @@ int CPlayerWnd::SetMediaFile(const QString& path, int type)
     ++m_nGeneration;
     m_pPlayer->stop();
     m_nPendingPos = -1;
+    m_nSeekPos = -1;
     m_nType = type;
     m_strFile = path;
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
@@ -300,7 +307,7 @@ int CPlayerWnd::SetCurrentPos(std::int64_t position)
     if (m_strFile.isEmpty() || m_nState == EState::Failed)
         return 0;
     if (IsMediaLoaded())
-        m_pPlayer->setPosition(qMax<std::int64_t>(0, position));
+        Seek(qMax<std::int64_t>(0, position));
     else
         m_nPendingPos = qMax<std::int64_t>(0, position);
     return 1;
@@ -328,6 +335,7 @@ int CPlayerWnd::CleanMedia()
     m_strFile.clear();
     m_nType = 0;
     m_nPendingPos = -1;
+    m_nSeekPos = -1;
     m_pVideo->hide();
     m_pPosition->setRange(0, 0);
     SetState(EState::NoMedia);
@@ -351,7 +359,18 @@ int CPlayerWnd::SetPlaySpeed(int nPercent)
     return 1;
 }
 
-qint64 CPlayerWnd::PositionMs() const { return m_strFile.isEmpty() ? 0 : m_pPlayer->position(); }
+qint64 CPlayerWnd::PositionMs() const
+{
+    if (m_strFile.isEmpty())
+        return 0;
+    return m_nSeekPos >= 0 ? m_nSeekPos : m_pPlayer->position();
+}
+
+void CPlayerWnd::Seek(qint64 position)
+{
+    m_nSeekPos = position;
+    m_pPlayer->setPosition(position);
+}
 
 qint64 CPlayerWnd::DurationMs() const { return m_strFile.isEmpty() ? 0 : std::max<qint64>(0, m_pPlayer->duration()); }
 
@@ -362,8 +381,8 @@ int CPlayerWnd::SkipBy(qint64 deltaMs)
     if (m_strFile.isEmpty() || m_nState == EState::Failed || !IsMediaLoaded() || !m_pPlayer->isSeekable())
         return 0;
     const qint64 duration = m_pPlayer->duration();
-    const qint64 target = std::max<qint64>(0, m_pPlayer->position() + deltaMs);
-    m_pPlayer->setPosition(duration > 0 ? std::min(target, duration) : target);
+    const qint64 target = std::max<qint64>(0, PositionMs() + deltaMs);
+    Seek(duration > 0 ? std::min(target, duration) : target);
     return 1;
 }
 
@@ -415,7 +434,7 @@ void CPlayerWnd::ReportPosition()
 void CPlayerWnd::ReportPositionToHost(bool ended)
 {
     if (m_pHost && !m_strFile.isEmpty())
-        m_pHost->OnPlayerPosition(m_strFile, m_pPlayer->position(), std::max<qint64>(0, m_pPlayer->duration()), ended);
+        m_pHost->OnPlayerPosition(m_strFile, PositionMs(), std::max<qint64>(0, m_pPlayer->duration()), ended);
 }
 
 void CPlayerWnd::SetSleepTimer(int nMinutes)
@@ -500,7 +519,7 @@ void CPlayerWnd::OnMediaStatusChanged()
         // A new medium plays at the chosen speed too.
         m_pPlayer->setPlaybackRate(m_nSpeed / 100.0);
         if (m_nPendingPos >= 0) {
-            m_pPlayer->setPosition(m_nPendingPos);
+            Seek(m_nPendingPos);
             m_nPendingPos = -1;
         }
         if (!CanPresent()) {
@@ -511,6 +530,7 @@ void CPlayerWnd::OnMediaStatusChanged()
         }
         break;
     case QMediaPlayer::EndOfMedia: {
+        m_nSeekPos = -1;
         SetState(EState::Ended);
         ReportPositionToHost(true);
         if (m_nSleepMinutes == SLEEP_END_OF_MEDIUM) {

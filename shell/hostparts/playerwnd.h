@@ -157,6 +157,8 @@ private:
     void OnSkipClicked(bool forward);
     // ended: the medium played to its end (reported whatever the state).
     void ReportPositionToHost(bool ended);
+    // Moves the backend and remembers the target until the backend reports it.
+    void Seek(qint64 position);
     void ApplySpeed(int nPercent);
     void OnSleepTimeout();
     void ShowSleepChoice();
@@ -188,6 +190,8 @@ private:
     QString m_strDetail;
     // A position asked for before the medium finished loading.
     std::int64_t m_nPendingPos = -1;
+    // Where the last seek goes, until the backend's position has got there; -1: none.
+    qint64 m_nSeekPos = -1;
     // Counts media changes, so that the end of one medium never skips past a newer one.
     quint64 m_nGeneration = 0;
     int m_nSpeed = 100;
