@@ -412,7 +412,8 @@ void CPlayerWnd::StepPlaybackRate(bool faster)
 void CPlayerWnd::ApplySpeed(int nPercent)
 {
     m_nSpeed = std::clamp(nPercent, kMinSpeed, kMaxSpeed);
-    // Qt Multimedia keeps the pitch at any rate.
+    // Qt Multimedia's own playback rate: whether it keeps the pitch is the backend's (the
+    // FFmpeg backend of Qt 6.4 resamples, so the pitch follows the speed).
     m_pPlayer->setPlaybackRate(m_nSpeed / 100.0);
     int index = m_pSpeed->findData(m_nSpeed);
     if (index < 0) {

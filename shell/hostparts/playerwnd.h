@@ -86,9 +86,9 @@ public:
     // Moves by deltaMs from where the medium stands, within its start and end: the skip
     // buttons use kSkipBackMs and kSkipForwardMs. 0 when nothing seekable is loaded.
     int SkipBy(qint64 deltaMs);
-    // The playback speed, 1.0 for normal (pitch kept). SetPlaybackRate is the listener's
-    // choice (the speed control, a desktop player widget): kept within 0.5 to 3.0, applied,
-    // and told to the host, which keeps it for the podcast.
+    // The playback speed, 1.0 for normal (QMediaPlayer's rate). SetPlaybackRate is the
+    // listener's choice (the speed control, a desktop player widget): kept within 0.5 to
+    // 3.0, applied, and told to the host, which keeps it for the podcast.
     double PlaybackRate() const;
     void SetPlaybackRate(double rate);
     // The listener's next speed choice above (faster) or below the current speed.
@@ -136,11 +136,11 @@ public:
     static constexpr int kSpeeds[] = {50, 75, 100, 125, 150, 175, 200, 250, 300};
     // The sleep timer's choices (SetSleepTimer).
     static constexpr int kSleepChoices[] = {SLEEP_OFF, 15, 30, 45, 60, SLEEP_END_OF_MEDIUM};
+
+private:
     // What the listener reads for a speed (per cent) and for a sleep choice.
     static QString SpeedText(int percent);
     static QString SleepChoiceText(int minutes);
-
-private:
     void CreateControls();
     void UpdateAudioOutput();
     void SetState(EState state, const QString& detail = {});
