@@ -71,6 +71,20 @@ private:
     }
 };
 
+// A sound of that length, small (mono, low rate) since only its timing counts.
+bool WriteSound(const QString& path, FixtureFormat format, double seconds)
+{
+    CAudioFixture options;
+    options.m_dSeconds = seconds;
+    options.m_nSampleRate = 8000;
+    options.m_nChannels = 1;
+    options.m_nBitrateKbps = 32;
+    QString error;
+    const bool written = WriteAudioFixture(path, format, options, &error);
+    EXPECT_TRUE(written) << error.toStdString();
+    return written;
+}
+
 // Whether the process holds the file open (a descriptor in /proc/self/fd points at it).
 bool IsFileOpen(const QString& path)
 {
@@ -327,10 +341,7 @@ TEST_F(HostPartsPlayer, SoundPlaysFromAPositionAndReportsWhereItStands)
 {
     SKIP_WITHOUT_AUDIO();
     const QString longer = m_dir.filePath(QStringLiteral("long.mp3"));
-    CAudioFixture options;
-    options.m_dSeconds = 40;
-    options.m_nBitrateKbps = 32;
-    ASSERT_TRUE(WriteAudioFixture(longer, FixtureFormat::Mp3, options));
+    ASSERT_TRUE(WriteSound(longer, FixtureFormat::Mp3, 40));
     ASSERT_EQ(m_pPlayer->SetMediaFile(longer, PLAYER_MEDIA_AUDIO), 1);
     m_pPlayer->SetCurrentPos(20000);
     ASSERT_EQ(m_pPlayer->MediaPlay(), 1);
@@ -380,11 +391,7 @@ TEST_F(HostPartsPlayer, SkipsMoveWithinTheMediumAndStopAtItsEnds)
 {
     SKIP_WITHOUT_AUDIO();
     const QString longer = m_dir.filePath(QStringLiteral("long.wav"));
-    CAudioFixture options;
-    options.m_dSeconds = 50;
-    options.m_nSampleRate = 8000;
-    options.m_nChannels = 1;
-    ASSERT_TRUE(WriteAudioFixture(longer, FixtureFormat::Wav, options));
+    ASSERT_TRUE(WriteSound(longer, FixtureFormat::Wav, 50));
     EXPECT_EQ(m_pPlayer->SkipBy(CPlayerWnd::kSkipForwardMs), 0); // nothing loaded
     ASSERT_EQ(m_pPlayer->SetMediaFile(longer, PLAYER_MEDIA_AUDIO), 1);
     m_pPlayer->MediaPlay();
@@ -460,10 +467,7 @@ TEST_F(HostPartsPlayer, SleepTimerPausesOrEndsWithTheEpisode)
     ASSERT_NE(sleep, nullptr);
     ASSERT_EQ(sleep->count(), int(std::size(CPlayerWnd::kSleepChoices)));
     const QString longer = m_dir.filePath(QStringLiteral("long.mp3"));
-    CAudioFixture options;
-    options.m_dSeconds = 20;
-    options.m_nBitrateKbps = 32;
-    ASSERT_TRUE(WriteAudioFixture(longer, FixtureFormat::Mp3, options));
+    ASSERT_TRUE(WriteSound(longer, FixtureFormat::Mp3, 20));
     ASSERT_EQ(m_pPlayer->SetMediaFile(longer, PLAYER_MEDIA_AUDIO), 1);
     m_pPlayer->MediaPlay();
     ASSERT_TRUE(PumpUntil([&] { return m_pPlayer->GetState() == CPlayerWnd::EState::Playing; }));
@@ -508,10 +512,7 @@ TEST(HostPartsPlayerWithPanel, EpisodeResumesKeepsItsPlaceAndEndsPlayed)
     ASSERT_NE(podcast, nullptr);
     CEpisode* episode = podcast->m_pEpisodes->front();
     episode->m_strLocalPath = env.Home() + QStringLiteral("/episode.mp3");
-    CAudioFixture options;
-    options.m_dSeconds = 40;
-    options.m_nBitrateKbps = 32;
-    ASSERT_TRUE(WriteAudioFixture(episode->m_strLocalPath, FixtureFormat::Mp3, options));
+    ASSERT_TRUE(WriteSound(episode->m_strLocalPath, FixtureFormat::Mp3, 40));
     episode->m_nStatus = EPISODE_DOWNLOADED;
     episode->m_nKind = MEDIA_AUDIO;
     episode->m_nPosition = 20;
