@@ -363,6 +363,10 @@ qint64 CPlayerWnd::PositionMs() const
 {
     if (m_strFile.isEmpty())
         return 0;
+    // Until the backend has got to a position asked for, it still reports its old one (0
+    // for a medium just opened): a report then would lose the listener's place.
+    if (m_nPendingPos >= 0)
+        return m_nPendingPos;
     return m_nSeekPos >= 0 ? m_nSeekPos : m_pPlayer->position();
 }
 

@@ -71,14 +71,17 @@ private:
     }
 };
 
-// A sound of that length, small (mono, low rate) since only its timing counts.
+// A sound of that length, small since only its timing counts: a low bit rate, and for PCM a
+// low sample rate (an MP3 keeps the usual rate, whose frames give the backend the duration).
 bool WriteSound(const QString& path, FixtureFormat format, double seconds)
 {
     CAudioFixture options;
     options.m_dSeconds = seconds;
-    options.m_nSampleRate = 8000;
-    options.m_nChannels = 1;
     options.m_nBitrateKbps = 32;
+    if (format == FixtureFormat::Wav) {
+        options.m_nSampleRate = 8000;
+        options.m_nChannels = 1;
+    }
     QString error;
     const bool written = WriteAudioFixture(path, format, options, &error);
     EXPECT_TRUE(written) << error.toStdString();
@@ -364,7 +367,21 @@ TEST_F(HostPartsPlayer, SoundPlaysFromAPositionAndReportsWhereItStands)
     EXPECT_LT(paused.positionMs, 40000);
     EXPECT_NEAR(double(paused.durationMs), 40000.0, 500.0);
 
-    // Stopping reports before it rewinds; a stopped medium reports nothing more.
+    // Another medium in its place: the one replaced is reported first.
+    m_pPlayer->MediaPlay();
+    ASSERT_TRUE(PumpUntil([&] { return m_pPlayer->GetState() == CPlayerWnd::EState::Playing; }));
+    m_host.m_reports.clear();
+    m_pPlayer->SetMediaFile(m_strVideo, PLAYER_MEDIA_VIDEO);
+    ASSERT_EQ(m_host.m_reports.size(), 1u);
+    EXPECT_EQ(m_host.m_reports[0].file, longer);
+    EXPECT_GE(m_host.m_reports[0].positionMs, paused.positionMs);
+    m_pPlayer->SetMediaFile(longer, PLAYER_MEDIA_AUDIO);
+    m_pPlayer->SetCurrentPos(paused.positionMs);
+    m_pPlayer->MediaPlay();
+    ASSERT_TRUE(PumpUntil([&] { return m_pPlayer->GetState() == CPlayerWnd::EState::Playing; }));
+
+    // Stopping reports before it rewinds (also before the backend got to the position asked
+    // for: the place is never lost); a stopped medium reports nothing more.
     m_host.m_reports.clear();
     m_pPlayer->MediaStop();
     ASSERT_EQ(m_host.m_reports.size(), 1u);
@@ -543,4 +560,39 @@ TEST(HostPartsPlayerWithPanel, EpisodeResumesKeepsItsPlaceAndEndsPlayed)
     player->MediaPlay();
     ASSERT_TRUE(PumpUntil([&] { return episode->m_bPlayed != FALSE; }, 20000));
     EXPECT_EQ(episode->m_nPosition, 0);
+}
+
+// Quitting while an episode plays keeps its place in the archive the panel saves.
+TEST(HostPartsPlayerWithPanel, QuittingWhilePlayingKeepsThePlaceInTheArchive)
+{
+    CPanelEnvironment env;
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/quit.xml"), QStringLiteral("Quit"), {}, 1715000000,
+                           FETCH_OK, 1}});
+    auto mainWnd = std::make_unique<CMainWnd>();
+    ASSERT_TRUE(mainWnd->CreateShell());
+    CPlayerWnd* player = mainWnd->GetPlayer();
+    if (!player->HasAudioOutput())
+        GTEST_SKIP() << "no audio output device (scripts/test.sh starts a PulseAudio null sink when no sound "
+                        "server runs)";
+    CPodcast* podcast = g_pPodcastList->GetPodcast(0);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    episode->m_strLocalPath = env.Home() + QStringLiteral("/episode.mp3");
+    ASSERT_TRUE(WriteSound(episode->m_strLocalPath, FixtureFormat::Mp3, 60));
+    episode->m_nStatus = EPISODE_DOWNLOADED;
+    episode->m_nKind = MEDIA_AUDIO;
+    episode->m_nPosition = 25;
+    g_pEpisodeList->ShowPodcast(podcast);
+    g_pEpisodeList->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(mainWnd->OnPlayerPlay(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return player->GetState() == CPlayerWnd::EState::Playing && player->PositionMs() > 26000; }))
+        << player->GetStatusText().toStdString();
+
+    mainWnd.reset();
+    const std::unique_ptr<CArchiveContents> saved = ReadArchive();
+    ASSERT_EQ(saved->m_arrPodcasts.size(), 1u);
+    const CEpisode* stored = saved->m_arrPodcasts[0]->m_pEpisodes->front();
+    EXPECT_GE(stored->m_nPosition, 26);
+    EXPECT_LT(stored->m_nPosition, 40);
+    EXPECT_FALSE(stored->m_bPlayed);
+    EXPECT_GT(stored->m_timeLastPlayed, 0);
 }
