@@ -1,5 +1,6 @@
-// The operations the host calls on the panel: playback through its player, the phone
-// question, the edit commands with their update handlers, and the Space key.
+// The operations the host calls on the panel: playback through its player (with what the
+// player reports of its position and speed), the phone question, the edit commands with
+// their update handlers, and the Space key.
 #include "panel/panel.h"
 
 #include "download/playback.h"
