@@ -87,7 +87,7 @@ int CPodcastPanel::OnStop()
 int CPodcastPanel::OnPlayPosition(const QString& strFile, qint64 nPositionMs, qint64 nDurationMs, BOOL bEnded)
 {
     CEpisode* pEpisode = g_pNowPlaying;
-    if (!pEpisode || strFile.isEmpty())
+    if (!pEpisode || !pEpisode->m_pPodcast || strFile.isEmpty())
         return 0;
     {
         // A report about another file (one played before this episode) must not move this
