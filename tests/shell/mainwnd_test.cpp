@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -168,6 +169,25 @@ TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
         EXPECT_FALSE(Action(name)->shortcut().isEmpty()) << name;
     EXPECT_EQ(Action("actionNext")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
     EXPECT_EQ(Action("actionPrev")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Left));
+    EXPECT_EQ(Action("actionSkipBack")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
+    EXPECT_EQ(Action("actionSkipForward")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Right));
+    EXPECT_EQ(Action("actionFaster")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    EXPECT_EQ(Action("actionSlower")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+
+    // No key does two things, nor one that the lists and the panel keep for themselves.
+    std::map<QKeySequence, QString> owners;
+    const QList<QKeySequence> reserved = {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Delete),
+                                          QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::Key_Left),
+                                          QKeySequence(Qt::Key_Right), QKeySequence(Qt::SHIFT | Qt::Key_Left),
+                                          QKeySequence(Qt::SHIFT | Qt::Key_Right)};
+    for (QAction* action : m_pMainWnd->GetMainWindow()->menuBar()->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            EXPECT_FALSE(reserved.contains(key)) << key.toString().toStdString();
+            const auto [it, added] = owners.emplace(key, action->objectName());
+            EXPECT_TRUE(added) << key.toString().toStdString() << ": " << it->second.toStdString() << " and "
+                               << action->objectName().toStdString();
+        }
+    }
 }
 
 // The window's size comes back at the next run.

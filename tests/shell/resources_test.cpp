@@ -230,6 +230,23 @@ const QMap<UINT, QString> kStrings = {
     {11846, "%1 did not answer: %2"},
     {11847, "No podcast directory could be searched."},
     {11848, "Title;Author;Episodes"},
+    {11710, "Back 10 seconds"},
+    {11711, "Forward 30 seconds"},
+    {11712, "Playback speed"},
+    {11713, "&Faster"},
+    {11714, "&Slower"},
+    {11715, "Sleep timer"},
+    {11716, "No sleep timer"},
+    {11717, "Sleep in %1 min"},
+    {11718, "Sleep at end of episode"},
+    {11719, "Sleep timer: playback pauses at %1"},
+    {11720, "10 s"},
+    {11721, "30 s"},
+    {11722, "%1\u00d7"},
+    {11723, "Skip &Back 10 Seconds"},
+    {11724, "Skip &Forward 30 Seconds"},
+    {11725, "Spee&d"},
+    {11726, "&Normal Speed"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
