@@ -379,7 +379,7 @@ void CEpisodeList::PaintRowCells(CEpisodePainter& painter, int nRow, const CRect
     if (!pEpisode || !pHeader)
         return;
     const int nStatus = pEpisode->m_nStatus.load();
-    const COLORREF crText = CEpisodePainter::TextColor(nStatus, state.bSelected);
+    const COLORREF crText = CEpisodePainter::ReadableText(CEpisodePainter::TextColor(nStatus, state.bSelected), state);
     const int nFrame = CEpisodePainter::FrameIndex(state);
     const int nScrollX = GetScrollPos(SB_HORZ);
 

@@ -2,6 +2,7 @@
 
 #include "store/episode.h"
 #include "store/podcastdefs.h"
+#include "views/textcontrast.h"
 
 #include <algorithm>
 
@@ -86,6 +87,19 @@ CRect CEpisodePainter::ProgressBarRect(const CRect& rcCell)
     return bar;
 }
 
+COLORREF CEpisodePainter::SelectionFill(const CEpisodeRowState& state)
+{
+    return state.bListFocus ? EpisodeColors::crSelectedFocused : EpisodeColors::crSelectedUnfocused;
+}
+
+COLORREF CEpisodePainter::ReadableText(COLORREF crText, const CEpisodeRowState& state)
+{
+    // The system's window colour on the fixed selection fills reads in the focused list
+    // (white on purple) but not in the other (white on light grey), nor does the grey of
+    // episodes without a file on either.
+    return state.bSelected ? ReadableTextColor(crText, SelectionFill(state)) : crText;
+}
+
 void CEpisodePainter::DrawLine(int x1, int x2, int y, COLORREF crColor)
 {
     m_pDC->FillSolidRect(x1, y, x2 - x1, 1, crColor);
@@ -95,7 +109,7 @@ void CEpisodePainter::PaintRowBackground(const CRect& rcRow, const CEpisodeRowSt
 {
     using namespace EpisodeColors;
     if (state.bSelected) {
-        m_pDC->FillSolidRect(rcRow, state.bListFocus ? crSelectedFocused : crSelectedUnfocused);
+        m_pDC->FillSolidRect(rcRow, SelectionFill(state));
         DrawLine(rcRow.left, rcRow.right, rcRow.bottom - 1,
                  state.bListFocus ? crSelectedFocusedLine : crSelectedUnfocusedLine);
         return;
@@ -150,7 +164,7 @@ void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, cons
     m_pDC->SetBkMode(TRANSPARENT);
     const QString text = QString::asprintf("%d%%", percent);
     CRect rcText = bar;
-    m_pDC->SetTextColor(TextColor(episode.m_nStatus.load(), state.bSelected));
+    m_pDC->SetTextColor(ReadableText(TextColor(episode.m_nStatus.load(), state.bSelected), state));
     m_pDC->DrawText(text, &rcText, DT_CENTER | nCellTextFormat);
     if (fill <= 0)
         return;
@@ -164,7 +178,7 @@ void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, cons
 
 COLORREF CEpisodePainter::TitleColor(COLORREF crRow, BOOL bPlayed, BOOL bSelected)
 {
-    return bPlayed && !bSelected ? EpisodeColors::crInactiveText : crRow;
+    return bPlayed && !bSelected ? EpisodeColors::crPlayedText : crRow;
 }
 
 void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,

@@ -703,7 +703,8 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
             continue;
 
         const CPodcast* podcast = GetPodcast(row);
-        const COLORREF crText = GetSysColor(state.bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT);
+        const COLORREF crText =
+            CEpisodePainter::ReadableText(GetSysColor(state.bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT), state);
         for (int column = 0; column < columns; ++column) {
             CRect rcCell;
             header->GetItemRect(column, &rcCell);

@@ -698,12 +698,52 @@ TEST_F(EpisodeListTest, NewTitlesAreBoldAndPlayedOnesMuted)
     };
     const QImage image = Render();
     EXPECT_GT(dark(image, 0), dark(image, 1) * 11 / 10);
-    EXPECT_EQ(dark(image, 2), 0); // grey text has no dark pixels
-    EXPECT_GT(PixelsNear(image, Cell(2, 2), EpisodeColors::crInactiveText), 10);
+    EXPECT_EQ(dark(image, 2), 0); // muted text has no dark pixels
+    // Muted in its own colour, not in the grey of episodes without a file.
+    EXPECT_GT(PixelsNear(image, Cell(2, 2), EpisodeColors::crPlayedText), 10);
+    // Its slate is bluer than it is red; the grey has equal channels.
+    const auto bluish = [&](int row) {
+        int n = 0;
+        const CRect cell = Cell(row, 2);
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                n += qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 20;
+        return n;
+    };
+    EXPECT_GT(bluish(2), 10);
+    EXPECT_EQ(bluish(1), 0);
     EXPECT_EQ(CEpisodePainter::TitleColor(RGB(0, 0, 0), TRUE, TRUE), RGB(0, 0, 0)); // the selection's colour
     fresh->m_bNew = FALSE;
     const QImage after = Render();
     EXPECT_EQ(dark(after, 0), dark(after, 1));
+}
+
+// Selected rows stay readable whatever the row shows: a new title in bold, a played one,
+// an episode without a file; in the focused list (white on purple) and in the other (the
+// window colour would be white on light grey: the text turns dark).
+TEST_F(EpisodeListTest, SelectedRowsReadInBothFocusStates)
+{
+    CEpisode* fresh = Add(m_podcast, {"Fresh title", 1700000000, EPISODE_DOWNLOADED});
+    CEpisode* played = Add(m_podcast, {"Played title", 1699900000, EPISODE_DOWNLOADED});
+    Add(m_podcast, {"Not fetched", 1699800000, EPISODE_NONE});
+    fresh->m_bNew = TRUE;
+    played->m_bPlayed = TRUE;
+    m_list.ShowPodcast(&m_podcast);
+    m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    for (bool focus : {true, false}) {
+        SetListFocus(focus);
+        const CEpisodeRowState state{0, TRUE, FALSE, focus ? TRUE : FALSE};
+        const COLORREF fill = CEpisodePainter::SelectionFill(state);
+        const COLORREF readable = focus ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        const QImage image = Render();
+        for (int row = 0; row < 3; ++row)
+            for (int column : {2, 4}) {
+                SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << (focus ? " focused" : ""));
+                const CRect cell = Cell(row, column);
+                EXPECT_EQ(At(image, cell.right - 2, cell.top + 2), fill);
+                EXPECT_GT(PixelsNear(image, cell, readable), 10);
+            }
+    }
 }
 
 TEST_F(EpisodeListTest, PaintingNeverCoversTheHeader)

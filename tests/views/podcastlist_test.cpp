@@ -11,6 +11,7 @@
 #include "loopbackserver.h"
 #include "silentserver.h"
 #include "store/feedresult.h"
+#include "views/episodepainter.h"
 
 #include <QFile>
 #include <QImage>
@@ -620,7 +621,7 @@ TEST_F(PodcastListPaintTest, RowFillsFollowIndexSelectionAndFocus)
     EXPECT_EQ(image.pixelColor(x, RowTop(2) + 16), QColor(224, 224, 224));
 }
 
-TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInTheWindowColour)
+TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInAReadableColour)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("HHHH HHHH"), {}, kMay6, FETCH_OK, 0},
                           {QStringLiteral("http://feeds.test/b"), QStringLiteral("HHHH HHHH"), {}, kMay6, FETCH_OK, 0}});
@@ -647,9 +648,15 @@ TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInTheWindowColour)
             Podcasts().SetFocus();
         else
             Episodes().SetFocus();
+        // The window colour on the purple of the focused list; where it would not read (on
+        // the grey of the unfocused one), black.
+        const CEpisodeRowState state{1, TRUE, FALSE, focus ? TRUE : FALSE};
+        const QColor selected = colour(CEpisodePainter::ReadableText(GetSysColor(COLOR_WINDOW), state));
+        EXPECT_EQ(selected == window, focus);
         const QImage image = Paint();
-        EXPECT_GT(count(image, 1, window), 10) << "focus " << focus;
-        EXPECT_EQ(count(image, 1, text), 0) << "focus " << focus;
+        EXPECT_GT(count(image, 1, selected), 10) << "focus " << focus;
+        if (focus)
+            EXPECT_EQ(count(image, 1, text), 0);
         // The row that is not selected has window-text ink.
         EXPECT_GT(count(image, 0, text), 10) << "focus " << focus;
     }
