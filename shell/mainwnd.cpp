@@ -8,6 +8,7 @@
 #include "sendtargets.h"
 
 #include "framework/core/profile.h"
+#include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/uiseam.h"
@@ -31,6 +32,12 @@
 #include <QStatusBar>
 
 namespace {
+
+// Texts of the menu items for the listener's state.
+constexpr UINT IDS_MARK_PLAYED = 11754;
+constexpr UINT IDS_MARK_UNPLAYED = 11755;
+constexpr UINT IDS_MARK_NEW = 11756;
+constexpr UINT IDS_MARK_ALL_PLAYED = 11757;
 
 // How long a status note stays, in milliseconds.
 constexpr int nStatusNoteMs = 15000;
@@ -273,6 +280,8 @@ void CMainWnd::CreatePodcastMenu()
                    IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
     AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",
                    QKeySequence(Qt::ALT | Qt::Key_Return), IDC_PODCAST_LIST, ID_PODCAST_DESCRIPTION);
+    AddListCommand(podcast, LoadResourceString(IDS_MARK_ALL_PLAYED), "actionMarkAllPlayed",
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), IDC_PODCAST_LIST, ID_PODCAST_MARK_ALL_PLAYED);
     AddCommand(podcast, QStringLiteral("Podcast &History..."), "actionPodcastHistory", QKeySequence(Qt::CTRL | Qt::Key_H),
                always, [this] {
                    if (CWnd* list = m_panel.GetDlgItem(IDC_PODCAST_LIST))
@@ -313,6 +322,13 @@ void CMainWnd::CreateEditMenu()
     const auto [cancelUpdate, cancelRun] = panelCommand(ID_PODCAST_CANCEL);
     AddCommand(edit, QStringLiteral("&Cancel Downloads"), "actionCancelDownload", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                cancelUpdate, cancelRun);
+    edit->addSeparator();
+    AddListCommand(edit, LoadResourceString(IDS_MARK_PLAYED), "actionMarkPlayed", QKeySequence(Qt::CTRL | Qt::Key_M),
+                   IDC_EPISODE_LIST, ID_EPISODE_MARK_PLAYED);
+    AddListCommand(edit, LoadResourceString(IDS_MARK_UNPLAYED), "actionMarkUnplayed",
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), IDC_EPISODE_LIST, ID_EPISODE_MARK_UNPLAYED);
+    AddListCommand(edit, LoadResourceString(IDS_MARK_NEW), "actionMarkNew", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+                   IDC_EPISODE_LIST, ID_EPISODE_MARK_NEW);
     edit->addSeparator();
     AddCommand(
         edit, QStringLiteral("&Edit in Editor"), "actionEditSound", QKeySequence(),

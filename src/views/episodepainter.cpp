@@ -192,16 +192,39 @@ void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBi
                       markWidth * nFrame, 0);
     // The space of the mark is kept in every row, so titles line up.
     rcCell.left += markWidth > 0 ? markWidth : nNowPlayingWidth;
-    CFont* pFont = nullptr;
-    if (bNew && m_pListFont) {
-        if (!m_fontBold.GetSafeHandle()) {
-            QFont bold = m_pListFont->GetQFont();
-            bold.setBold(true);
-            m_fontBold.CreateFromQFont(bold);
-        }
-        pFont = &m_fontBold;
+    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText, bNew ? BoldFont() : nullptr);
+}
+
+CFont* CEpisodePainter::BoldFont()
+{
+    if (!m_pListFont)
+        return nullptr;
+    if (!m_fontBold.GetSafeHandle()) {
+        QFont bold = m_pListFont->GetQFont();
+        bold.setBold(true);
+        m_fontBold.CreateFromQFont(bold);
     }
-    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText, pFont);
+    return &m_fontBold;
+}
+
+void CEpisodePainter::PaintCountedTitle(const CRect& rcText, const QString& strTitle, int nCount, COLORREF crText)
+{
+    if (rcText.right <= rcText.left)
+        return;
+    CTextStateSaver saver(m_pDC);
+    if (CFont* font = BoldFont())
+        m_pDC->SelectObject(font);
+    m_pDC->SetTextColor(crText);
+    m_pDC->SetBkMode(TRANSPARENT);
+    const QString count = QStringLiteral(" (%1)").arg(nCount);
+    const int countWidth = m_pDC->GetTextExtent(count).cx;
+    CRect rcTitle = rcText;
+    rcTitle.right = std::min(rcText.right - countWidth, rcText.left + m_pDC->GetTextExtent(strTitle).cx);
+    if (rcTitle.right > rcTitle.left)
+        m_pDC->DrawText(strTitle, &rcTitle, DT_LEFT | nCellTextFormat);
+    CRect rcCount = rcText;
+    rcCount.left = std::max(rcTitle.right, rcText.left);
+    m_pDC->DrawText(count, &rcCount, DT_LEFT | nCellTextFormat);
 }
 
 void CEpisodePainter::PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText, CFont* pFont)

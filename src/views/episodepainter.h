@@ -81,11 +81,17 @@ public:
     // new to the listener.
     void PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
                     BOOL bNowPlaying, COLORREF crText, BOOL bNew = FALSE);
+    // A podcast's title with the number of its new episodes behind it, "Title (3)", in bold
+    // and on one line in rcText; a title too long is cut with an ellipsis so that the number
+    // stays in view.
+    void PaintCountedTitle(const CRect& rcText, const QString& strTitle, int nCount, COLORREF crText);
     // A cell text on one line, shrunk by the padding, vertically centred, with an ellipsis.
     void PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText, CFont* pFont = nullptr);
 
 private:
     void DrawLine(int x1, int x2, int y, COLORREF crColor);
+    // The list font in bold; null without a list font.
+    CFont* BoldFont();
 
     CDC* m_pDC;
     CFont* m_pListFont;

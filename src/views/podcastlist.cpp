@@ -46,6 +46,7 @@ constexpr UINT IDR_MENU_NONE = 11571;
 constexpr UINT IDS_ARCHIVE_NOT_SAVED = 11700;
 constexpr UINT IDS_ARCHIVE_REPLACED = 11701;
 constexpr UINT IDS_ARCHIVE_DAMAGED = 11702;
+constexpr UINT IDS_NO_PODCASTS = 11758;
 constexpr int ICON_FRAMES = 4;
 
 // How long after the first of a run of changes the archive is saved: long enough that a
@@ -54,6 +55,11 @@ constexpr int ICON_FRAMES = 4;
 constexpr int nArchiveSaveDelayMs = 2000;
 // The UI thread's work per turn of the event loop while it copies the records for a save.
 constexpr int nSnapshotSliceMs = 8;
+
+// An empty list says how to begin, in the place of its first rows, in a grey that keeps
+// 4.5:1 on the list's background.
+constexpr int nEmptyHintRows = 3;
+constexpr COLORREF crHintText = RGB(96, 96, 96);
 
 // Cell texts start this far right of the column's left edge.
 constexpr int nCellTextIndent = 5;
@@ -118,6 +124,8 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
     ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
     ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
+    ON_COMMAND(ID_PODCAST_MARK_ALL_PLAYED, OnPodcastMarkAllPlayed)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_MARK_ALL_PLAYED, OnUpdatePodcastMarkAllPlayed)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_UPDATE, OnUpdatePodcastUpdate)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_DESCRIPTION, OnUpdatePodcastDescription)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_REMOVE, OnUpdatePodcastRemove)
@@ -183,6 +191,9 @@ void CPodcastList::LoadArchive()
 LRESULT CPodcastList::OnArchiveChangedMessage(WPARAM, LPARAM)
 {
     m_bChangeNotePosted = false;
+    // Whatever changed an episode's state (the player at an episode's end, a command, a
+    // sync) noted it for the archive: the lists show it from the records.
+    RepaintListeningState();
     if (m_pSaveTimer && !m_pSaveTimer->isActive())
         m_pSaveTimer->start(nArchiveSaveDelayMs);
     return 0;
@@ -595,6 +606,27 @@ void CPodcastList::OnPodcastHistory()
     NoteArchiveChanged(); // entries may have been removed
 }
 
+void CPodcastList::OnPodcastMarkAllPlayed()
+{
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) {
+        CPodcast* podcast = GetPodcast(row);
+        CSingleLock lock(podcast->m_lock);
+        for (CEpisode* episode : *podcast->m_pEpisodes)
+            if (!episode->m_bPlayed || episode->m_bNew)
+                episode->SetPlayed(TRUE);
+    }
+    RepaintListeningState();
+}
+
+void CPodcastList::OnUpdatePodcastMarkAllPlayed(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() >= 1); }
+
+void RepaintListeningState()
+{
+    for (CWnd* list : {static_cast<CWnd*>(g_pPodcastList), static_cast<CWnd*>(g_pEpisodeList)})
+        if (list && list->GetSafeHwnd())
+            list->Invalidate(FALSE);
+}
+
 void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
 {
     DetachPodcast(pPodcast);
@@ -670,6 +702,21 @@ void CPodcastList::OnPaint()
     PaintRows(buf, rcClient);
 }
 
+void CPodcastList::PaintEmptyHint(CDC& dc, const CRect& rcRows)
+{
+    // On the background of the rows' area, so that it reads as a note and not as a row.
+    const CRect rcHint{rcRows.left + nCellTextIndent, rcRows.top, rcRows.right - nCellTextIndent,
+                       std::min(rcRows.bottom, rcRows.top + nEmptyHintRows * m_nRowHeight)};
+    dc.FillSolidRect(CRect{rcRows.left, rcHint.top, rcRows.right, rcHint.bottom}, EpisodeColors::crListBackground);
+    CFont* oldFont = dc.SelectObject(GetListFont());
+    CRect rcText = rcHint;
+    rcText.top += (m_nRowHeight - dc.GetTextExtent(QStringLiteral("X")).cy) / 2;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(crHintText);
+    dc.DrawText(LoadResourceString(IDS_NO_PODCASTS), &rcText, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    dc.SelectObject(oldFont);
+}
+
 void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
 {
     using namespace EpisodeColors;
@@ -689,6 +736,8 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
     const int end = top + GetCountPerPage() + 1;
 
     int y = rcClient.top + GetHeaderHeight();
+    if (count == 0)
+        PaintEmptyHint(dc, CRect{rcClient.left, y, rcClient.right, rcClient.bottom});
     for (int row = top; row < end; ++row, y += rowHeight) {
         const CRect rcRow{rcClient.left, y, rcClient.right, y + rowHeight};
         CEpisodeRowState state;
@@ -698,11 +747,13 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
             state.bSelected = GetItemState(row, LVIS_SELECTED) != 0;
             state.bFocused = GetItemState(row, LVIS_FOCUSED) != 0;
         }
+        if (count == 0 && row < nEmptyHintRows)
+            continue; // the hint's place
         painter.PaintRowBackground(rcRow, state);
         if (row >= count)
             continue;
 
-        const CPodcast* podcast = GetPodcast(row);
+        CPodcast* podcast = GetPodcast(row);
         const COLORREF crText =
             CEpisodePainter::ReadableText(GetSysColor(state.bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT), state);
         for (int column = 0; column < columns; ++column) {
@@ -721,6 +772,12 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
                 continue;
             }
             rcCell.left += nCellTextIndent;
+            if (column == PODCAST_COLUMN_TITLE) {
+                if (const int nNew = podcast->CountNewEpisodes(); nNew > 0) {
+                    painter.PaintCountedTitle(rcCell, GetItemText(row, column), nNew, crText);
+                    continue;
+                }
+            }
             CFont* oldFont = dc.SelectObject(font);
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(crText);

@@ -32,6 +32,10 @@ constexpr int PODCAST_COLUMN_TITLE = 1;
 constexpr int PODCAST_COLUMN_DATE = 2;
 constexpr int PODCAST_COLUMN_DESCRIPTION = 3;
 
+// Repaints both lists after the listener's state of episodes changed (new, played): the
+// episode titles and the podcasts' counts of new episodes are read from the records.
+void RepaintListeningState();
+
 class CPodcastList : public CListCtrlEx, public IPodcastArchiveOwner {
 public:
     CPodcastList();
@@ -71,6 +75,8 @@ public:
 
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);
+    // Without podcasts, the note that says how to subscribe, in the rows' place.
+    void PaintEmptyHint(CDC& dc, const CRect& rcRows);
 
     // Why the podcast's last fetch failed: the reason the fetch gave, else string 11677.
     static QString GetFailureText(const CPodcast& podcast);
@@ -109,6 +115,9 @@ protected:
     void OnPodcastUpdate();
     void OnPodcastDescription();
     void OnPodcastHistory();
+    // Marks every episode of the selected podcasts played.
+    void OnPodcastMarkAllPlayed();
+    void OnUpdatePodcastMarkAllPlayed(CCmdUI* pCmdUI);
     // For menus of the host as for the list's own: update needs a selection that is idle,
     // the description one selected row, removal a selected row.
     void OnUpdatePodcastUpdate(CCmdUI* pCmdUI);

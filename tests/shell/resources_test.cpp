@@ -224,6 +224,11 @@ const QMap<UINT, QString> kStrings = {
     {11700, "The podcasts could not be saved (%1); podcast.dat is still the previous complete one."},
     {11701, "podcast.dat was changed by another program; that file was kept as %1."},
     {11702, "podcast.dat is damaged; what could be read was loaded, and the file was kept as %1."},
+    {11754, "Mark as P&layed"},
+    {11755, "Mark as Unpla&yed"},
+    {11756, "Mark as Ne&w"},
+    {11757, "Mark All Pla&yed"},
+    {11758, "No podcasts yet. Choose Podcast > Add Podcast... (Ctrl+N) and enter a feed address."},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
@@ -368,10 +373,10 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11525, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11525, 11753, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
-        {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11531,
-                 11525, 11674, SEP, 11561, SEP, 11526}},
+        {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11750, 11751,
+                 11752, SEP, 11531, 11525, 11674, SEP, 11561, SEP, 11526}},
         {11658, {11659, 11660, SEP, 11661, 11662}},
     };
     const QSet<QString> commandKeys = {"text", "id"}, separatorKeys = {"separator"};
@@ -416,7 +421,7 @@ TEST_F(ResourceTest, EpisodeMenuKeepsItsGroupsWhenTheCodeReshapesIt)
         entries.push_back(value.toObject().value("separator").toBool()
                               ? SEP
                               : value.toObject().value("id").toInt());
-    ASSERT_EQ(entries.size(), 18u);
+    ASSERT_EQ(entries.size(), 22u);
     EXPECT_EQ(entries[7], 11569) << "position 7 is deleted for anything but downloaded audio";
 
     std::vector<int> withoutConvert = entries;

@@ -2,6 +2,7 @@
 // posted by fetch threads, removal, sorting by header clicks, the context menu, the
 // tooltip and the row painting.
 #include "ui/panelfixture.h"
+#include "ui/paintrecorder.h"
 
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcasthistorydlg.h"
@@ -660,6 +661,83 @@ TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInAReadableColour)
         // The row that is not selected has window-text ink.
         EXPECT_GT(count(image, 0, text), 10) << "focus " << focus;
     }
+}
+
+// A podcast with new episodes says how many behind its title, "Title (2)", in bold; the
+// count follows the episodes as they are opened, played or marked, and the list repaints
+// when any of them changes (the change is noted for the archive).
+TEST_F(PodcastListPaintTest, TitleShowsTheCountOfNewEpisodes)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    std::vector<CEpisode*> episodes;
+    for (int i = 0; i < 3; ++i) {
+        auto* e = new CEpisode(podcast);
+        e->m_strTitle = QStringLiteral("Item %1").arg(i);
+        e->m_bNew = i < 2;
+        podcast->m_pEpisodes->push_back(e);
+        episodes.push_back(e);
+    }
+    EXPECT_EQ(podcast->CountNewEpisodes(), 2);
+    CRect title;
+    g_pPodcastList->GetHeaderCtrl()->GetItemRect(1, &title);
+    // The rightmost and the number of dark pixels of a row's title cell.
+    const auto ink = [&](int row) {
+        const QImage image = Paint();
+        int right = -1, dark = 0;
+        for (int y = RowTop(row) + 1; y < RowTop(row) + 16; ++y)
+            for (int x = title.left; x < title.right; ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    right = std::max(right, x);
+                    ++dark;
+                }
+        return std::pair{right, dark};
+    };
+    const auto plain = ink(1);
+    const auto counted = ink(0);
+    EXPECT_GT(counted.first, plain.first + 10); // " (2)" behind the title
+    EXPECT_GT(counted.second, plain.second * 2);
+
+    CPaintRecorder painted(Podcasts().GetWidget());
+    painted.Clear();
+    EXPECT_TRUE(episodes[0]->MarkSeen());
+    EXPECT_EQ(podcast->CountNewEpisodes(), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        painted.Flush();
+        return painted.Paints() > 0;
+    }));
+
+    SelectRows({0}, 0);
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_MARK_ALL_PLAYED, 0);
+    EXPECT_EQ(podcast->CountNewEpisodes(), 0);
+    for (const CEpisode* e : episodes)
+        EXPECT_TRUE(e->m_bPlayed);
+    SelectRows({}, 0);
+    EXPECT_EQ(ink(0), plain);
+}
+
+// An empty first window says how to begin, where the first rows would be; the note goes
+// with the first podcast.
+TEST_F(PodcastListPaintTest, EmptyListSaysHowToSubscribe)
+{
+    CreatePanel();
+    ASSERT_EQ(Podcasts().GetItemCount(), 0);
+    EXPECT_TRUE(Text(11758).contains(QStringLiteral("Add Podcast")));
+    const auto dark = [&](const QImage& image) {
+        int n = 0;
+        for (int y = RowTop(0); y < RowTop(3); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 160;
+        return n;
+    };
+    EXPECT_GT(dark(Paint()), 100);
+    Podcasts().AddPodcastRow(new CPodcast);
+    Podcasts().GetPodcast(0)->m_strUrl = QStringLiteral("http://feeds.test/a");
+    Podcasts().SetItemText(0, 1, QString());
+    SelectRows({});
+    EXPECT_EQ(dark(Paint()), 0);
 }
 
 TEST_F(PodcastListPaintTest, IconShowsFetchingOverFailedInTheRowsFrame)
