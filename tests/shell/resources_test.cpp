@@ -523,7 +523,7 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
          "Remove Podcast",
          {{"11672", label}, {"11670", "QCheckBox"}, {"1", button}, {"2", button}}},
         {11654, "Podcast History", {{"11655", "QWidget"}, {"11656", text}, {"1", button}}},
-        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}})},
+        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}, {"2", button}})},
         {11532, "Video Information", with(labels(11533, 11542), {{"1", button}})},
         {11543,
          "Audio Information",

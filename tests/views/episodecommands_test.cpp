@@ -3,9 +3,6 @@
 // and the messages the host receives.
 #include "episodecommandsfixture.h"
 
-#include "framework/ui/cmdui.h"
-#include "store/archivesaver.h"
-
 #include "dialogs/descriptiondlg.h"
 #include "framework/ui/cmdui.h"
 #include "host/gui/editorlistdlg.h"
