@@ -220,6 +220,18 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
     if (m_wndEmpty.GetSafeHwnd())
         m_wndEmpty.ShowWindow(pPodcast && episodes.empty() ? SW_SHOW : SW_HIDE);
 
+    // A refill of the podcast shown (a check brought episodes, a new sort) keeps the
+    // selection, the focus and the top row on their episodes, wherever the order puts them.
+    constexpr UINT nKeptStates = LVIS_SELECTED | LVIS_FOCUSED;
+    std::unordered_map<DWORD_PTR, UINT> states;
+    DWORD_PTR topEpisode = 0;
+    if (pPodcast && pPodcast == m_pShownPodcast) {
+        for (int i = 0; i < GetItemCount(); ++i)
+            if (const UINT nState = GetItemState(i, nKeptStates))
+                states[GetItemData(i)] = nState;
+        topEpisode = GetItemCount() > 0 ? GetItemData(GetTopIndex()) : 0;
+    }
+
     SetRedraw(FALSE);
     DeleteAllItems();
     m_pShownPodcast = pPodcast;
@@ -236,6 +248,14 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
         for (int c = COLUMN_PROGRESS; c < COLUMN_COUNT; ++c)
             SetItemText(i, c, GetCellText(pEpisode, c));
         SetItemData(i, reinterpret_cast<DWORD_PTR>(pEpisode));
+    }
+    for (int i = 0; i < GetItemCount() && !states.empty(); ++i)
+        if (const auto it = states.find(GetItemData(i)); it != states.end())
+            SetItemState(i, it->second, nKeptStates);
+    if (topEpisode) {
+        const int nTop = FindEpisodeRow(reinterpret_cast<const CEpisode*>(topEpisode));
+        if (nTop > GetTopIndex())
+            Scroll(CSize{0, (nTop - GetTopIndex()) * GetRowHeight()});
     }
     SetRedraw(TRUE);
     Invalidate(FALSE);
@@ -310,15 +330,7 @@ void CEpisodeList::OnHdnItemclick(NMHDR* pNMHDR, LRESULT* pResult)
     PublishSortState();
 
     // Rows move with the new order: selection and focus follow their episodes.
-    constexpr UINT nKeptStates = LVIS_SELECTED | LVIS_FOCUSED;
-    std::unordered_map<DWORD_PTR, UINT> states;
-    for (int i = 0; i < GetItemCount(); ++i)
-        states[GetItemData(i)] = GetItemState(i, nKeptStates);
     ShowPodcast(m_pShownPodcast);
-    for (int i = 0; i < GetItemCount(); ++i) {
-        const auto it = states.find(GetItemData(i));
-        SetItemState(i, it != states.end() ? it->second : 0, nKeptStates);
-    }
     if (m_header.GetSafeHwnd())
         m_header.Invalidate(FALSE);
 }

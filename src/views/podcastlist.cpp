@@ -394,7 +394,31 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
     if (!bSorting) {
         pPodcast->m_bFetching = FALSE;
         NoteFetchStateChanged(pPodcast);
+        // The read may have changed what the list is sorted by (the title, above all).
+        PlaceInSortOrder(FindPodcastRow(pPodcast));
     }
+}
+
+int CPodcastList::PlaceInSortOrder(int nRow)
+{
+    const int nColumn = m_header.m_nSortColumn;
+    if (!m_bSorted || nRow < 0 || !IsSortableColumn(nColumn))
+        return nRow;
+    const CPodcast* podcast = GetPodcast(nRow);
+    const bool ascending = m_header.m_bAscending != 0;
+    // The other rows are in order: the row goes before the first of them it sorts before,
+    // so after those with an equal key.
+    int target = 0;
+    for (int row = 0; row < GetItemCount(); ++row) {
+        if (row == nRow)
+            continue;
+        if (SortsBefore(podcast, GetPodcast(row), nColumn, ascending))
+            break;
+        ++target;
+    }
+    if (target != nRow)
+        MoveItem(nRow, target);
+    return target;
 }
 
 void CPodcastList::FillPodcastCells(int nRow, const CPodcast& podcast)
@@ -450,9 +474,10 @@ void CPodcastList::ShowSubscribed(const CPodcast& podcast)
 
 void CPodcastList::AddPodcastRow(CPodcast* pPodcast)
 {
-    const int row = InsertItem(GetItemCount(), LoadResourceString(IDS_FETCHING));
+    int row = InsertItem(GetItemCount(), LoadResourceString(IDS_FETCHING));
     SetItemText(row, PODCAST_COLUMN_TITLE, pPodcast->m_strUrl);
     SetItemData(row, reinterpret_cast<DWORD_PTR>(pPodcast));
+    row = PlaceInSortOrder(row);
     SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnsureVisible(row, FALSE);
@@ -667,6 +692,7 @@ void CPodcastList::OnHeaderClick(NMHDR* pNMHDR, LRESULT* pResult)
     const auto* header = reinterpret_cast<const NMHEADER*>(pNMHDR);
     m_header.m_bAscending = !m_header.m_bAscending;
     m_header.m_nSortColumn = header->iItem;
+    m_bSorted = IsSortableColumn(header->iItem);
     SortRows(header->iItem);
     m_header.Invalidate(FALSE);
     *pResult = 0;

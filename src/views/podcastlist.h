@@ -133,6 +133,9 @@ private:
     // description.
     void FillPodcastCells(int nRow, const CPodcast& podcast);
     void SortRows(int nColumn);
+    // Once the user sorted the list, a row whose podcast was added or read again moves to
+    // where the sort puts it; before that, rows keep the archive's order. Returns its row.
+    int PlaceInSortOrder(int nRow);
     // Takes the podcast out of every place that points to it (the episode list, the
     // playback state, the parent). Its row must be gone already.
     void DetachPodcast(CPodcast* pPodcast);
@@ -155,6 +158,9 @@ private:
     void ReportArchiveProblem(const QString& text, const QString& detail);
 
     BOOL m_bLeaveRecordsToProcessEnd = FALSE;
+    // A header click sorted the rows (the sort state is not stored: each run starts in the
+    // archive's order).
+    BOOL m_bSorted = FALSE;
     std::unique_ptr<CArchiveSaver> m_pSaver;
     std::unique_ptr<QTimer> m_pSaveTimer;
     // A snapshot being taken a few podcasts per turn of the event loop.

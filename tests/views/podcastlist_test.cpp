@@ -281,6 +281,72 @@ TEST_F(PodcastListTest, LaterFetchRefreshesTheEpisodeListOnlyForTheShownPodcast)
     EXPECT_TRUE(Podcasts().m_mapHistory.empty());
 }
 
+// Once sorted by the user, a new subscription goes where the sort puts it, and again when
+// its first read gives it a title; the selection and the focus go with it. A list the user
+// never sorted keeps the archive's order and appends.
+TEST_F(PodcastListTest, AddedRowsGoWhereTheSortPutsThem)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/1"), QStringLiteral("cherry"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/2"), QStringLiteral("apple"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    auto* unsorted = new CPodcast;
+    unsorted->m_strUrl = QStringLiteral("http://feeds.test/3");
+    Podcasts().AddPodcastRow(unsorted);
+    EXPECT_EQ(Podcasts().FindPodcastRow(unsorted), 2);
+    PostFetchResult(unsorted, OkResult(QStringLiteral("banana"), 0, unsorted->m_strUrl), true);
+    ASSERT_TRUE(PumpUntil([&] { return unsorted->m_strTitle == QStringLiteral("banana"); }));
+    EXPECT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"cherry", "apple", "banana"}));
+
+    ClickHeader(1); // by title, ascending
+    ASSERT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"apple", "banana", "cherry"}));
+    auto* added = new CPodcast;
+    added->m_strUrl = QStringLiteral("http://feeds.test/4");
+    Podcasts().AddPodcastRow(added);
+    // No title yet: before every titled podcast.
+    EXPECT_EQ(Podcasts().FindPodcastRow(added), 0);
+    EXPECT_EQ(Podcasts().GetNextItem(-1, LVNI_SELECTED), 0);
+    PostFetchResult(added, OkResult(QStringLiteral("blueberry"), 0, added->m_strUrl), true);
+    ASSERT_TRUE(PumpUntil([&] { return added->m_strTitle == QStringLiteral("blueberry"); }));
+    EXPECT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"apple", "banana", "blueberry", "cherry"}));
+    EXPECT_EQ(Podcasts().GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_EQ(Podcasts().GetNextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_EQ(Episodes().m_pShownPodcast, added);
+
+    // A read that renames a podcast moves it too.
+    PostFetchResult(unsorted, OkResult(QStringLiteral("date"), 0, unsorted->m_strUrl), false);
+    ASSERT_TRUE(PumpUntil([&] { return unsorted->m_strTitle == QStringLiteral("date"); }));
+    EXPECT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"apple", "blueberry", "cherry", "date"}));
+}
+
+// Episodes a check brings go where the episode list's sort puts them, and the episodes the
+// listener selected stay selected.
+TEST_F(PodcastListTest, EpisodesACheckBringsGoWhereTheSortPutsThem)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/o"), QStringLiteral("O"), {}, kMay6, FETCH_OK, 2}});
+    CreatePanel();
+    SelectRows({0}, 0);
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    ASSERT_EQ(Episodes().m_pShownPodcast, podcast);
+    CRect rc;
+    Episodes().m_header.GetItemRect(CEpisodeList::COLUMN_TITLE, &rc);
+    uitest::Click(Episodes().m_header.GetWidget(), QPoint((rc.left + rc.right) / 2, rc.Height() / 2));
+    const auto titles = [&] {
+        std::vector<QString> texts;
+        for (int row = 0; row < Episodes().GetItemCount(); ++row)
+            texts.push_back(reinterpret_cast<CEpisode*>(Episodes().GetItemData(row))->m_strTitle);
+        return texts;
+    };
+    ASSERT_EQ(titles(), (std::vector<QString>{"O episode 1", "O episode 2"}));
+    Episodes().SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+
+    PostFetchResult(podcast, OkResult(QStringLiteral("O"), 2, podcast->m_strUrl), false);
+    ASSERT_TRUE(PumpUntil([&] { return Episodes().GetItemCount() == 4; }));
+    EXPECT_EQ(titles(), (std::vector<QString>{"New 0", "New 1", "O episode 1", "O episode 2"}));
+    EXPECT_EQ(Episodes().GetSelectedCount(), 1u);
+    EXPECT_EQ(Episodes().GetNextItem(-1, LVNI_SELECTED), 3);
+    EXPECT_EQ(Episodes().GetNextItem(-1, LVNI_FOCUSED), 3);
+}
+
 TEST_F(PodcastListTest, FocusedRowChoosesTheShownPodcast)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 1},
