@@ -310,6 +310,29 @@ QString CEpisodeList::GetToolTipText(int nRow)
     return GetFailureText(pEpisode);
 }
 
+QString CEpisodeList::GetLabelTipText(int nRow, int nColumn)
+{
+    const auto* pEpisode = nRow >= 0 && nRow < GetItemCount() ? reinterpret_cast<const CEpisode*>(GetItemData(nRow)) : nullptr;
+    if (!pEpisode)
+        return {};
+    const int nPadding = CEpisodePainter::nCellPadding;
+    const int nWidth = GetColumnWidth(nColumn) - 2 * nPadding;
+    switch (nColumn) {
+    case COLUMN_STATUS:
+    case COLUMN_PROGRESS: return {};
+    case COLUMN_TITLE: {
+        const int nMark = m_bmpNowPlaying.GetSize().cx / CEpisodePainter::nStripFrames;
+        QFont font = GetListFont()->GetQFont();
+        font.setBold(pEpisode->m_bNew != FALSE);
+        return TextCutOff(GetItemText(nRow, nColumn).trimmed(),
+                          nWidth - nPadding - (nMark > 0 ? nMark : CEpisodePainter::nNowPlayingWidth), font);
+    }
+    case COLUMN_DURATION:
+        return TextCutOff(CEpisodePainter::ShortenDuration(GetItemText(nRow, nColumn)), nWidth, GetListFont()->GetQFont());
+    default: return CListCtrlEx::GetLabelTipText(nRow, nColumn);
+    }
+}
+
 QString CEpisodeList::GetFailureText(const CEpisode* pEpisode)
 {
     const QString strReason = pEpisode->m_strError.Get();

@@ -81,6 +81,9 @@ public:
     void OnItemStateChanged() override {}
     // A failed episode's row: its failure text; no tooltip for other rows.
     QString GetToolTipText(int nRow) override;
+    // The cells as painted: no label tip for the icon and the progress bar; the title after
+    // the now-playing mark's space (bold when new), the duration shortened.
+    QString GetLabelTipText(int nRow, int nColumn) override;
 
     // ---- Episode commands (episodecommands.cpp) ----------------------------------------
     // The episodes of the selected rows, from the first selected row down.

@@ -541,6 +541,23 @@ QString CPodcastList::GetToolTipText(int nRow)
     return podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
 }
 
+QString CPodcastList::GetLabelTipText(int nRow, int nColumn)
+{
+    if (nRow < 0 || nRow >= GetItemCount() || nColumn == PODCAST_COLUMN_STATE)
+        return {};
+    // The texts run from the indent to the column's right edge.
+    const QString text = GetItemText(nRow, nColumn).trimmed();
+    const int nWidth = GetColumnWidth(nColumn) - nCellTextIndent;
+    QFont font = GetListFont()->GetQFont();
+    if (nColumn == PODCAST_COLUMN_TITLE) {
+        if (const int nNew = GetPodcast(nRow)->CountNewEpisodes(); nNew > 0) {
+            font.setBold(true);
+            return TextCutOff(text + QStringLiteral(" (%1)").arg(nNew), nWidth, font).isEmpty() ? QString() : text;
+        }
+    }
+    return TextCutOff(text, nWidth, font);
+}
+
 void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
 {
     if (pos.x == -1 && pos.y == -1) {

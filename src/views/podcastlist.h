@@ -87,6 +87,8 @@ public:
     // CListCtrlEx hooks. The tooltip of a row whose last fetch failed is its failure text.
     void OnItemStateChanged() override;
     QString GetToolTipText(int nRow) override;
+    // The cells as painted: the icon has none, the title counts its " (3)" in bold.
+    QString GetLabelTipText(int nRow, int nColumn) override;
 
     // The archive (podcast.dat), read at creation and written at destruction.
     void AppendLoadedPodcast(std::unique_ptr<CPodcast> podcast) override;

@@ -746,6 +746,33 @@ TEST_F(EpisodeListTest, SelectedRowsReadInBothFocusStates)
     }
 }
 
+// A summary (or a title) longer than its column can be read: its label tip is the whole
+// text; cells that fit, and the icon and progress cells, have none.
+TEST_F(EpisodeListTest, LabelTipsGiveTheWholeTextOfCutCells)
+{
+    CEpisode* e = Add(m_podcast, {"Short", 1700000000, EPISODE_DOWNLOADED, 2048, "00:05:30"});
+    e->m_strSummary = QString(QStringLiteral("The whole summary of this episode, which is long. ")).repeated(6).trimmed();
+    CEpisode* longTitle = Add(m_podcast, {"A title that is far too long for the title column as it is set up here, surely", 1690000000,
+                                          EPISODE_NONE});
+    m_list.ShowPodcast(&m_podcast);
+    SetColumnWidth(CEpisodeList::COLUMN_SUMMARY, 200);
+    ASSERT_EQ(RowOf(e), 0);
+    const struct {
+        int row, column;
+        QString tip;
+    } cases[] = {
+        {0, CEpisodeList::COLUMN_SUMMARY, e->m_strSummary},
+        {0, CEpisodeList::COLUMN_TITLE, {}},
+        {0, CEpisodeList::COLUMN_DURATION, {}},
+        {0, CEpisodeList::COLUMN_STATUS, {}},
+        {0, CEpisodeList::COLUMN_PROGRESS, {}},
+        {1, CEpisodeList::COLUMN_TITLE, longTitle->m_strTitle},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_list.GetLabelTipText(c.row, c.column), c.tip) << c.row << "," << c.column;
+    EXPECT_TRUE(m_list.GetExtendedStyle() & LVS_EX_LABELTIP);
+}
+
 TEST_F(EpisodeListTest, PaintingNeverCoversTheHeader)
 {
     AddFour();
