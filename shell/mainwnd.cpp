@@ -40,6 +40,11 @@ constexpr UINT IDS_MENU_SKIP_BACK = 11723;
 constexpr UINT IDS_MENU_SKIP_FORWARD = 11724;
 constexpr UINT IDS_MENU_SPEED = 11725;
 constexpr UINT IDS_MENU_NORMAL_SPEED = 11726;
+// Texts of the menu items for the listener's state.
+constexpr UINT IDS_MARK_PLAYED = 11754;
+constexpr UINT IDS_MARK_UNPLAYED = 11755;
+constexpr UINT IDS_MARK_NEW = 11756;
+constexpr UINT IDS_MARK_ALL_PLAYED = 11757;
 
 // How long a status note stays, in milliseconds.
 constexpr int nStatusNoteMs = 15000;
@@ -285,6 +290,8 @@ void CMainWnd::CreatePodcastMenu()
                    IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
     AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",
                    QKeySequence(Qt::ALT | Qt::Key_Return), IDC_PODCAST_LIST, ID_PODCAST_DESCRIPTION);
+    AddListCommand(podcast, LoadResourceString(IDS_MARK_ALL_PLAYED), "actionMarkAllPlayed",
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), IDC_PODCAST_LIST, ID_PODCAST_MARK_ALL_PLAYED);
     AddCommand(podcast, QStringLiteral("Podcast &History..."), "actionPodcastHistory", QKeySequence(Qt::CTRL | Qt::Key_H),
                always, [this] {
                    if (CWnd* list = m_panel.GetDlgItem(IDC_PODCAST_LIST))
@@ -325,6 +332,13 @@ void CMainWnd::CreateEditMenu()
     const auto [cancelUpdate, cancelRun] = panelCommand(ID_PODCAST_CANCEL);
     AddCommand(edit, QStringLiteral("&Cancel Downloads"), "actionCancelDownload", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                cancelUpdate, cancelRun);
+    edit->addSeparator();
+    AddListCommand(edit, LoadResourceString(IDS_MARK_PLAYED), "actionMarkPlayed", QKeySequence(Qt::CTRL | Qt::Key_M),
+                   IDC_EPISODE_LIST, ID_EPISODE_MARK_PLAYED);
+    AddListCommand(edit, LoadResourceString(IDS_MARK_UNPLAYED), "actionMarkUnplayed",
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), IDC_EPISODE_LIST, ID_EPISODE_MARK_UNPLAYED);
+    AddListCommand(edit, LoadResourceString(IDS_MARK_NEW), "actionMarkNew", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+                   IDC_EPISODE_LIST, ID_EPISODE_MARK_NEW);
     edit->addSeparator();
     AddCommand(
         edit, QStringLiteral("&Edit in Editor"), "actionEditSound", QKeySequence(),

@@ -40,6 +40,8 @@ public:
     // (EPISODE_WAITING) for the next start to continue them. The archive calls it before it
     // writes the episodes, so none is stored in the middle of a transfer.
     void SuspendDownloads();
+    // How many of its episodes are new to the listener (UI thread).
+    int CountNewEpisodes();
 
     // ---- Feed fetch (src/feed) -------------------------------------------------------
     // Queues a fetch of m_strUrl in g_feedFetches, which runs it on one of its threads when

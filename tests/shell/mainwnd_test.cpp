@@ -110,7 +110,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-",
+                                  "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &History...", "-",
                                   "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
@@ -149,6 +149,54 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     EXPECT_TRUE(g_pPodcastList->GetPodcast(0)->m_bFetching);
     EXPECT_TRUE(b->m_bFetching);
     ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching && !g_pPodcastList->GetPodcast(0)->m_bFetching; }));
+}
+
+// The listener's state from the menu bar: its keys, the lists' update handlers, and the
+// commands reaching the episode list's selection and the podcast list's.
+TEST_F(ShellWindowTest, ListeningStateCommandsHaveKeysAndActOnTheSelection)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 3}});
+    Open();
+    const struct {
+        const char* name;
+        QKeySequence keys;
+    } keys[] = {{"actionMarkPlayed", QKeySequence(Qt::CTRL | Qt::Key_M)},
+                {"actionMarkUnplayed", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+                {"actionMarkNew", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                {"actionMarkAllPlayed", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)}};
+    QList<QKeySequence> all;
+    for (QAction* top : m_pMainWnd->GetMainWindow()->menuBar()->actions())
+        for (QAction* item : top->menu()->actions())
+            all += item->shortcuts();
+    for (const auto& k : keys) {
+        ASSERT_NE(Action(k.name), nullptr) << k.name;
+        EXPECT_EQ(Action(k.name)->shortcut(), k.keys) << k.name;
+        EXPECT_EQ(all.count(k.keys), 1) << k.name << " shares its key";
+    }
+
+    SelectPodcast(0);
+    CPodcast* podcast = g_pPodcastList->GetPodcast(0);
+    ASSERT_EQ(podcast->m_pEpisodes->size(), 3u);
+    auto* episodes = static_cast<CListCtrl*>(m_pMainWnd->GetPanel().GetDlgItem(IDC_EPISODE_LIST));
+    ASSERT_NE(episodes, nullptr);
+    episodes->SetItemState(-1, 0, LVIS_SELECTED);
+    EXPECT_FALSE(Enabled("actionMarkPlayed"));
+    episodes->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    auto* first = reinterpret_cast<CEpisode*>(episodes->GetItemData(0));
+    EXPECT_TRUE(Enabled("actionMarkPlayed"));
+    EXPECT_FALSE(Enabled("actionMarkUnplayed"));
+    Action("actionMarkPlayed")->trigger();
+    EXPECT_TRUE(first->m_bPlayed);
+    EXPECT_TRUE(Enabled("actionMarkUnplayed"));
+    Action("actionMarkNew")->trigger();
+    EXPECT_TRUE(first->m_bNew);
+
+    EXPECT_TRUE(Enabled("actionMarkAllPlayed"));
+    Action("actionMarkAllPlayed")->trigger();
+    for (const CEpisode* e : *podcast->m_pEpisodes)
+        EXPECT_TRUE(e->m_bPlayed && !e->m_bNew);
+    SelectPodcast(-1);
+    EXPECT_FALSE(Enabled("actionMarkAllPlayed"));
 }
 
 // Everything is reachable from the keyboard: every menu and item has its mnemonic, the

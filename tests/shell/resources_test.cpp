@@ -247,6 +247,11 @@ const QMap<UINT, QString> kStrings = {
     {11724, "Skip &Forward 30 Seconds"},
     {11725, "Spee&d"},
     {11726, "&Normal Speed"},
+    {11754, "Mark as P&layed"},
+    {11755, "Mark as Unpla&yed"},
+    {11756, "Mark as Ne&w"},
+    {11757, "Mark All Pla&yed"},
+    {11758, "No podcasts yet. Choose Podcast > Add Podcast... (Ctrl+N) and enter a feed address."},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
@@ -391,10 +396,10 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11525, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11525, 11753, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
-        {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11531,
-                 11525, 11674, SEP, 11561, SEP, 11526}},
+        {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11750, 11751,
+                 11752, SEP, 11531, 11525, 11674, SEP, 11561, SEP, 11526}},
         {11658, {11659, 11660, SEP, 11661, 11662}},
     };
     const QSet<QString> commandKeys = {"text", "id"}, separatorKeys = {"separator"};
@@ -439,7 +444,7 @@ TEST_F(ResourceTest, EpisodeMenuKeepsItsGroupsWhenTheCodeReshapesIt)
         entries.push_back(value.toObject().value("separator").toBool()
                               ? SEP
                               : value.toObject().value("id").toInt());
-    ASSERT_EQ(entries.size(), 18u);
+    ASSERT_EQ(entries.size(), 22u);
     EXPECT_EQ(entries[7], 11569) << "position 7 is deleted for anything but downloaded audio";
 
     std::vector<int> withoutConvert = entries;
@@ -543,7 +548,7 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
          "Remove Podcast",
          {{"11672", label}, {"11670", "QCheckBox"}, {"1", button}, {"2", button}}},
         {11654, "Podcast History", {{"11655", "QWidget"}, {"11656", text}, {"1", button}}},
-        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}})},
+        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}, {"2", button}})},
         {11532, "Video Information", with(labels(11533, 11542), {{"1", button}})},
         {11543,
          "Audio Information",
