@@ -12,13 +12,17 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 4> kPodcastProperties{{
+constexpr std::array<CArchiveProperty<CPodcast>, 7> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
     TextProperty<CPodcast, &CPodcast::m_strBodyHash>(QLatin1StringView("bodyHash")),
+    // The podcast's own rules for checks and clean-up.
+    SettingProperty<CPodcast, &CPodcast::m_nCheckDownload>(QLatin1StringView("checkDownload")),
+    SettingProperty<CPodcast, &CPodcast::m_nCleanupKeep>(QLatin1StringView("cleanupKeep")),
+    SettingProperty<CPodcast, &CPodcast::m_nCleanupPlayedDays>(QLatin1StringView("cleanupPlayedDays")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 7> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -26,6 +30,8 @@ constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
     FlagProperty<CEpisode, &CEpisode::m_bPlayed>(QLatin1StringView("played")),
     NumberProperty<CEpisode, &CEpisode::m_nPosition>(QLatin1StringView("position")),
     NumberProperty<CEpisode, &CEpisode::m_timeLastPlayed>(QLatin1StringView("lastPlayed")),
+    // The local file is one the user chose, not a download.
+    FlagProperty<CEpisode, &CEpisode::m_bUserFile>(QLatin1StringView("userFile")),
 }};
 static_assert(kPodcastProperties.size() <= kMaxArchiveProperties && kEpisodeProperties.size() <= kMaxArchiveProperties,
               "a snapshot has room for every property");

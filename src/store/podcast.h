@@ -134,6 +134,22 @@ public:
     // How many older items the last read of the feed left out (it listed more than the
     // profile's MaxFeedItems). Not stored in the archive.
     qsizetype m_nItemsLeftOut = 0;
+    // The podcast's own rules; -1 leaves each to the global setting. What a check's new
+    // episodes get (DOWNLOAD_ALL, DOWNLOAD_NEWEST, DOWNLOAD_NONE; the first fetch follows
+    // the profile's POD_EPISODES_DOWNLAOD); the clean-up's "keep at most this many downloaded
+    // episodes" and "delete a played download this many days after it was last played",
+    // 0 for no limit. Stored in the archive's extension.
+    int m_nCheckDownload = -1;
+    int m_nCleanupKeep = -1;
+    int m_nCleanupPlayedDays = -1;
+    // What the first fetch downloads when set (DOWNLOAD_NEWEST, DOWNLOAD_NONE), in place of
+    // the profile's POD_EPISODES_DOWNLAOD: an imported list asks once for all its podcasts.
+    // -1: the profile's. Not stored: a podcast stored before its first fetch is read again
+    // as one already read.
+    int m_nFirstDownload = -1;
+    // The episodes the last merge appended as new (UI thread), for what a check does with
+    // them; taken right after the merge.
+    CEpisodePtrList m_arrArrived;
     std::unique_ptr<CEpisodePtrList> m_pEpisodes;
     std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
     std::unique_ptr<CEpisodePtrList> m_pFinished;
