@@ -93,6 +93,11 @@ public:
     void OnDownloadFinished(CEpisode* episode);
     void PumpQueue();
     void DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles);
+    // Deletes the local files of these episodes of this podcast as DeleteEpisodes does, but
+    // keeps the episodes (a clean-up): each is left with no download, its listening state
+    // kept, so a later check neither brings it again as new nor downloads it again. Returns
+    // the bytes freed; *pDeleted the files deleted.
+    qint64 DeleteEpisodeFiles(const CEpisodePtrList& episodes, int* pDeleted = nullptr);
     void SortEpisodes();
     int PlayNext(BOOL forward, int mode);
 
