@@ -80,6 +80,8 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_LIST_CREATED, OnHostListCreated)
     ON_MESSAGE(WM_HOST_PLAY_REQUEST, OnHostPlayRequest)
     ON_MESSAGE(WM_HOST_SHOW_FAILURE, OnHostShowFailure)
+    // A note (what a clean-up freed) goes where failures go: the status bar.
+    ON_MESSAGE(WM_HOST_SHOW_STATUS, OnHostShowFailure)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 

@@ -192,26 +192,49 @@ void CPodcast::OnDownloadFinished(CEpisode* episode)
     }
 }
 
-void CPodcast::AutoDownload()
+// Requests the downloads that rule gives of episodes (all of them, the newest, or none).
+static void DownloadByRule(CPodcast& podcast, const CEpisodePtrList& episodes, int rule)
 {
-    CSingleLock lock(m_lock);
-    if (m_pEpisodes->empty())
+    CSingleLock lock(podcast.m_lock);
+    if (episodes.empty())
         return;
-    const int mode = AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD);
-    if (mode == DOWNLOAD_ALL) {
-        for (CEpisode* episode : *m_pEpisodes)
+    if (rule == DOWNLOAD_ALL) {
+        for (CEpisode* episode : episodes)
             episode->m_nStatus = EPISODE_WAITING;
         InvalidateRect(g_hEpisodeListWnd, nullptr, TRUE);
-        StartDownloads(*m_pEpisodes);
-    } else if (mode == DOWNLOAD_NEWEST) {
-        CEpisode* newest = m_pEpisodes->front();
-        for (CEpisode* episode : *m_pEpisodes)
+        podcast.StartDownloads(episodes);
+    } else if (rule == DOWNLOAD_NEWEST) {
+        CEpisode* newest = episodes.front();
+        for (CEpisode* episode : episodes)
             if (episode->m_timePublished > newest->m_timePublished)
                 newest = episode; // strictly later: among equal dates the first one wins
         newest->m_nStatus = EPISODE_WAITING;
         PostEpisodeChanged(newest, EPISODE_COLUMN_STATUS);
-        StartDownload(newest);
+        podcast.StartDownload(newest);
     }
+}
+
+static int ProfileDownloadRule()
+{
+    return AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD);
+}
+
+void CPodcast::AutoDownload()
+{
+    DownloadByRule(*this, *m_pEpisodes, m_nFirstDownload >= 0 ? m_nFirstDownload : ProfileDownloadRule());
+}
+
+void CPodcast::DownloadNewEpisodes(const CEpisodePtrList& arrived)
+{
+    CEpisodePtrList own;
+    {
+        // Only episodes the podcast still has.
+        CSingleLock lock(m_lock);
+        for (CEpisode* episode : arrived)
+            if (Contains(*m_pEpisodes, episode))
+                own.push_back(episode);
+    }
+    DownloadByRule(*this, own, m_nCheckDownload >= 0 ? m_nCheckDownload : ProfileDownloadRule());
 }
 
 namespace {

@@ -391,6 +391,7 @@ void CPodcast::MoveTo(const QString& address)
 
 void CPodcast::ApplyFetchResult(CFeedResult& result)
 {
+    m_arrArrived.clear();
     m_nStatus = result.nStatus;
     m_strError = result.nStatus == FETCH_OK ? QString() : result.strError;
     m_strMovedFrom.clear();
@@ -442,6 +443,8 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                     item->m_bNew = bHadEpisodes ? TRUE : FALSE;
                     AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
+                    if (bHadEpisodes)
+                        m_arrArrived.push_back(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }

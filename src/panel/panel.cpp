@@ -11,6 +11,8 @@
 #include "framework/ui/dc.h"
 #include "framework/ui/overlaywnd.h"
 #include "host/globalfunc.h"
+#include "panel/checkresults.h"
+#include "panel/checktimer.h"
 #include "panel/panelglobals.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -459,8 +461,12 @@ void CPodcastPanel::OnShowWindow(BOOL bShow, UINT nStatus)
             g_pPodcastList->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             g_pEpisodeList->ShowPodcast(g_pPodcastList->GetPodcast(0));
         }
+        // Downloads the rules let go since the last run go before anything new comes.
+        CleanUpPodcasts(g_pPodcastList->GetPodcasts());
         if (CanUpdate())
             g_pPodcastList->UpdateAll();
+        m_pCheckTimer = std::make_unique<CCheckTimer>();
+        m_pCheckTimer->Start();
     }
     g_pPodcastList->SetFocus();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CBrellinPlayWnd;
+class CCheckTimer;
 class CPodcast;
 class COverlayWnd;
 
@@ -144,4 +145,6 @@ private:
     void AbandonDrag();
 
     std::unique_ptr<COverlayWnd> m_pDragOverlay;
+    // The checks while the application runs, from the first appearance on.
+    std::unique_ptr<CCheckTimer> m_pCheckTimer;
 };

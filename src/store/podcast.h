@@ -89,7 +89,12 @@ public:
     // ---- Downloads (src/download) ----------------------------------------------------
     BOOL StartDownload(CEpisode* episode);
     void StartDownloads(const CEpisodePtrList& episodes);
+    // The downloads after the first fetch: the profile's POD_EPISODES_DOWNLAOD, or
+    // m_nFirstDownload when set.
     void AutoDownload();
+    // The downloads of episodes a check brought (m_arrArrived): the podcast's own rule
+    // (m_nCheckDownload), else the profile's POD_EPISODES_DOWNLAOD.
+    void DownloadNewEpisodes(const CEpisodePtrList& arrived);
     void OnDownloadFinished(CEpisode* episode);
     void PumpQueue();
     void DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles);

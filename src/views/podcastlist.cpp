@@ -13,6 +13,7 @@
 #include "framework/ui/dc.h"
 #include "framework/ui/menu.h"
 #include "host/globalfunc.h"
+#include "panel/checkresults.h"
 #include "panel/panelglobals.h"
 #include "store/archivesaver.h"
 #include "store/archivesnapshot.h"
@@ -327,6 +328,8 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
         }
     }
     OnPodcastFetched(podcast, lParam != 0);
+    TakeCheckArrivals(*podcast);
+    NoteFetchHandled(GetPodcasts());
     if (podcast->m_nStatus != FETCH_OK) {
         // The row shows only that it failed; the host says why.
         QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +

@@ -224,6 +224,13 @@ const QMap<UINT, QString> kStrings = {
     {11700, "The podcasts could not be saved (%1); podcast.dat is still the previous complete one."},
     {11701, "podcast.dat was changed by another program; that file was kept as %1."},
     {11702, "podcast.dat is damaged; what could be read was loaded, and the file was kept as %1."},
+    {11780, "Clean-up deleted 1 episode, %1 freed"},
+    {11781, "Clean-up deleted %1 episodes, %2 freed"},
+    {11782, "%1 in 1 downloaded file"},
+    {11783, "%1 in %2 downloaded files"},
+    {11784, "No downloaded files"},
+    {11785, "Download the newest episode of each imported podcast now?\n\nYes: download the newest episode of each.\nNo: download nothing now; later checks download new episodes by each podcast's rule."},
+    {11786, "Downloads on disk: %1"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
