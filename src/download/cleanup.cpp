@@ -1,6 +1,7 @@
 #include "download/cleanup.h"
 
 #include "framework/core/profile.h"
+#include "framework/core/urldownload.h"
 #include "store/episode.h"
 #include "store/globals.h"
 #include "store/localpaths.h"
@@ -8,6 +9,7 @@
 #include "store/podcastdefs.h"
 #include "store/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <numeric>
@@ -101,5 +103,27 @@ CCleanupResult CleanUpPodcast(CPodcast& podcast, CTimeValue now)
         return {};
     CCleanupResult result;
     result.nBytesFreed = podcast.DeleteEpisodeFiles(doomed, &result.nDeleted);
+    return result;
+}
+
+CCleanupResult DeletePodcastDownloads(CPodcast& podcast)
+{
+    podcast.CancelDownloads(*podcast.m_pEpisodes);
+    CEpisodePtrList own;
+    QString folder;
+    {
+        CSingleLock lock(podcast.m_lock);
+        for (CEpisode* episode : *podcast.m_pEpisodes)
+            if (IsOwnDownloadOnDisk(*episode))
+                own.push_back(episode);
+        folder = podcast.m_strFolder;
+    }
+    CCleanupResult result;
+    result.nBytesFreed = podcast.DeleteEpisodeFiles(own, &result.nDeleted);
+    if (!folder.isEmpty()) {
+        // rmdir takes only empty folders: anything else in them stays, and so do they.
+        QDir().rmdir(PartialDownloadFolderIn(folder));
+        QDir().rmdir(folder);
+    }
     return result;
 }

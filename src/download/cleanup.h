@@ -63,3 +63,8 @@ struct CCleanupResult {
 // Applies the podcast's rules at now (UI thread): the selected files are deleted through
 // CPodcast::DeleteEpisodeFiles, their episodes stay.
 CCleanupResult CleanUpPodcast(CPodcast& podcast, CTimeValue now = GetCurrentTime());
+
+// Before a podcast is removed with its files (UI thread): stops its downloads (their partial
+// data goes), deletes the files the application downloaded for its episodes, and removes the
+// podcast's folder when nothing else is left in it. The episodes stay for the removal.
+CCleanupResult DeletePodcastDownloads(CPodcast& podcast);

@@ -3,6 +3,7 @@
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
+#include "download/cleanup.h"
 #include "download/downloadfolder.h"
 #include "feed/feedaddress.h"
 #include "framework/core/resources.h"
@@ -569,6 +570,9 @@ void CPodcastList::OnPodcastRemove()
             g_pEpisodeList->ShowPodcast(nullptr);
         else if (g_pShownPodcast.load() == podcast)
             ShowFocusedPodcast();
+        // Only files the application downloaded, and the folder only when that leaves it empty.
+        if (dlg.m_bDeleteFiles)
+            DeletePodcastDownloads(*podcast);
         podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
         DestroyPodcast(podcast);
     }
