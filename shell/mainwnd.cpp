@@ -275,6 +275,8 @@ void CMainWnd::CreatePodcastMenu()
                    IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
     AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",
                    QKeySequence(Qt::ALT | Qt::Key_Return), IDC_PODCAST_LIST, ID_PODCAST_DESCRIPTION);
+    AddListCommand(podcast, QStringLiteral("Podcast &Settings..."), "actionPodcastSettings", QKeySequence(),
+                   IDC_PODCAST_LIST, ID_PODCAST_SETTING);
     AddCommand(podcast, QStringLiteral("Podcast &History..."), "actionPodcastHistory", QKeySequence(Qt::CTRL | Qt::Key_H),
                always, [this] {
                    if (CWnd* list = m_panel.GetDlgItem(IDC_PODCAST_LIST))

@@ -14,6 +14,12 @@ namespace {
 
 constexpr UINT IDS_CLEANUP_ONE = 11780;
 constexpr UINT IDS_CLEANUP_MANY = 11781;
+constexpr UINT IDS_DISK_USE_ONE = 11782;
+constexpr UINT IDS_DISK_USE_MANY = 11783;
+constexpr UINT IDS_DISK_USE_NONE = 11784;
+
+// A size as the lists show it; an empty file still says it takes nothing.
+QString SizeText(qint64 nBytes) { return nBytes > 0 ? FormatFileSize(nBytes) : QStringLiteral("0 B"); }
 
 } // namespace
 
@@ -50,10 +56,17 @@ int CleanUpPodcasts(const std::vector<CPodcast*>& podcasts)
     return total.nDeleted;
 }
 
+QString DiskUseText(qint64 nBytes, int nFiles)
+{
+    if (nFiles <= 0)
+        return LoadResourceString(IDS_DISK_USE_NONE);
+    return nFiles == 1 ? LoadResourceString(IDS_DISK_USE_ONE).arg(SizeText(nBytes))
+                       : LoadResourceString(IDS_DISK_USE_MANY).arg(SizeText(nBytes)).arg(nFiles);
+}
+
 QString CleanupStatusText(int nDeleted, qint64 nBytesFreed)
 {
-    // An empty file frees nothing worth a size text.
-    const QString freed = nBytesFreed > 0 ? FormatFileSize(nBytesFreed) : QStringLiteral("0 B");
+    const QString freed = SizeText(nBytesFreed);
     return nDeleted == 1 ? LoadResourceString(IDS_CLEANUP_ONE).arg(freed)
                          : LoadResourceString(IDS_CLEANUP_MANY).arg(nDeleted).arg(freed);
 }

@@ -18,5 +18,7 @@ void NoteFetchHandled(const std::vector<CPodcast*>& podcasts);
 // Applies each podcast's clean-up rules, and tells the host what was freed when anything
 // was deleted. Returns the number of files deleted.
 int CleanUpPodcasts(const std::vector<CPodcast*>& podcasts);
+// "120 MB in 3 downloaded files" (strings 11782 to 11784).
+QString DiskUseText(qint64 nBytes, int nFiles);
 // "Clean-up deleted 3 episodes, 120 MB freed" (strings 11780 and 11781).
 QString CleanupStatusText(int nDeleted, qint64 nBytesFreed);

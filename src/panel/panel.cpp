@@ -8,12 +8,15 @@
 #include "framework/ui/cursor.h"
 #include "feed/feedaddress.h"
 #include "dialogs/openpodcastdlg.h"
+#include "dialogs/podcastsettingdlg.h"
+#include "download/cleanup.h"
 #include "framework/ui/dc.h"
 #include "framework/ui/overlaywnd.h"
 #include "host/globalfunc.h"
 #include "panel/checkresults.h"
 #include "panel/checktimer.h"
 #include "panel/panelglobals.h"
+#include "store/archivesaver.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -122,6 +125,7 @@ BEGIN_MESSAGE_MAP(CPodcastPanel, CWnd)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_CANCEL, OnUpdatePodcastCancel)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_COMMAND(ID_PODCAST_SETTING, OnPodcastSetting)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_SETTING, OnUpdatePodcastSetting)
     ON_MESSAGE(WM_PODCAST_OPEN_SETTING, OnPodcastOpenSetting)
 END_MESSAGE_MAP()
 
@@ -528,7 +532,36 @@ void CPodcastPanel::Subscribe(const QString& strLink)
     podcast->StartFetch();
 }
 
-void CPodcastPanel::OnPodcastSetting() {}
+void CPodcastPanel::OnPodcastSetting()
+{
+    const int row = g_pPodcastList->GetNextItem(-1, LVNI_SELECTED);
+    CPodcast* podcast = row >= 0 ? g_pPodcastList->GetPodcast(row) : nullptr;
+    if (!podcast)
+        return;
+    CPodcastSettingDlg dlg(this);
+    dlg.m_strTitle = podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle;
+    dlg.m_nCheckDownload = podcast->m_nCheckDownload;
+    dlg.m_nCleanupKeep = podcast->m_nCleanupKeep;
+    dlg.m_nCleanupPlayedDays = podcast->m_nCleanupPlayedDays;
+    const CDiskUse use = PodcastDiskUse(*podcast);
+    dlg.m_strDiskUse = DiskUseText(use.nBytes, use.nFiles);
+    // Messages keep flowing while the dialog runs: the podcast may have gone meanwhile.
+    if (dlg.DoModal() != IDOK || g_pPodcastList->FindPodcastRow(podcast) < 0)
+        return;
+    if (dlg.m_nCheckDownload == podcast->m_nCheckDownload && dlg.m_nCleanupKeep == podcast->m_nCleanupKeep &&
+        dlg.m_nCleanupPlayedDays == podcast->m_nCleanupPlayedDays)
+        return;
+    // The rules apply from the next check (or start) on.
+    podcast->m_nCheckDownload = dlg.m_nCheckDownload;
+    podcast->m_nCleanupKeep = dlg.m_nCleanupKeep;
+    podcast->m_nCleanupPlayedDays = dlg.m_nCleanupPlayedDays;
+    NoteArchiveChanged();
+}
+
+void CPodcastPanel::OnUpdatePodcastSetting(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(g_pPodcastList && g_pPodcastList->GetSafeHwnd() && g_pPodcastList->GetSelectedCount() == 1);
+}
 
 LRESULT CPodcastPanel::OnPodcastOpenSetting(WPARAM, LPARAM lParam)
 {

@@ -125,7 +125,9 @@ protected:
     void OnUpdatePodcastGet(CCmdUI* pCmdUI);
     void OnUpdatePodcastCancel(CCmdUI* pCmdUI);
     void OnPodcastOpen();
+    // The selected podcast's own rules and disk use (CPodcastSettingDlg); one selected row.
     void OnPodcastSetting();
+    void OnUpdatePodcastSetting(CCmdUI* pCmdUI);
     LRESULT OnPodcastOpenSetting(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()

@@ -117,6 +117,8 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_REMOVE, OnPodcastRemove)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_OPEN, OnUpdatePodcastOpen)
+    ON_COMMAND(ID_PODCAST_SETTING, OnPodcastSetting)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_SETTING, OnUpdatePodcastDescription)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
     ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
     ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
@@ -484,6 +486,12 @@ void CPodcastList::OnPodcastOpen()
 
 void CPodcastList::OnUpdatePodcastOpen(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
+void CPodcastList::OnPodcastSetting()
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, ID_PODCAST_SETTING, 0);
+}
+
 void CPodcastList::OnItemStateChanged() { ShowFocusedPodcast(); }
 
 void CPodcastList::ShowFocusedPodcast()
@@ -531,8 +539,10 @@ void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
     if (selected >= 1) {
         if (!SelectedAreIdle())
             popup->EnableMenuItem(ID_PODCAST_UPDATE, MF_BYCOMMAND | MF_GRAYED);
-        if (selected > 1)
+        if (selected > 1) {
             popup->EnableMenuItem(ID_PODCAST_DESCRIPTION, MF_BYCOMMAND | MF_GRAYED);
+            popup->EnableMenuItem(ID_PODCAST_SETTING, MF_BYCOMMAND | MF_GRAYED);
+        }
     }
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
 }

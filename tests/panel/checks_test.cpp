@@ -4,8 +4,12 @@
 // check does, never for a time).
 #include "ui/panelfixture.h"
 
+#include "dialogs/podcastsettingdlg.h"
 #include "panel/checkresults.h"
 #include "panel/checktimer.h"
+
+#include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -164,4 +168,42 @@ TEST_F(ChecksTest, APeriodicCheckFetchesDownloadsAndCleansUp)
     // It goes on checking.
     const int requests = server.RequestCount("/feed.xml");
     ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/feed.xml") > requests; }));
+}
+
+// The settings command of the selected podcast shows its disk use and stores what the user
+// chose in the podcast.
+TEST_F(ChecksTest, PodcastSettingsShowTheDiskUseAndStoreTheRules)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 2}});
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    {
+        CSingleLock lock(podcast->m_lock);
+        episode->m_strLocalPath = m_env.Home() + QStringLiteral("/a.mp3");
+        episode->m_strOwnFile = episode->m_strLocalPath;
+        episode->m_bOwnFileGood = true;
+        episode->m_nStatus = EPISODE_DOWNLOADED;
+    }
+    QFile file(episode->m_strLocalPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1536, 'x')) == 1536);
+    file.close();
+    Podcasts().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    QString disk;
+    m_env.m_seam.m_dialogScripts.push_back([&](CDialog& d) {
+        disk = qobject_cast<QLabel*>(d.GetDlgItem(CPodcastSettingDlg::IDC_DISK_USE)->GetWidget())->text();
+        qobject_cast<QComboBox*>(d.GetDlgItem(CPodcastSettingDlg::IDC_DOWNLOAD_RULE)->GetWidget())->setCurrentIndex(3);
+        qobject_cast<QComboBox*>(d.GetDlgItem(CPodcastSettingDlg::IDC_KEEP_CHOICE)->GetWidget())->setCurrentIndex(1);
+        ClickDlgButton(d, IDOK);
+    });
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_SETTING);
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, std::vector<UINT>{CPodcastSettingDlg::IDD});
+    EXPECT_EQ(disk, DiskUseText(1536, 1));
+    EXPECT_EQ(disk, QStringLiteral("1.5 KB in 1 downloaded file"));
+    EXPECT_EQ(podcast->m_nCheckDownload, DOWNLOAD_ALL);
+    EXPECT_EQ(podcast->m_nCleanupKeep, 0);
+    EXPECT_EQ(podcast->m_nCleanupPlayedDays, -1);
+    // Stored with the podcast.
+    DestroyPanel();
+    EXPECT_EQ(ReadArchive()->m_arrPodcasts[0]->m_nCheckDownload, DOWNLOAD_ALL);
 }

@@ -109,7 +109,8 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-",
+                                  "&Remove Podcast...", "&Description...", "Podcast &Settings...",
+                                  "Podcast &History...", "-",
                                   "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
@@ -120,6 +121,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     EXPECT_FALSE(Enabled("actionUpdateSelected"));
     EXPECT_FALSE(Enabled("actionRemovePodcast"));
     EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    EXPECT_FALSE(Enabled("actionPodcastSettings"));
     // Its key asks the list first: without a selection nothing happens.
     Action("actionPodcastDescription")->trigger();
     EXPECT_TRUE(m_env.m_seam.m_dialogsShown.empty());
@@ -128,14 +130,17 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     EXPECT_TRUE(Enabled("actionUpdateSelected"));
     EXPECT_TRUE(Enabled("actionRemovePodcast"));
     EXPECT_TRUE(Enabled("actionPodcastDescription"));
+    EXPECT_TRUE(Enabled("actionPodcastSettings"));
     g_pPodcastList->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    EXPECT_FALSE(Enabled("actionPodcastSettings"));
     SelectPodcast(1);
 
     Action("actionPodcastDescription")->trigger();
     Action("actionPodcastHistory")->trigger();
+    Action("actionPodcastSettings")->trigger();
     Action("actionRemovePodcast")->trigger(); // the question is cancelled
-    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654, 11669}));
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654, 11770, 11669}));
     ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
 
     CPodcast* b = g_pPodcastList->GetPodcast(1);

@@ -375,7 +375,7 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11525, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11525, 11528, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
         {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11531,
                  11525, 11674, SEP, 11561, SEP, 11526}},
@@ -523,7 +523,18 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
         {11504, "Add Podcast", {{"11506", combo}, {"1", button}, {"2", button}}},
         {11669,
          "Remove Podcast",
-         {{"11672", label}, {"11670", "QCheckBox"}, {"1", button}, {"2", button}}},
+         {{"11672", label}, {"11670", "QCheckBox"}, {"11777", "QCheckBox"}, {"1", button}, {"2", button}}},
+        {11770,
+         "Podcast Settings",
+         {{"11771", combo},
+          {"11772", combo},
+          {"11773", "QSpinBox"},
+          {"11774", combo},
+          {"11775", "QSpinBox"},
+          {"11776", label},
+          {"11778", label},
+          {"1", button},
+          {"2", button}}},
         {11654, "Podcast History", {{"11655", "QWidget"}, {"11656", text}, {"1", button}}},
         {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}})},
         {11532, "Video Information", with(labels(11533, 11542), {{"1", button}})},
@@ -594,8 +605,12 @@ TEST_F(ResourceTest, DialogControlsHaveTheStylesTheCodeRelies)
         {11654, "11655", "placeholder", "true"},
         {11654, "1", "text", "Close"},
         // The question is the template's own.
-        {11669, "label_question", "text",
-         "Remove the selected podcasts?\nTheir downloaded files stay on the disk."},
+        {11669, "label_question", "text", "Remove the selected podcasts?"},
+        {11669, "11777", "text", "Also &delete the files downloaded for them"},
+        // Choices by index: an editable combo could leave it at -1.
+        {11770, "11771", "editable", "false"},
+        {11770, "11772", "editable", "false"},
+        {11770, "11774", "editable", "false"},
         {11669, "11670", "text", "Do not ask again"},
         // Values of a missing video or audio part keep the template's text.
         {11532, "11534", "text", "-"},
