@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/curlhandle.h"
+#include "framework/core/export.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
 
@@ -65,7 +66,7 @@ qsizetype ReadMaxFeedItems();
 // runs (besides the update schedule at start); 0 turns it off. Absent or negative: 60.
 inline constexpr QLatin1StringView ENTRY_CHECK_INTERVAL{"CheckInterval"};
 constexpr int DEFAULT_CHECK_INTERVAL = 60;
-int ReadCheckInterval();
+PODCAST_API int ReadCheckInterval();
 // When the next check of all podcasts is due, in milliseconds of the same clock as the
 // arguments: an interval after the last check, or now when that is past (a check missed
 // while the computer slept is made up at once). A clock that went back before the last check
@@ -80,7 +81,7 @@ inline constexpr QLatin1StringView ENTRY_CLEANUP_PLAYED_DAYS{"CleanupPlayedDays"
 // The most a clean-up rule can say: beyond it nothing is ever deleted anyway.
 constexpr int CLEANUP_LIMIT = 9999;
 // The profile's value of a clean-up default, within 0 to CLEANUP_LIMIT.
-int ReadCleanupDefault(QLatin1StringView entry);
+PODCAST_API int ReadCleanupDefault(QLatin1StringView entry);
 
 // Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
 // "HistoryItem9", and under "HistoryItem" alone the last text of its address field.

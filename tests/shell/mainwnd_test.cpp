@@ -203,6 +203,9 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
         CPreferencesDlg dlg;
         EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_NEWEST);
         EXPECT_EQ(combo(dlg, CPreferencesDlg::kScheduleName)->currentData().toInt(), CHECK_DAILY);
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kIntervalName)->currentData().toInt(), 60);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kCleanupKeepName)->value(), 0);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kCleanupDaysName)->value(), 0);
         EXPECT_EQ(spin(dlg, CPreferencesDlg::kFeedTimeoutName)->value(), DEFAULT_FEED_TIMEOUT);
         EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedLimitName)->value(), DEFAULT_LOW_SPEED_LIMIT);
         EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedTimeName)->value(), DEFAULT_LOW_SPEED_TIME);
@@ -215,6 +218,11 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
         download->setCurrentIndex(download->findData(DOWNLOAD_ALL));
         QComboBox* schedule = combo(dlg, CPreferencesDlg::kScheduleName);
         schedule->setCurrentIndex(schedule->findData(CHECK_WEEKLY));
+        QComboBox* interval = combo(dlg, CPreferencesDlg::kIntervalName);
+        EXPECT_EQ(interval->count(), 8); // off, 15 and 30 minutes, 1, 2, 6, 12 and 24 hours
+        interval->setCurrentIndex(interval->findData(15));
+        spin(dlg, CPreferencesDlg::kCleanupKeepName)->setValue(5);
+        spin(dlg, CPreferencesDlg::kCleanupDaysName)->setValue(14);
         spin(dlg, CPreferencesDlg::kConnectionsName)->setValue(4);
         edit(dlg, CPreferencesDlg::kFolderName)->setText(folder);
         edit(dlg, CPreferencesDlg::kUserAgentName)->setText(QStringLiteral("Test/1.0"));
@@ -228,6 +236,9 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
     EXPECT_TRUE(m_env.m_seam.m_prompts.empty());
     EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, -1), DOWNLOAD_ALL);
     EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, -1), CHECK_WEEKLY);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, -1), 15);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CLEANUP_KEEP, -1), 5);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CLEANUP_PLAYED_DAYS, -1), 14);
     EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER), folder);
     EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT), QStringLiteral("Test/1.0"));
     EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY), QStringLiteral("socks5://127.0.0.1:1080"));
@@ -245,6 +256,14 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
         EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_ALL);
         EXPECT_EQ(edit(dlg, CPreferencesDlg::kProxyName)->text(), QStringLiteral("socks5://127.0.0.1:1080"));
     }
+    // An interval written by hand is shown as it is and kept by a save.
+    profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, 1);
+    {
+        CPreferencesDlg dlg;
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kIntervalName)->currentData().toInt(), 1);
+        dlg.accept();
+    }
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, -1), 1);
     g_nMaxConnections = savedLimit;
 }
 
