@@ -8,6 +8,7 @@
 #include "sendtargets.h"
 
 #include "framework/core/profile.h"
+#include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/uiseam.h"
@@ -15,6 +16,7 @@
 #include "host/globalfunc.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 #include "views/podcastlist.h"
 
 #include <QActionGroup>
@@ -39,6 +41,8 @@ constexpr int nStatusNoteMs = 15000;
 const QString strWindowSection = QStringLiteral("Window");
 const QString strGeometryEntry = QStringLiteral("Geometry");
 const QString strStateEntry = QStringLiteral("State");
+
+constexpr UINT IDS_IMPORT_DOWNLOAD_QUESTION = 11785;
 
 const QString strOpmlFilter = QStringLiteral("Subscription Lists (*.opml, *.xml)|*.opml;*.xml|All Files (*)|*|");
 
@@ -394,8 +398,15 @@ void CMainWnd::OnImportOpml()
     for (const CPodcast* podcast : g_pPodcastList->GetPodcasts())
         subscribed << podcast->m_strUrl;
     const COpmlChoice choice = ChooseNewFeeds(feeds, subscribed);
+    // A list brings many podcasts at once: one question for all of them, instead of the
+    // newest episode of every feed downloading at once. Later checks follow each podcast's
+    // rule.
+    int firstDownload = DOWNLOAD_NONE;
+    if (!choice.newFeeds.empty() &&
+        AfxMessageBox(LoadResourceString(IDS_IMPORT_DOWNLOAD_QUESTION), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        firstDownload = DOWNLOAD_NEWEST;
     for (const COpmlFeed& feed : choice.newFeeds)
-        m_panel.Subscribe(feed.strXmlUrl);
+        m_panel.Subscribe(feed.strXmlUrl, firstDownload);
     ShowStatus(DescribeImport(path, choice));
 }
 

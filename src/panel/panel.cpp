@@ -516,7 +516,7 @@ void CPodcastPanel::OnPodcastOpen()
     Subscribe(dlg.m_strUrl);
 }
 
-void CPodcastPanel::Subscribe(const QString& strLink)
+void CPodcastPanel::Subscribe(const QString& strLink, int nFirstDownload)
 {
     // A podcast link ("feed://", "itpc://") is subscribed as the feed address it names.
     const QString strUrl = FeedAddressFromLink(strLink);
@@ -528,6 +528,7 @@ void CPodcastPanel::Subscribe(const QString& strLink)
     }
     auto* podcast = new CPodcast;
     podcast->m_strUrl = strUrl;
+    podcast->m_nFirstDownload = nFirstDownload;
     g_pPodcastList->AddPodcastRow(podcast);
     podcast->StartFetch();
 }

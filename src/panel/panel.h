@@ -75,8 +75,9 @@ public:
     static QString FormatSelectedCount(const QString& format, int n);
 
     // Subscribes to a feed address: selects the podcast that has it, or adds a podcast for
-    // it and starts its first fetch.
-    void Subscribe(const QString& strUrl);
+    // it and starts its first fetch. nFirstDownload, when not -1, is what that fetch
+    // downloads (DOWNLOAD_NEWEST, DOWNLOAD_NONE) in place of the profile's setting.
+    void Subscribe(const QString& strUrl, int nFirstDownload = -1);
 
     // Layout and splitter state (client coordinates unless noted).
     CPodcast* m_pPlayPodcast = nullptr; // the podcast being played; null when nothing plays

@@ -267,6 +267,62 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
     g_nMaxConnections = savedLimit;
 }
 
+// An imported list asks once whether the newest episode of each new podcast is downloaded:
+// Yes downloads the newest of each, No nothing, whatever the setting for new subscriptions.
+TEST_F(ShellWindowTest, ImportAsksWhetherToDownloadTheNewestOfEach)
+{
+    const QByteArray mp3 = ToneMp3();
+    ASSERT_FALSE(mp3.isEmpty());
+    CLoopbackServer server;
+    auto newest = server.Serve("/newest.mp3", mp3);
+    auto older = server.Serve("/older.mp3", mp3);
+    const QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Imported</title>"
+                            "<item><title>Newest</title><pubDate>Fri, 10 May 2024 08:00:00 +0000</pubDate>"
+                            "<enclosure url=\"" + server.url("/newest.mp3").toUtf8() + "\" type=\"audio/mpeg\"/></item>"
+                            "<item><title>Older</title><pubDate>Wed, 08 May 2024 08:00:00 +0000</pubDate>"
+                            "<enclosure url=\"" + server.url("/older.mp3").toUtf8() + "\" type=\"audio/mpeg\"/></item>"
+                            "</channel></rss>";
+    auto served = server.Serve("/feed.xml", feed, FeedOptions());
+    // The setting for new subscriptions would download every episode.
+    m_env.Profile().WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DOWNLOAD_ALL);
+    Open();
+    const QString list = m_env.Home() + QStringLiteral("/list.opml");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<opml version='2.0'><body><outline type='rss' text='Feed' xmlUrl='%1'/></body></opml>")
+                       .arg(server.url("/feed.xml"))
+                       .toUtf8());
+    }
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        m_env.m_seam.m_fileAnswers.push_back(list);
+        m_env.m_seam.m_answers.push_back(answer);
+        Action("actionImportOpml")->trigger();
+        ASSERT_EQ(g_pPodcastList->GetItemCount(), 1);
+        CPodcast* added = g_pPodcastList->GetPodcast(0);
+        ASSERT_TRUE(PumpUntil([&] { return !added->m_bFetching && added->m_pEpisodes->size() == 2; }));
+        int requested = 0;
+        for (const CEpisode* episode : *added->m_pEpisodes)
+            if (episode->m_nStatus.load() != EPISODE_NONE) {
+                ++requested;
+                EXPECT_EQ(episode->m_strTitle, QStringLiteral("Newest"));
+            }
+        EXPECT_EQ(requested, answer == IDYES ? 1 : 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            CSingleLock lock(added->m_lock);
+            return added->m_nActive == 0 && added->m_pWaitQueue->empty();
+        }));
+        // Removed again for the next answer, without a question.
+        m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE, 1);
+        g_pPodcastList->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        g_pPodcastList->SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
+        ASSERT_EQ(g_pPodcastList->GetItemCount(), 0);
+    }
+    EXPECT_EQ(server.RequestCount("/older.mp3"), 0);
+    EXPECT_EQ(server.RequestCount("/newest.mp3"), 1);
+}
+
 // Texts that would change what a request says, or folders that cannot take downloads, are
 // refused with a message; nothing is written.
 TEST_F(ShellWindowTest, PreferencesRefuseUnusableEntries)
@@ -327,11 +383,17 @@ TEST_F(ShellWindowTest, ImportAndExportSubscriptionListsFromTheMenu)
                        .toUtf8());
     }
     m_env.m_seam.m_fileAnswers.push_back(list);
+    m_env.m_seam.m_answers.push_back(IDNO);
     Action("actionImportOpml")->trigger();
     ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
     CPodcast* added = g_pPodcastList->GetPodcast(1);
     EXPECT_EQ(added->m_strUrl, server.url("/two.xml"));
     EXPECT_TRUE(added->m_bFetching);
+    // Asked once whether to download anything.
+    ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+    EXPECT_EQ(m_env.m_seam.m_prompts[0].strText, LoadResourceString(11785));
+    EXPECT_EQ(added->m_nFirstDownload, DOWNLOAD_NONE);
+    m_env.m_seam.m_prompts.clear();
     EXPECT_EQ(m_pMainWnd->GetStatusText(),
               QStringLiteral("list.opml: 1 new podcast, 1 subscribed already, 1 not a feed address on the network, left out"));
     ASSERT_TRUE(PumpUntil([&] { return !added->m_bFetching; }));
