@@ -5,6 +5,7 @@
 #include "dialogs/podcasthistorydlg.h"
 #include "download/cleanup.h"
 #include "download/downloadfolder.h"
+#include "download/filesize.h"
 #include "feed/feedaddress.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
@@ -41,6 +42,7 @@ constexpr UINT IDS_FETCHING = 11665;
 constexpr UINT IDS_FETCH_FAILED = 11677;
 constexpr UINT IDS_ITEMS_LEFT_OUT = 11566;
 constexpr UINT IDS_ALREADY_SUBSCRIBED = 11565;
+constexpr UINT IDS_DISK_USE_TIP = 11786;
 constexpr UINT IDB_FAILED = 11516;
 constexpr UINT IDB_FETCHING = 11518;
 constexpr UINT IDR_MENU_SELECTED = 11570;
@@ -513,8 +515,14 @@ QString CPodcastList::GetToolTipText(int nRow)
 {
     if (nRow < 0 || nRow >= GetItemCount())
         return {};
-    const CPodcast& podcast = *GetPodcast(nRow);
-    return podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
+    CPodcast& podcast = *GetPodcast(nRow);
+    QString text = podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
+    // What its downloads take on the disk, when it has any.
+    const CDiskUse use = PodcastDiskUse(podcast);
+    if (use.nFiles > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                LoadResourceString(IDS_DISK_USE_TIP).arg(FormatFileSize(use.nBytes));
+    return text;
 }
 
 void CPodcastList::OnContextMenu(CWnd*, CPoint pos)

@@ -595,6 +595,8 @@ TEST_F(PodcastListTest, RemovingWithTheDeleteBoxDeletesOnlyTheDownloads)
             ++n;
         }
         podcast->m_strFolder = folder;
+        // The row's tooltip tells what its downloads take (the user's own file not counted).
+        EXPECT_EQ(Podcasts().GetToolTipText(0), Text(11786).arg(QStringLiteral("8 B")));
         SelectRows({0}, 0);
         m_env.m_seam.m_dialogScripts.push_back([bDelete](CDialog& d) {
             if (auto* box = qobject_cast<QCheckBox*>(d.GetDlgItem(CPodcastDeleteDlg::IDC_DELETE_FILES)->GetWidget()))
