@@ -288,6 +288,10 @@ void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
     for (CEpisode* episode : doomed) {
         if (deleteFiles)
             DeleteLocalFile(*episode);
+        // Removed by the user: the next read of the feed does not bring it back.
+        for (const QString* identity : {&episode->m_strGuid, &episode->m_strUrl})
+            if (!identity->isEmpty())
+                m_setRemoved.insert(*identity);
         m_pEpisodes->remove(episode);
         m_pFinished->remove(episode);
         m_pWaitQueue->remove(episode);

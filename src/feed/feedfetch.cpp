@@ -13,6 +13,7 @@
 #include "store/settings.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -437,8 +438,22 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             // podcast subscribed without a read (an imported list) brings none new.
             const bool bHadEpisodes = !m_pEpisodes->empty();
             CEpisodeMatcher matcher(*m_pEpisodes, result.items);
+            // The identities of removed episodes that the feed still lists; the others are
+            // forgotten, so the set never outgrows the feed.
+            QSet<QString> stillRemoved;
+            const auto wasRemoved = [&](const CEpisode& item) {
+                bool removed = false;
+                for (const QString* identity : {&item.m_strGuid, &item.m_strUrl})
+                    if (!identity->isEmpty() && m_setRemoved.contains(*identity)) {
+                        stillRemoved.insert(*identity);
+                        removed = true;
+                    }
+                return removed;
+            };
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
+                if (!episode && !m_setRemoved.isEmpty() && wasRemoved(*item))
+                    continue; // the user removed it
                 if (!episode) {
                     item->m_bNew = bHadEpisodes ? TRUE : FALSE;
                     AssignLocalPath(*item, folder);
@@ -459,6 +474,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_timePublished = item->m_timePublished;
                 episode->m_strReserved = item->m_strReserved;
             }
+            m_setRemoved = std::move(stillRemoved);
         }
         if (m_timePublished == 0 && !m_pEpisodes->empty())
             m_timePublished = m_timeNewest;

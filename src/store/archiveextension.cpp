@@ -12,7 +12,21 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 7> kPodcastProperties{{
+// The removed episodes' identities, one a line, sorted so that a save is the same each time.
+QString JoinRemoved(const CPodcast& podcast)
+{
+    QStringList removed(podcast.m_setRemoved.begin(), podcast.m_setRemoved.end());
+    removed.sort();
+    return removed.join(u'\n');
+}
+void SplitRemoved(CPodcast& podcast, const QString& value)
+{
+    podcast.m_setRemoved.clear();
+    for (const QString& identity : value.split(u'\n', Qt::SkipEmptyParts))
+        podcast.m_setRemoved.insert(identity);
+}
+
+constexpr std::array<CArchiveProperty<CPodcast>, 8> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
@@ -21,6 +35,7 @@ constexpr std::array<CArchiveProperty<CPodcast>, 7> kPodcastProperties{{
     SettingProperty<CPodcast, &CPodcast::m_nCheckDownload>(QLatin1StringView("checkDownload")),
     SettingProperty<CPodcast, &CPodcast::m_nCleanupKeep>(QLatin1StringView("cleanupKeep")),
     SettingProperty<CPodcast, &CPodcast::m_nCleanupPlayedDays>(QLatin1StringView("cleanupPlayedDays")),
+    {QLatin1StringView("removedItems"), CPropertyKind::Text, JoinRemoved, SplitRemoved},
 }};
 constexpr std::array<CArchiveProperty<CEpisode>, 7> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),

@@ -8,6 +8,7 @@
 #include "framework/core/urlfetch.h"
 #include "store/episode.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -157,6 +158,10 @@ public:
     // -1: the profile's. Not stored: a podcast stored before its first fetch is read again
     // as one already read.
     int m_nFirstDownload = -1;
+    // The guids and enclosure addresses of episodes the user removed (DeleteEpisodes): a
+    // re-read does not bring them back as new episodes, nor download them again. Kept while
+    // the feed still lists them; stored in the archive's extension.
+    QSet<QString> m_setRemoved;
     // The episodes the last merge appended as new (UI thread), for what a check does with
     // them; taken right after the merge.
     CEpisodePtrList m_arrArrived;

@@ -207,3 +207,44 @@ TEST_F(ChecksTest, PodcastSettingsShowTheDiskUseAndStoreTheRules)
     DestroyPanel();
     EXPECT_EQ(ReadArchive()->m_arrPodcasts[0]->m_nCheckDownload, DOWNLOAD_ALL);
 }
+
+// An episode the user removed is not brought back by the next check (so neither announced
+// nor downloaded again), also after a restart; once the feed no longer lists it, it is
+// forgotten.
+TEST_F(ChecksTest, ARemovedEpisodeStaysRemovedWhileTheFeedListsIt)
+{
+    CLoopbackServer server;
+    auto feed = server.Serve("/feed.xml", FeedOf(server, {"/old.mp3", "/new1.mp3", "/new2.mp3"}), FeedOptions());
+    WriteCheckedArchive(server, DOWNLOAD_NONE);
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    const auto check = [&] {
+        podcast->StartFetch();
+        return PumpUntil([&] { return !podcast->m_bFetching; });
+    };
+    ASSERT_TRUE(check());
+    ASSERT_EQ(m_env.m_host.Count(WM_HOST_NEW_EPISODES), 1);
+    CEpisode* removed = nullptr;
+    for (CEpisode* episode : *podcast->m_pEpisodes)
+        if (episode->m_strUrl == server.url("/new2.mp3"))
+            removed = episode;
+    ASSERT_NE(removed, nullptr);
+    podcast->DeleteEpisodes({removed}, FALSE);
+
+    ASSERT_TRUE(check());
+    EXPECT_EQ(podcast->m_pEpisodes->size(), 2u);
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_NEW_EPISODES), 1);
+    DestroyPanel();
+    EXPECT_EQ(ReadArchive()->m_arrPodcasts[0]->m_setRemoved, (QSet<QString>{server.url("/new2.mp3")}));
+
+    CreatePanel();
+    podcast = Podcasts().GetPodcast(0);
+    ASSERT_TRUE(check());
+    EXPECT_EQ(podcast->m_pEpisodes->size(), 2u);
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_NEW_EPISODES), 1);
+    // The feed dropped it: nothing is kept of it.
+    feed.reset();
+    feed = server.Serve("/feed.xml", FeedOf(server, {"/old.mp3", "/new1.mp3"}), FeedOptions());
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(podcast->m_setRemoved.isEmpty());
+}

@@ -135,6 +135,7 @@ TEST(ArchiveJson, PodcastRulesGoThroughTheArchiveAndItsDumpOnlyWhenSet)
     podcast.m_nCheckDownload = DOWNLOAD_ALL;
     podcast.m_nCleanupKeep = 0;
     podcast.m_nCleanupPlayedDays = 7;
+    podcast.m_setRemoved = {QStringLiteral("urn:gone"), QStringLiteral("http://feeds.test/gone.mp3")};
     podcast.m_pEpisodes->front()->m_bUserFile = TRUE;
     QTemporaryDir dir;
     const QString stored = dir.filePath(QStringLiteral("rules.dat"));
@@ -147,12 +148,14 @@ TEST(ArchiveJson, PodcastRulesGoThroughTheArchiveAndItsDumpOnlyWhenSet)
     EXPECT_EQ(back.m_nCleanupKeep, 0);
     EXPECT_EQ(back.m_nCleanupPlayedDays, 7);
     EXPECT_TRUE(back.m_pEpisodes->front()->m_bUserFile);
+    EXPECT_EQ(back.m_setRemoved, podcast.m_setRemoved);
 
     const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(again)).toJson()).object();
     const QJsonObject dumped = json["podcasts"].toArray().at(0).toObject();
     EXPECT_EQ(dumped["checkDownload"], QJsonValue(0));
     EXPECT_EQ(dumped["cleanupKeep"], QJsonValue(0));
     EXPECT_EQ(dumped["cleanupPlayedDays"], QJsonValue(7));
+    EXPECT_EQ(dumped["removedItems"], QJsonValue(QStringLiteral("http://feeds.test/gone.mp3\nurn:gone")));
     EXPECT_FALSE(json["podcasts"].toArray().at(1).toObject().contains(QStringLiteral("checkDownload")));
     CArchiveContents rebuilt;
     QString error;
@@ -166,6 +169,7 @@ TEST(ArchiveJson, PodcastRulesGoThroughTheArchiveAndItsDumpOnlyWhenSet)
                                  error));
 
     podcast.m_nCheckDownload = podcast.m_nCleanupKeep = podcast.m_nCleanupPlayedDays = -1;
+    podcast.m_setRemoved.clear();
     podcast.m_pEpisodes->front()->m_bUserFile = FALSE;
     ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
     EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
