@@ -16,6 +16,7 @@
 #include "host/globalfunc.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 #include "views/podcastlist.h"
 
 #include <QActionGroup>
@@ -53,6 +54,8 @@ constexpr int nStatusNoteMs = 15000;
 const QString strWindowSection = QStringLiteral("Window");
 const QString strGeometryEntry = QStringLiteral("Geometry");
 const QString strStateEntry = QStringLiteral("State");
+
+constexpr UINT IDS_IMPORT_DOWNLOAD_QUESTION = 11785;
 
 const QString strOpmlFilter = QStringLiteral("Subscription Lists (*.opml, *.xml)|*.opml;*.xml|All Files (*)|*|");
 
@@ -94,6 +97,8 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_LIST_CREATED, OnHostListCreated)
     ON_MESSAGE(WM_HOST_PLAY_REQUEST, OnHostPlayRequest)
     ON_MESSAGE(WM_HOST_SHOW_FAILURE, OnHostShowFailure)
+    // A note (what a clean-up freed) goes where failures go: the status bar.
+    ON_MESSAGE(WM_HOST_SHOW_STATUS, OnHostShowFailure)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -292,6 +297,8 @@ void CMainWnd::CreatePodcastMenu()
                    QKeySequence(Qt::ALT | Qt::Key_Return), IDC_PODCAST_LIST, ID_PODCAST_DESCRIPTION);
     AddListCommand(podcast, LoadResourceString(IDS_MARK_ALL_PLAYED), "actionMarkAllPlayed",
                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), IDC_PODCAST_LIST, ID_PODCAST_MARK_ALL_PLAYED);
+    AddListCommand(podcast, QStringLiteral("Podcast &Settings..."), "actionPodcastSettings", QKeySequence(),
+                   IDC_PODCAST_LIST, ID_PODCAST_SETTING);
     AddCommand(podcast, QStringLiteral("Podcast &History..."), "actionPodcastHistory", QKeySequence(Qt::CTRL | Qt::Key_H),
                always, [this] {
                    if (CWnd* list = m_panel.GetDlgItem(IDC_PODCAST_LIST))
@@ -444,8 +451,15 @@ void CMainWnd::OnImportOpml()
     for (const CPodcast* podcast : g_pPodcastList->GetPodcasts())
         subscribed << podcast->m_strUrl;
     const COpmlChoice choice = ChooseNewFeeds(feeds, subscribed);
+    // A list brings many podcasts at once: one question for all of them, instead of the
+    // newest episode of every feed downloading at once. Later checks follow each podcast's
+    // rule.
+    int firstDownload = DOWNLOAD_NONE;
+    if (!choice.newFeeds.empty() &&
+        AfxMessageBox(LoadResourceString(IDS_IMPORT_DOWNLOAD_QUESTION), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        firstDownload = DOWNLOAD_NEWEST;
     for (const COpmlFeed& feed : choice.newFeeds)
-        m_panel.Subscribe(feed.strXmlUrl);
+        m_panel.Subscribe(feed.strXmlUrl, firstDownload);
     ShowStatus(DescribeImport(path, choice));
 }
 

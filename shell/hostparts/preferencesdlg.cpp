@@ -96,6 +96,14 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     m_pSchedule = AddChoices(podcasts, kScheduleName,
                              {{"Once a day", CHECK_DAILY}, {"Once a week", CHECK_WEEKLY}, {"Once a month", CHECK_MONTHLY},
                               {"At every start", 3}});
+    m_pInterval = AddChoices(podcasts, kIntervalName,
+                             {{"Never", 0}, {"Every 15 minutes", 15}, {"Every 30 minutes", 30}, {"Every hour", 60},
+                              {"Every 2 hours", 120}, {"Every 6 hours", 360}, {"Every 12 hours", 720},
+                              {"Every 24 hours", 1440}});
+    m_pCleanupKeep = AddNumber(podcasts, kCleanupKeepName, 0, CLEANUP_LIMIT, QStringLiteral(" newest per podcast"));
+    m_pCleanupKeep->setSpecialValueText(QStringLiteral("All of them"));
+    m_pCleanupDays = AddNumber(podcasts, kCleanupDaysName, 0, CLEANUP_LIMIT, QStringLiteral(" days after last played"));
+    m_pCleanupDays->setSpecialValueText(QStringLiteral("Never"));
     m_pConnections = AddNumber(podcasts, kConnectionsName, 1, MAX_CONNECTIONS_LIMIT, QString());
     m_pFolder = AddText(podcasts, kFolderName, QDir::toNativeSeparators(GetDownloadRoot()));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), podcasts);
@@ -106,6 +114,9 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     auto* podcastForm = new QFormLayout(podcasts);
     podcastForm->addRow(QStringLiteral("After a new &subscription, download:"), m_pDownload);
     podcastForm->addRow(QStringLiteral("&Check all podcasts for new episodes:"), m_pSchedule);
+    podcastForm->addRow(QStringLiteral("And while running, check &again:"), m_pInterval);
+    podcastForm->addRow(QStringLiteral("Downloaded episodes &kept:"), m_pCleanupKeep);
+    podcastForm->addRow(QStringLiteral("Delete played do&wnloads:"), m_pCleanupDays);
     podcastForm->addRow(QStringLiteral("Downloads at once &per server:"), m_pConnections);
     auto* folderLabel = new QLabel(QStringLiteral("Download &folder:"), podcasts);
     folderLabel->setBuddy(m_pFolder);
@@ -158,6 +169,14 @@ void CPreferencesDlg::Load()
     IAppProfile* profile = AfxGetProfile();
     SelectValue(m_pDownload, profile->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD));
     SelectValue(m_pSchedule, profile->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, DEFAULT_EPISODES_CHECK));
+    // An interval written into the profile by hand keeps a choice of its own, so that
+    // saving the other settings does not change it.
+    const int interval = ReadCheckInterval();
+    if (m_pInterval->findData(interval) < 0)
+        m_pInterval->addItem(QStringLiteral("Every %1 minutes").arg(interval), interval);
+    SelectValue(m_pInterval, interval);
+    m_pCleanupKeep->setValue(ReadCleanupDefault(ENTRY_CLEANUP_KEEP));
+    m_pCleanupDays->setValue(ReadCleanupDefault(ENTRY_CLEANUP_PLAYED_DAYS));
     const unsigned limit = g_nMaxConnections.load();
     m_pConnections->setValue(limit > 0 ? static_cast<int>(limit)
                                        : profile->GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_CONNECTIONS, kDefaultConnections));
@@ -209,6 +228,9 @@ void CPreferencesDlg::Save()
     IAppProfile* profile = AfxGetProfile();
     profile->WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, m_pDownload->currentData().toInt());
     profile->WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, m_pSchedule->currentData().toInt());
+    profile->WriteProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, m_pInterval->currentData().toInt());
+    profile->WriteProfileInt(SECTION_SETTINGS, ENTRY_CLEANUP_KEEP, m_pCleanupKeep->value());
+    profile->WriteProfileInt(SECTION_SETTINGS, ENTRY_CLEANUP_PLAYED_DAYS, m_pCleanupDays->value());
     if (!ConnectionLimitFromSystem())
         profile->WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_CONNECTIONS, m_pConnections->value());
     profile->WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, QDir::fromNativeSeparators(m_pFolder->text().trimmed()));

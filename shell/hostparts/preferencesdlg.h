@@ -2,6 +2,8 @@
 // written in one dialog. What takes effect when:
 //   downloads after a new subscription   at the next new subscription
 //   check schedule                        at the next start (checked once per run)
+//   checks while running                  within a minute
+//   clean-up defaults                     at the next clean-up (after a check, at start)
 //   connections per server                for downloads started from now on
 //   download folder                       for podcasts checked from now on (downloaded
 //                                         files stay where they are)
@@ -32,6 +34,9 @@ public:
     // Object names of the fields, for tests and accessibility.
     static constexpr const char* kDownloadName = "download";
     static constexpr const char* kScheduleName = "schedule";
+    static constexpr const char* kIntervalName = "checkInterval";
+    static constexpr const char* kCleanupKeepName = "cleanupKeep";
+    static constexpr const char* kCleanupDaysName = "cleanupPlayedDays";
     static constexpr const char* kConnectionsName = "connections";
     static constexpr const char* kFolderName = "folder";
     static constexpr const char* kUserAgentName = "userAgent";
@@ -49,6 +54,9 @@ private:
 
     QComboBox* m_pDownload;
     QComboBox* m_pSchedule;
+    QComboBox* m_pInterval;
+    QSpinBox* m_pCleanupKeep;
+    QSpinBox* m_pCleanupDays;
     QSpinBox* m_pConnections;
     QLineEdit* m_pFolder;
     QLineEdit* m_pUserAgent;

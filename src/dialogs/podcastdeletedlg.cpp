@@ -18,6 +18,7 @@ void CPodcastDeleteDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     DDX_Check(pDX, IDC_NO_QUERY, m_bNoQuery);
+    DDX_Check(pDX, IDC_DELETE_FILES, m_bDeleteFiles);
 }
 
 BOOL CPodcastDeleteDlg::OnInitDialog()

@@ -1,6 +1,8 @@
 // Asks the user to confirm the removal of the selected podcasts, with a "do not ask again"
 // check box: once confirmed with the box ticked, "NoQueryPodcastRemove" in section
-// "Settings" is stored, and from then on the dialog ends with OK without ever showing.
+// "Settings" is stored, and from then on the dialog ends with OK without ever showing. A
+// second box asks for the podcasts' downloaded files to go too (off unless ticked, so also
+// whenever the dialog does not show).
 #pragma once
 
 #include "framework/ui/bitmap.h"
@@ -13,11 +15,14 @@ public:
     static constexpr int IDC_NO_QUERY = 11670;
     static constexpr UINT IDB_REMOVE_PODCAST = 11671; // 34 x 35, the system's own bitmap
     static constexpr int IDC_REMOVE_PICTURE = 11672;
+    static constexpr int IDC_DELETE_FILES = 11777;
 
     explicit CPodcastDeleteDlg(CWnd* pParentWnd = nullptr);
 
     // Do not ask again (check box 11670).
     int m_bNoQuery = 0;
+    // Delete the files the application downloaded for the podcasts (check box 11777).
+    int m_bDeleteFiles = 0;
 
 protected:
     void PreSubclassWindow() override;

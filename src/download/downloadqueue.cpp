@@ -13,6 +13,7 @@
 #include "framework/core/profile.h"
 #include "framework/core/wnd.h"
 #include "host/brellinplaywnd.h"
+#include "store/archivesaver.h"
 #include "store/episodechanged.h"
 #include "store/globals.h"
 #include "store/localpaths.h"
@@ -191,62 +192,144 @@ void CPodcast::OnDownloadFinished(CEpisode* episode)
     }
 }
 
-void CPodcast::AutoDownload()
+// Requests the downloads that rule gives of episodes (all of them, the newest, or none).
+static void DownloadByRule(CPodcast& podcast, const CEpisodePtrList& episodes, int rule)
 {
-    CSingleLock lock(m_lock);
-    if (m_pEpisodes->empty())
+    CSingleLock lock(podcast.m_lock);
+    if (episodes.empty())
         return;
-    const int mode = AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD);
-    if (mode == DOWNLOAD_ALL) {
-        for (CEpisode* episode : *m_pEpisodes)
+    if (rule == DOWNLOAD_ALL) {
+        for (CEpisode* episode : episodes)
             episode->m_nStatus = EPISODE_WAITING;
         InvalidateRect(g_hEpisodeListWnd, nullptr, TRUE);
-        StartDownloads(*m_pEpisodes);
-    } else if (mode == DOWNLOAD_NEWEST) {
-        CEpisode* newest = m_pEpisodes->front();
-        for (CEpisode* episode : *m_pEpisodes)
+        podcast.StartDownloads(episodes);
+    } else if (rule == DOWNLOAD_NEWEST) {
+        CEpisode* newest = episodes.front();
+        for (CEpisode* episode : episodes)
             if (episode->m_timePublished > newest->m_timePublished)
                 newest = episode; // strictly later: among equal dates the first one wins
         newest->m_nStatus = EPISODE_WAITING;
         PostEpisodeChanged(newest, EPISODE_COLUMN_STATUS);
-        StartDownload(newest);
+        podcast.StartDownload(newest);
     }
 }
 
-void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
+static int ProfileDownloadRule()
 {
-    // The caller may pass m_pEpisodes itself, and a list may name an episode twice: work
-    // on a copy holding each of this podcast's episodes once.
-    CEpisodePtrList doomed;
-    {
-        CSingleLock lock(m_lock);
-        std::set<CEpisode*> seen;
-        for (CEpisode* episode : episodes)
-            if (seen.insert(episode).second && Contains(*m_pEpisodes, episode))
-                doomed.push_back(episode);
-    }
-    CancelDownloads(doomed);
+    return AfxGetProfile()->GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DEFAULT_EPISODES_DOWNLOAD);
+}
 
-    // The host player lets go of the file before its record goes. Sent without holding
-    // m_lock: the host handles it on the UI thread.
-    if (g_pNowPlaying && Contains(doomed, g_pNowPlaying)) {
+void CPodcast::AutoDownload()
+{
+    DownloadByRule(*this, *m_pEpisodes, m_nFirstDownload >= 0 ? m_nFirstDownload : ProfileDownloadRule());
+}
+
+void CPodcast::DownloadNewEpisodes(const CEpisodePtrList& arrived)
+{
+    CEpisodePtrList own;
+    {
+        // Only episodes the podcast still has.
+        CSingleLock lock(m_lock);
+        for (CEpisode* episode : arrived)
+            if (Contains(*m_pEpisodes, episode))
+                own.push_back(episode);
+    }
+    DownloadByRule(*this, own, m_nCheckDownload >= 0 ? m_nCheckDownload : ProfileDownloadRule());
+}
+
+namespace {
+
+// Each of the podcast's episodes in the list once, in list order (a caller may pass
+// m_pEpisodes itself, and a list may name an episode twice). Takes the podcast's lock.
+CEpisodePtrList OwnEpisodesOnce(CPodcast& podcast, const CEpisodePtrList& episodes)
+{
+    CEpisodePtrList once;
+    CSingleLock lock(podcast.m_lock);
+    std::set<CEpisode*> seen;
+    for (CEpisode* episode : episodes)
+        if (seen.insert(episode).second && Contains(*podcast.m_pEpisodes, episode))
+            once.push_back(episode);
+    return once;
+}
+
+// The host player lets go of the file before it goes. Sent without holding m_lock: the
+// host handles it on the UI thread.
+void ReleaseFromPlayer(const CEpisodePtrList& episodes)
+{
+    if (g_pNowPlaying && Contains(episodes, g_pNowPlaying)) {
         SendMessage(AfxGetMainWnd(), WM_COMMAND, ID_HOST_STOP_PLAYBACK, 0);
         if (g_pPlayer)
             g_pPlayer->CleanMedia();
     }
+}
+
+// Deletes the episode's local file; the caller holds the podcast's lock. A file that
+// another known episode still has (an older archive, a file the user picked) stays:
+// deleting it would take that episode's file too. Returns the bytes freed, -1 when nothing
+// was deleted.
+qint64 DeleteLocalFile(const CEpisode& episode)
+{
+    const QString& path = episode.m_strLocalPath;
+    if (path.isEmpty() || GetLocalPaths().Owners(path) > 1)
+        return -1;
+    const qint64 size = QFileInfo(path).size();
+    return QFile::remove(path) ? size : -1;
+}
+
+} // namespace
+
+void CPodcast::DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles)
+{
+    const CEpisodePtrList doomed = OwnEpisodesOnce(*this, episodes);
+    CancelDownloads(doomed);
+    ReleaseFromPlayer(doomed);
 
     CSingleLock lock(m_lock);
     for (CEpisode* episode : doomed) {
-        // A file that another known episode still has (an older archive, a file the user
-        // picked) stays: deleting it would take that episode's file too.
-        if (deleteFiles && !episode->m_strLocalPath.isEmpty() && GetLocalPaths().Owners(episode->m_strLocalPath) <= 1)
-            QFile::remove(episode->m_strLocalPath);
+        if (deleteFiles)
+            DeleteLocalFile(*episode);
+        // Removed by the user: the next read of the feed does not bring it back.
+        for (const QString* identity : {&episode->m_strGuid, &episode->m_strUrl})
+            if (!identity->isEmpty())
+                m_setRemoved.insert(*identity);
         m_pEpisodes->remove(episode);
         m_pFinished->remove(episode);
         m_pWaitQueue->remove(episode);
+        m_arrArrived.remove(episode);
         ForgetPlaybackOf(episode);
         delete episode;
     }
+}
+
+qint64 CPodcast::DeleteEpisodeFiles(const CEpisodePtrList& episodes, int* pDeleted)
+{
+    const CEpisodePtrList doomed = OwnEpisodesOnce(*this, episodes);
+    CancelDownloads(doomed);
+    ReleaseFromPlayer(doomed);
+
+    qint64 freed = 0;
+    int deleted = 0;
+    CSingleLock lock(m_lock);
+    for (CEpisode* episode : doomed) {
+        const qint64 size = DeleteLocalFile(*episode);
+        if (size < 0)
+            continue;
+        freed += size;
+        ++deleted;
+        // No download any more; the path stays, a later download writes there again.
+        episode->m_nStatus = EPISODE_NONE;
+        episode->m_nResult = 0;
+        episode->m_strOwnFile.clear();
+        episode->m_bOwnFileGood = false;
+        episode->m_nOwnFileSize = -1;
+        m_pFinished->remove(episode);
+        PostEpisodeChanged(episode, EPISODE_COLUMN_STATUS);
+    }
+    if (deleted > 0)
+        NoteArchiveChanged();
+    if (pDeleted)
+        *pDeleted = deleted;
+    return freed;
 }
 
 void CPodcast::SortEpisodes()

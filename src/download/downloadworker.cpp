@@ -96,6 +96,7 @@ void DownloadWorker(CEpisode* episode)
         // The transfer completed: the file at target is the one it wrote.
         episode->m_strOwnFile = target;
         episode->m_bOwnFileGood = status == EPISODE_DOWNLOADED;
+        episode->m_bUserFile = FALSE;
     } else if (status != EPISODE_WAITING) {
         episode->EndUnfinishedDownload(cancelled);
     }

@@ -48,6 +48,7 @@ BOOL CEpisode::LocateFile()
         // A worker of this episode reads the path under the podcast's lock.
         CSingleLock lock(m_pPodcast->m_lock);
         m_strLocalPath = path;
+        m_bUserFile = TRUE;
         // The user's choice stands, even a file another episode has: a later download of
         // either of them gets a file of its own first.
         GetLocalPaths().Register(this, path);

@@ -13,6 +13,7 @@
 #include "store/settings.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -391,6 +392,7 @@ void CPodcast::MoveTo(const QString& address)
 
 void CPodcast::ApplyFetchResult(CFeedResult& result)
 {
+    m_arrArrived.clear();
     m_nStatus = result.nStatus;
     m_strError = result.nStatus == FETCH_OK ? QString() : result.strError;
     m_strMovedFrom.clear();
@@ -436,12 +438,28 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             // podcast subscribed without a read (an imported list) brings none new.
             const bool bHadEpisodes = !m_pEpisodes->empty();
             CEpisodeMatcher matcher(*m_pEpisodes, result.items);
+            // The identities of removed episodes that the feed still lists; the others are
+            // forgotten, so the set never outgrows the feed.
+            QSet<QString> stillRemoved;
+            const auto wasRemoved = [&](const CEpisode& item) {
+                bool removed = false;
+                for (const QString* identity : {&item.m_strGuid, &item.m_strUrl})
+                    if (!identity->isEmpty() && m_setRemoved.contains(*identity)) {
+                        stillRemoved.insert(*identity);
+                        removed = true;
+                    }
+                return removed;
+            };
             for (auto& item : result.items) {
                 CEpisode* episode = matcher.Find(*item);
+                if (!episode && !m_setRemoved.isEmpty() && wasRemoved(*item))
+                    continue; // the user removed it
                 if (!episode) {
                     item->m_bNew = bHadEpisodes ? TRUE : FALSE;
                     AssignLocalPath(*item, folder);
                     matcher.Add(item.get());
+                    if (bHadEpisodes)
+                        m_arrArrived.push_back(item.get());
                     m_pEpisodes->push_back(item.release());
                     continue;
                 }
@@ -456,6 +474,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_timePublished = item->m_timePublished;
                 episode->m_strReserved = item->m_strReserved;
             }
+            m_setRemoved = std::move(stillRemoved);
         }
         if (m_timePublished == 0 && !m_pEpisodes->empty())
             m_timePublished = m_timeNewest;

@@ -8,10 +8,15 @@
 #include "framework/ui/cursor.h"
 #include "feed/feedaddress.h"
 #include "dialogs/openpodcastdlg.h"
+#include "dialogs/podcastsettingdlg.h"
+#include "download/cleanup.h"
 #include "framework/ui/dc.h"
 #include "framework/ui/overlaywnd.h"
 #include "host/globalfunc.h"
+#include "panel/checkresults.h"
+#include "panel/checktimer.h"
 #include "panel/panelglobals.h"
+#include "store/archivesaver.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -120,6 +125,7 @@ BEGIN_MESSAGE_MAP(CPodcastPanel, CWnd)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_CANCEL, OnUpdatePodcastCancel)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_COMMAND(ID_PODCAST_SETTING, OnPodcastSetting)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_SETTING, OnUpdatePodcastSetting)
     ON_MESSAGE(WM_PODCAST_OPEN_SETTING, OnPodcastOpenSetting)
 END_MESSAGE_MAP()
 
@@ -459,8 +465,12 @@ void CPodcastPanel::OnShowWindow(BOOL bShow, UINT nStatus)
             g_pPodcastList->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             g_pEpisodeList->ShowPodcast(g_pPodcastList->GetPodcast(0));
         }
+        // Downloads the rules let go since the last run go before anything new comes.
+        CleanUpPodcasts(g_pPodcastList->GetPodcasts());
         if (CanUpdate())
             g_pPodcastList->UpdateAll();
+        m_pCheckTimer = std::make_unique<CCheckTimer>();
+        m_pCheckTimer->Start();
     }
     g_pPodcastList->SetFocus();
 }
@@ -506,7 +516,7 @@ void CPodcastPanel::OnPodcastOpen()
     Subscribe(dlg.m_strUrl);
 }
 
-void CPodcastPanel::Subscribe(const QString& strLink)
+void CPodcastPanel::Subscribe(const QString& strLink, int nFirstDownload)
 {
     // A podcast link ("feed://", "itpc://") is subscribed as the feed address it names.
     const QString strUrl = FeedAddressFromLink(strLink);
@@ -518,11 +528,41 @@ void CPodcastPanel::Subscribe(const QString& strLink)
     }
     auto* podcast = new CPodcast;
     podcast->m_strUrl = strUrl;
+    podcast->m_nFirstDownload = nFirstDownload;
     g_pPodcastList->AddPodcastRow(podcast);
     podcast->StartFetch();
 }
 
-void CPodcastPanel::OnPodcastSetting() {}
+void CPodcastPanel::OnPodcastSetting()
+{
+    const int row = g_pPodcastList->GetNextItem(-1, LVNI_SELECTED);
+    CPodcast* podcast = row >= 0 ? g_pPodcastList->GetPodcast(row) : nullptr;
+    if (!podcast)
+        return;
+    CPodcastSettingDlg dlg(this);
+    dlg.m_strTitle = podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle;
+    dlg.m_nCheckDownload = podcast->m_nCheckDownload;
+    dlg.m_nCleanupKeep = podcast->m_nCleanupKeep;
+    dlg.m_nCleanupPlayedDays = podcast->m_nCleanupPlayedDays;
+    const CDiskUse use = PodcastDiskUse(*podcast);
+    dlg.m_strDiskUse = DiskUseText(use.nBytes, use.nFiles);
+    // Messages keep flowing while the dialog runs: the podcast may have gone meanwhile.
+    if (dlg.DoModal() != IDOK || g_pPodcastList->FindPodcastRow(podcast) < 0)
+        return;
+    if (dlg.m_nCheckDownload == podcast->m_nCheckDownload && dlg.m_nCleanupKeep == podcast->m_nCleanupKeep &&
+        dlg.m_nCleanupPlayedDays == podcast->m_nCleanupPlayedDays)
+        return;
+    // The rules apply from the next check (or start) on.
+    podcast->m_nCheckDownload = dlg.m_nCheckDownload;
+    podcast->m_nCleanupKeep = dlg.m_nCleanupKeep;
+    podcast->m_nCleanupPlayedDays = dlg.m_nCleanupPlayedDays;
+    NoteArchiveChanged();
+}
+
+void CPodcastPanel::OnUpdatePodcastSetting(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(g_pPodcastList && g_pPodcastList->GetSafeHwnd() && g_pPodcastList->GetSelectedCount() == 1);
+}
 
 LRESULT CPodcastPanel::OnPodcastOpenSetting(WPARAM, LPARAM lParam)
 {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CBrellinPlayWnd;
+class CCheckTimer;
 class CPodcast;
 class COverlayWnd;
 
@@ -82,8 +83,9 @@ public:
     static QString FormatSelectedCount(const QString& format, int n);
 
     // Subscribes to a feed address: selects the podcast that has it, or adds a podcast for
-    // it and starts its first fetch.
-    void Subscribe(const QString& strUrl);
+    // it and starts its first fetch. nFirstDownload, when not -1, is what that fetch
+    // downloads (DOWNLOAD_NEWEST, DOWNLOAD_NONE) in place of the profile's setting.
+    void Subscribe(const QString& strUrl, int nFirstDownload = -1);
 
     // Layout and splitter state (client coordinates unless noted).
     CPodcast* m_pPlayPodcast = nullptr; // the podcast being played; null when nothing plays
@@ -132,7 +134,9 @@ protected:
     void OnUpdatePodcastGet(CCmdUI* pCmdUI);
     void OnUpdatePodcastCancel(CCmdUI* pCmdUI);
     void OnPodcastOpen();
+    // The selected podcast's own rules and disk use (CPodcastSettingDlg); one selected row.
     void OnPodcastSetting();
+    void OnUpdatePodcastSetting(CCmdUI* pCmdUI);
     LRESULT OnPodcastOpenSetting(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
@@ -152,4 +156,6 @@ private:
     void AbandonDrag();
 
     std::unique_ptr<COverlayWnd> m_pDragOverlay;
+    // The checks while the application runs, from the first appearance on.
+    std::unique_ptr<CCheckTimer> m_pCheckTimer;
 };

@@ -12,14 +12,33 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 5> kPodcastProperties{{
+// The removed episodes' identities, one a line, sorted so that a save is the same each time.
+QString JoinRemoved(const CPodcast& podcast)
+{
+    QStringList removed(podcast.m_setRemoved.begin(), podcast.m_setRemoved.end());
+    removed.sort();
+    return removed.join(u'\n');
+}
+void SplitRemoved(CPodcast& podcast, const QString& value)
+{
+    podcast.m_setRemoved.clear();
+    for (const QString& identity : value.split(u'\n', Qt::SkipEmptyParts))
+        podcast.m_setRemoved.insert(identity);
+}
+
+constexpr std::array<CArchiveProperty<CPodcast>, 9> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
     TextProperty<CPodcast, &CPodcast::m_strBodyHash>(QLatin1StringView("bodyHash")),
     NumberProperty<CPodcast, &CPodcast::m_nPlaybackSpeed>(QLatin1StringView("playbackSpeedPercent")),
+    // The podcast's own rules for checks and clean-up.
+    SettingProperty<CPodcast, &CPodcast::m_nCheckDownload>(QLatin1StringView("checkDownload")),
+    SettingProperty<CPodcast, &CPodcast::m_nCleanupKeep>(QLatin1StringView("cleanupKeep")),
+    SettingProperty<CPodcast, &CPodcast::m_nCleanupPlayedDays>(QLatin1StringView("cleanupPlayedDays")),
+    {QLatin1StringView("removedItems"), CPropertyKind::Text, JoinRemoved, SplitRemoved},
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 7> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -27,11 +46,13 @@ constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
     FlagProperty<CEpisode, &CEpisode::m_bPlayed>(QLatin1StringView("played")),
     NumberProperty<CEpisode, &CEpisode::m_nPosition>(QLatin1StringView("position")),
     NumberProperty<CEpisode, &CEpisode::m_timeLastPlayed>(QLatin1StringView("lastPlayed")),
+    // The local file is one the user chose, not a download.
+    FlagProperty<CEpisode, &CEpisode::m_bUserFile>(QLatin1StringView("userFile")),
 }};
-static_assert(kPodcastProperties.size() <= kMaxArchiveProperties && kEpisodeProperties.size() <= kMaxArchiveProperties,
+static_assert(kPodcastProperties.size() <= kMaxPodcastProperties && kEpisodeProperties.size() <= kMaxEpisodeProperties,
               "a snapshot has room for every property");
 
-bool HasProperties(const CArchivePropertyValues& values)
+bool HasProperties(std::span<const QString> values)
 {
     for (const QString& value : values)
         if (!value.isEmpty())
@@ -61,7 +82,7 @@ std::vector<QString> PropertyNames(std::span<const CArchiveProperty<Record>> pro
     return names;
 }
 
-void WriteProperties(CArchive& ar, const CArchivePropertyValues& values, const std::vector<QString>& names)
+void WriteProperties(CArchive& ar, std::span<const QString> values, const std::vector<QString>& names)
 {
     quint32 count = 0;
     for (size_t i = 0; i < names.size(); ++i)

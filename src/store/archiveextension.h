@@ -35,6 +35,8 @@ enum class CPropertyKind {
     Text,   // as it is; dumps show a string
     Flag,   // "1" when set; dumps show true or false
     Number, // decimal, not negative; dumps show a number
+    Setting, // decimal, not negative, stored also when 0: unset (as the global setting) is
+             // not stored; dumps show a number, or nothing when unset
 };
 
 template <typename Record>
@@ -66,6 +68,19 @@ constexpr CArchiveProperty<Record> NumberProperty(QLatin1StringView name)
             [](Record& r, const QString& value) { r.*Field = std::max<qint64>(0, value.toLongLong()); }};
 }
 
+// A choice that may be left to a global setting: -1 (unset) is not stored, 0 and above are.
+template <typename Record, int Record::*Field>
+constexpr CArchiveProperty<Record> SettingProperty(QLatin1StringView name)
+{
+    return {name, CPropertyKind::Setting,
+            [](const Record& r) { return r.*Field < 0 ? QString() : QString::number(r.*Field); },
+            [](Record& r, const QString& value) {
+                bool ok = false;
+                const int n = value.toInt(&ok);
+                r.*Field = ok && n >= 0 ? n : -1;
+            }};
+}
+
 // The extension's properties, by record: their names are also their keys in archive dumps.
 std::span<const CArchiveProperty<CPodcast>> PodcastArchiveProperties();
 std::span<const CArchiveProperty<CEpisode>> EpisodeArchiveProperties();
@@ -73,7 +88,7 @@ std::span<const CArchiveProperty<CEpisode>> EpisodeArchiveProperties();
 // The record's property values, in table order, for a snapshot.
 template <typename Record>
 void TakeArchiveProperties(const Record& record, std::span<const CArchiveProperty<Record>> properties,
-                           CArchivePropertyValues& values)
+                           std::span<QString> values)
 {
     for (size_t i = 0; i < properties.size(); ++i)
         values[i] = properties[i].get(record);

@@ -26,6 +26,10 @@ void AddProperties(QJsonObject& json, const Record& record, std::span<const CArc
         case CPropertyKind::Number:
             json.insert(property.name, value.toLongLong());
             break;
+        case CPropertyKind::Setting:
+            if (!value.isEmpty())
+                json.insert(property.name, value.toLongLong());
+            break;
         }
     }
 }
@@ -162,6 +166,11 @@ void ReadProperties(CJsonReader& reader, const QJsonObject& json, Record& record
             break;
         case CPropertyKind::Number:
             property.set(record, QString::number(reader.Integer(json, key, 0, std::numeric_limits<qint64>::max())));
+            break;
+        case CPropertyKind::Setting:
+            property.set(record, json.contains(property.name)
+                                     ? QString::number(reader.Integer(json, key, 0, std::numeric_limits<qint32>::max()))
+                                     : QString());
             break;
         }
     }

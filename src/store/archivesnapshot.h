@@ -18,9 +18,12 @@ class CEpisode;
 class CPodcast;
 
 // Room for the values of the archive's optional section, one per property of the record's
-// table (store/archiveextension.h), in table order.
-inline constexpr size_t kMaxArchiveProperties = 8;
-using CArchivePropertyValues = std::array<QString, kMaxArchiveProperties>;
+// table (store/archiveextension.h), in table order. Episodes are many: their room is what
+// their table needs, and grows with it.
+inline constexpr size_t kMaxPodcastProperties = 12;
+inline constexpr size_t kMaxEpisodeProperties = 8;
+using CPodcastPropertyValues = std::array<QString, kMaxPodcastProperties>;
+using CEpisodePropertyValues = std::array<QString, kMaxEpisodeProperties>;
 
 struct CEpisodeSnapshot {
     QString strTitle;
@@ -37,7 +40,7 @@ struct CEpisodeSnapshot {
     qint32 nResult = 0;
     QString strSummary;
     CTimeValue timePublished = 0;
-    CArchivePropertyValues arrProperties;
+    CEpisodePropertyValues arrProperties;
 };
 
 struct CPodcastSnapshot {
@@ -48,7 +51,7 @@ struct CPodcastSnapshot {
     QString strFolder;
     qint32 nStatus = 0;
     CTimeValue timePublished = 0;
-    CArchivePropertyValues arrProperties;
+    CPodcastPropertyValues arrProperties;
     std::vector<CEpisodeSnapshot> arrEpisodes;
 };
 

@@ -69,6 +69,10 @@ public:
     // one the file check rejected). Empty when none. Guarded like m_strLocalPath.
     QString m_strOwnFile;
     bool m_bOwnFileGood = false;
+    // The local file is one the user pointed the episode at (LocateFile), not one the
+    // application downloaded: no clean-up or removal deletes it. A completed download
+    // clears it. Guarded like m_strLocalPath.
+    BOOL m_bUserFile = FALSE;
     // Its size and modification time (ns) as NoteOwnFile found them; size -1: none.
     qint64 m_nOwnFileSize = -1;
     qint64 m_nOwnFileTime = 0;

@@ -8,6 +8,7 @@
 #include "framework/core/urlfetch.h"
 #include "store/episode.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -91,10 +92,20 @@ public:
     // ---- Downloads (src/download) ----------------------------------------------------
     BOOL StartDownload(CEpisode* episode);
     void StartDownloads(const CEpisodePtrList& episodes);
+    // The downloads after the first fetch: the profile's POD_EPISODES_DOWNLAOD, or
+    // m_nFirstDownload when set.
     void AutoDownload();
+    // The downloads of episodes a check brought (m_arrArrived): the podcast's own rule
+    // (m_nCheckDownload), else the profile's POD_EPISODES_DOWNLAOD.
+    void DownloadNewEpisodes(const CEpisodePtrList& arrived);
     void OnDownloadFinished(CEpisode* episode);
     void PumpQueue();
     void DeleteEpisodes(const CEpisodePtrList& episodes, BOOL deleteFiles);
+    // Deletes the local files of these episodes of this podcast as DeleteEpisodes does, but
+    // keeps the episodes (a clean-up): each is left with no download, its listening state
+    // kept, so a later check neither brings it again as new nor downloads it again. Returns
+    // the bytes freed; *pDeleted the files deleted.
+    qint64 DeleteEpisodeFiles(const CEpisodePtrList& episodes, int* pDeleted = nullptr);
     void SortEpisodes();
     int PlayNext(BOOL forward, int mode);
 
@@ -139,6 +150,26 @@ public:
     // How many older items the last read of the feed left out (it listed more than the
     // profile's MaxFeedItems). Not stored in the archive.
     qsizetype m_nItemsLeftOut = 0;
+    // The podcast's own rules; -1 leaves each to the global setting. What a check's new
+    // episodes get (DOWNLOAD_ALL, DOWNLOAD_NEWEST, DOWNLOAD_NONE; the first fetch follows
+    // the profile's POD_EPISODES_DOWNLAOD); the clean-up's "keep at most this many downloaded
+    // episodes" and "delete a played download this many days after it was last played",
+    // 0 for no limit. Stored in the archive's extension.
+    int m_nCheckDownload = -1;
+    int m_nCleanupKeep = -1;
+    int m_nCleanupPlayedDays = -1;
+    // What the first fetch downloads when set (DOWNLOAD_NEWEST, DOWNLOAD_NONE), in place of
+    // the profile's POD_EPISODES_DOWNLAOD: an imported list asks once for all its podcasts.
+    // -1: the profile's. Not stored: a podcast stored before its first fetch is read again
+    // as one already read.
+    int m_nFirstDownload = -1;
+    // The guids and enclosure addresses of episodes the user removed (DeleteEpisodes): a
+    // re-read does not bring them back as new episodes, nor download them again. Kept while
+    // the feed still lists them; stored in the archive's extension.
+    QSet<QString> m_setRemoved;
+    // The episodes the last merge appended as new (UI thread), for what a check does with
+    // them; taken right after the merge.
+    CEpisodePtrList m_arrArrived;
     std::unique_ptr<CEpisodePtrList> m_pEpisodes;
     std::unique_ptr<CEpisodePtrList> m_pWaitQueue;
     std::unique_ptr<CEpisodePtrList> m_pFinished;

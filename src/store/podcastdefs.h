@@ -52,6 +52,14 @@ constexpr UINT WM_HOST_SHOW_FAILURE = WM_USER + 5003;       // 0x178B
 constexpr UINT WM_PODCAST_ARCHIVE_CHANGED = WM_USER + 5004; // 0x178C
 // To the podcast list: a save ended; lParam a heap CArchiveResult the receiver owns.
 constexpr UINT WM_PODCAST_ARCHIVE_SAVED = WM_USER + 5005;   // 0x178D
+// Sent to the host main window when a check found new episodes of a podcast (episodes of a
+// re-read that the podcast did not have; never those of its first read): wParam the address
+// of a CNewEpisodesNote, valid during the call; lParam 0. A host tells the user (a desktop
+// notification).
+constexpr UINT WM_HOST_NEW_EPISODES = WM_USER + 11770; // 0x32BA
+// Sent to the host main window with a note for where the user sees it (the status bar):
+// wParam the address of the text, valid during the call; lParam 0.
+constexpr UINT WM_HOST_SHOW_STATUS = WM_USER + 11771; // 0x32BB
 
 // Columns named by WM_PODCAST_EPISODE_CHANGED.
 constexpr int EPISODE_COLUMN_STATUS = 0;
@@ -93,6 +101,14 @@ constexpr UINT ID_PODCAST_MARK_ALL_PLAYED = 11753;
 // sender-owned lists of the sent host messages.
 #include <QStringList>
 using CStringList = QStringList;
+
+// What WM_HOST_NEW_EPISODES tells: how many new episodes a check found of which podcast.
+struct CNewEpisodesNote {
+    const void* pPodcast = nullptr; // the CPodcast, to tell podcasts apart; not to be kept
+    QString strTitle;               // the podcast's title (its address when it has none)
+    QString strUrl;                 // its feed address
+    int nCount = 0;
+};
 
 // WM_HOST_DROP_QUERY: lParam is a zero-terminated UTF-16 buffer (char16_t) of this many
 // characters, into which the host writes the name of a named target (answer 1).

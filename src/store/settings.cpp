@@ -56,6 +56,26 @@ unsigned ReadMaxFeedFetches()
     return static_cast<unsigned>(value > 0 ? std::min(value, MAX_FEED_FETCHES_LIMIT) : DEFAULT_MAX_FEED_FETCHES);
 }
 
+int ReadCheckInterval()
+{
+    const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, DEFAULT_CHECK_INTERVAL);
+    return value < 0 ? DEFAULT_CHECK_INTERVAL : value;
+}
+
+qint64 NextCheckDue(qint64 lastCheckMs, qint64 intervalMs, qint64 nowMs)
+{
+    if (intervalMs <= 0)
+        return -1;
+    if (nowMs < lastCheckMs)
+        return nowMs + intervalMs;
+    return std::max(lastCheckMs + intervalMs, nowMs);
+}
+
+int ReadCleanupDefault(QLatin1StringView entry)
+{
+    return std::clamp(AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, entry, 0), 0, CLEANUP_LIMIT);
+}
+
 qsizetype ReadMaxFeedItems()
 {
     const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, DEFAULT_MAX_FEED_ITEMS);

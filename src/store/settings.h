@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/curlhandle.h"
+#include "framework/core/export.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
 
@@ -33,6 +34,7 @@ constexpr int DEFAULT_EPISODES_HISTORY = HISTORY_FOR_EVER;
 inline constexpr QLatin1StringView ENTRY_EPISODES_DOWNLOAD{"POD_EPISODES_DOWNLAOD"};
 constexpr int DOWNLOAD_ALL = 0;
 constexpr int DOWNLOAD_NEWEST = 1; // any other value: none
+constexpr int DOWNLOAD_NONE = 2;
 constexpr int DEFAULT_EPISODES_DOWNLOAD = DOWNLOAD_NEWEST;
 
 // Section "Settings": non-zero removes podcasts without asking.
@@ -65,6 +67,27 @@ inline constexpr QLatin1StringView ENTRY_PLAYED_THRESHOLD{"PlayedThreshold"};
 constexpr int DEFAULT_PLAYED_THRESHOLD = 15;
 constexpr int MAX_PLAYED_THRESHOLD = 3600;
 int ReadPlayedThreshold();
+
+// Section "Settings": a check of all podcasts every this many minutes while the application
+// runs (besides the update schedule at start); 0 turns it off. Absent or negative: 60.
+inline constexpr QLatin1StringView ENTRY_CHECK_INTERVAL{"CheckInterval"};
+constexpr int DEFAULT_CHECK_INTERVAL = 60;
+PODCAST_API int ReadCheckInterval();
+// When the next check of all podcasts is due, in milliseconds of the same clock as the
+// arguments: an interval after the last check, or now when that is past (a check missed
+// while the computer slept is made up at once). A clock that went back before the last check
+// counts the interval from now. -1 when the interval is not above 0 (no periodic checks).
+qint64 NextCheckDue(qint64 lastCheckMs, qint64 intervalMs, qint64 nowMs);
+
+// Section "Settings": the clean-up defaults of podcasts that have no rule of their own. Keep
+// at most this many downloaded episodes of a podcast, the newest; and delete a played
+// episode's download this many days after it was last played. 0 (the default): no limit.
+inline constexpr QLatin1StringView ENTRY_CLEANUP_KEEP{"CleanupKeep"};
+inline constexpr QLatin1StringView ENTRY_CLEANUP_PLAYED_DAYS{"CleanupPlayedDays"};
+// The most a clean-up rule can say: beyond it nothing is ever deleted anyway.
+constexpr int CLEANUP_LIMIT = 9999;
+// The profile's value of a clean-up default, within 0 to CLEANUP_LIMIT.
+PODCAST_API int ReadCleanupDefault(QLatin1StringView entry);
 
 // Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
 // "HistoryItem9", and under "HistoryItem" alone the last text of its address field.

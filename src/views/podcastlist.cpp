@@ -3,7 +3,9 @@
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
+#include "download/cleanup.h"
 #include "download/downloadfolder.h"
+#include "download/filesize.h"
 #include "feed/feedaddress.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
@@ -13,6 +15,7 @@
 #include "framework/ui/dc.h"
 #include "framework/ui/menu.h"
 #include "host/globalfunc.h"
+#include "panel/checkresults.h"
 #include "panel/panelglobals.h"
 #include "store/archivesaver.h"
 #include "store/archivesnapshot.h"
@@ -39,6 +42,7 @@ constexpr UINT IDS_FETCHING = 11665;
 constexpr UINT IDS_FETCH_FAILED = 11677;
 constexpr UINT IDS_ITEMS_LEFT_OUT = 11566;
 constexpr UINT IDS_ALREADY_SUBSCRIBED = 11565;
+constexpr UINT IDS_DISK_USE_TIP = 11786;
 constexpr UINT IDB_FAILED = 11516;
 constexpr UINT IDB_FETCHING = 11518;
 constexpr UINT IDR_MENU_SELECTED = 11570;
@@ -121,6 +125,8 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_REMOVE, OnPodcastRemove)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_OPEN, OnUpdatePodcastOpen)
+    ON_COMMAND(ID_PODCAST_SETTING, OnPodcastSetting)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_SETTING, OnUpdatePodcastDescription)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
     ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
     ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
@@ -338,6 +344,8 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
         }
     }
     OnPodcastFetched(podcast, lParam != 0);
+    TakeCheckArrivals(*podcast);
+    NoteFetchHandled(GetPodcasts());
     if (podcast->m_nStatus != FETCH_OK) {
         // The row shows only that it failed; the host says why.
         QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +
@@ -516,6 +524,12 @@ void CPodcastList::OnPodcastOpen()
 
 void CPodcastList::OnUpdatePodcastOpen(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
+void CPodcastList::OnPodcastSetting()
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, ID_PODCAST_SETTING, 0);
+}
+
 void CPodcastList::OnItemStateChanged() { ShowFocusedPodcast(); }
 
 void CPodcastList::ShowFocusedPodcast()
@@ -537,8 +551,14 @@ QString CPodcastList::GetToolTipText(int nRow)
 {
     if (nRow < 0 || nRow >= GetItemCount())
         return {};
-    const CPodcast& podcast = *GetPodcast(nRow);
-    return podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
+    CPodcast& podcast = *GetPodcast(nRow);
+    QString text = podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
+    // What its downloads take on the disk, when it has any.
+    const CDiskUse use = PodcastDiskUse(podcast);
+    if (use.nFiles > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                LoadResourceString(IDS_DISK_USE_TIP).arg(FormatFileSize(use.nBytes));
+    return text;
 }
 
 QString CPodcastList::GetLabelTipText(int nRow, int nColumn)
@@ -580,8 +600,10 @@ void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
     if (selected >= 1) {
         if (!SelectedAreIdle())
             popup->EnableMenuItem(ID_PODCAST_UPDATE, MF_BYCOMMAND | MF_GRAYED);
-        if (selected > 1)
+        if (selected > 1) {
             popup->EnableMenuItem(ID_PODCAST_DESCRIPTION, MF_BYCOMMAND | MF_GRAYED);
+            popup->EnableMenuItem(ID_PODCAST_SETTING, MF_BYCOMMAND | MF_GRAYED);
+        }
     }
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pos.x, pos.y, this);
 }
@@ -619,6 +641,9 @@ void CPodcastList::OnPodcastRemove()
             g_pEpisodeList->ShowPodcast(nullptr);
         else if (g_pShownPodcast.load() == podcast)
             ShowFocusedPodcast();
+        // Only files the application downloaded, and the folder only when that leaves it empty.
+        if (dlg.m_bDeleteFiles)
+            DeletePodcastDownloads(*podcast);
         podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
         DestroyPodcast(podcast);
     }

@@ -114,6 +114,8 @@ protected:
     void OnPodcastRemove();
     void OnPodcastOpen();
     void OnUpdatePodcastOpen(CCmdUI* pCmdUI);
+    // The podcast settings are the panel's: the command goes on to it.
+    void OnPodcastSetting();
     void OnPodcastUpdate();
     void OnPodcastDescription();
     void OnPodcastHistory();

@@ -51,6 +51,30 @@ TEST_F(PodcastDeleteDlgTest, OnlyOkWithTheBoxTickedStopsTheQuestion)
     EXPECT_EQ(m_seam.m_dialogsShown.size(), 3u);
 }
 
+TEST_F(PodcastDeleteDlgTest, TheDeleteFilesBoxIsOffUnlessTicked)
+{
+    for (bool bTick : {false, true}) {
+        SCOPED_TRACE(bTick);
+        bool bShownUnticked = false;
+        m_seam.m_dialogScripts.push_back([&](CDialog& d) {
+            auto* box = qobject_cast<QCheckBox*>(d.GetDlgItem(CPodcastDeleteDlg::IDC_DELETE_FILES)->GetWidget());
+            ASSERT_NE(box, nullptr);
+            bShownUnticked = !box->isChecked();
+            box->setChecked(bTick);
+            ClickDlgButton(d, IDOK);
+        });
+        CPodcastDeleteDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(bShownUnticked);
+        EXPECT_EQ(dlg.m_bDeleteFiles != 0, bTick);
+    }
+    // Not asked: nothing is deleted.
+    Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE, 1);
+    CPodcastDeleteDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_bDeleteFiles, 0);
+}
+
 TEST_F(PodcastDeleteDlgTest, AStoredSettingEndsWithOkUnseen)
 {
     for (int value : {1, 2, -1}) {

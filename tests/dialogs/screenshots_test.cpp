@@ -8,6 +8,7 @@
 #include "dialogs/openpodcastdlg.h"
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
+#include "dialogs/podcastsettingdlg.h"
 
 #include "dialogtest.h"
 
@@ -117,10 +118,21 @@ TEST_F(DialogPictures, EveryDialogRendersOffScreen)
     ASSERT_TRUE(WriteTestTags(audio, "Bread", "Podcast"));
     QImage music = Grab([&] { ShowMediaInfo(audio, MEDIA_AUDIO); }, "musicinfo");
 
-    for (const QImage* image : {&open, &remove, &historyImage, &description, &movie, &music}) {
+    QImage settings = Grab(
+        [] {
+            CPodcastSettingDlg dlg;
+            dlg.m_strTitle = QStringLiteral("Kitchen Talk");
+            dlg.m_nCheckDownload = DOWNLOAD_ALL;
+            dlg.m_nCleanupKeep = 5;
+            dlg.m_strDiskUse = QStringLiteral("120.4 MB in 5 downloaded files");
+            dlg.DoModal();
+        },
+        "podcastsetting");
+
+    for (const QImage* image : {&open, &remove, &historyImage, &description, &movie, &music, &settings}) {
         ASSERT_FALSE(image->isNull());
         EXPECT_GT(image->width(), 200);
         EXPECT_GT(Colours(*image), 8);
     }
-    EXPECT_EQ(m_seam.m_dialogsShown.size(), 6u);
+    EXPECT_EQ(m_seam.m_dialogsShown.size(), 7u);
 }

@@ -110,7 +110,8 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &History...", "-",
+                                  "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &Settings...",
+                                  "Podcast &History...", "-",
                                   "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
@@ -121,6 +122,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     EXPECT_FALSE(Enabled("actionUpdateSelected"));
     EXPECT_FALSE(Enabled("actionRemovePodcast"));
     EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    EXPECT_FALSE(Enabled("actionPodcastSettings"));
     // Its key asks the list first: without a selection nothing happens.
     Action("actionPodcastDescription")->trigger();
     EXPECT_TRUE(m_env.m_seam.m_dialogsShown.empty());
@@ -129,14 +131,17 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     EXPECT_TRUE(Enabled("actionUpdateSelected"));
     EXPECT_TRUE(Enabled("actionRemovePodcast"));
     EXPECT_TRUE(Enabled("actionPodcastDescription"));
+    EXPECT_TRUE(Enabled("actionPodcastSettings"));
     g_pPodcastList->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_FALSE(Enabled("actionPodcastDescription"));
+    EXPECT_FALSE(Enabled("actionPodcastSettings"));
     SelectPodcast(1);
 
     Action("actionPodcastDescription")->trigger();
     Action("actionPodcastHistory")->trigger();
+    Action("actionPodcastSettings")->trigger();
     Action("actionRemovePodcast")->trigger(); // the question is cancelled
-    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654, 11669}));
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown, (std::vector<UINT>{11651, 11654, 11770, 11669}));
     ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
 
     CPodcast* b = g_pPodcastList->GetPodcast(1);
@@ -266,6 +271,9 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
         CPreferencesDlg dlg;
         EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_NEWEST);
         EXPECT_EQ(combo(dlg, CPreferencesDlg::kScheduleName)->currentData().toInt(), CHECK_DAILY);
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kIntervalName)->currentData().toInt(), 60);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kCleanupKeepName)->value(), 0);
+        EXPECT_EQ(spin(dlg, CPreferencesDlg::kCleanupDaysName)->value(), 0);
         EXPECT_EQ(spin(dlg, CPreferencesDlg::kFeedTimeoutName)->value(), DEFAULT_FEED_TIMEOUT);
         EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedLimitName)->value(), DEFAULT_LOW_SPEED_LIMIT);
         EXPECT_EQ(spin(dlg, CPreferencesDlg::kLowSpeedTimeName)->value(), DEFAULT_LOW_SPEED_TIME);
@@ -278,6 +286,11 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
         download->setCurrentIndex(download->findData(DOWNLOAD_ALL));
         QComboBox* schedule = combo(dlg, CPreferencesDlg::kScheduleName);
         schedule->setCurrentIndex(schedule->findData(CHECK_WEEKLY));
+        QComboBox* interval = combo(dlg, CPreferencesDlg::kIntervalName);
+        EXPECT_EQ(interval->count(), 8); // off, 15 and 30 minutes, 1, 2, 6, 12 and 24 hours
+        interval->setCurrentIndex(interval->findData(15));
+        spin(dlg, CPreferencesDlg::kCleanupKeepName)->setValue(5);
+        spin(dlg, CPreferencesDlg::kCleanupDaysName)->setValue(14);
         spin(dlg, CPreferencesDlg::kConnectionsName)->setValue(4);
         edit(dlg, CPreferencesDlg::kFolderName)->setText(folder);
         edit(dlg, CPreferencesDlg::kUserAgentName)->setText(QStringLiteral("Test/1.0"));
@@ -291,6 +304,9 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
     EXPECT_TRUE(m_env.m_seam.m_prompts.empty());
     EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, -1), DOWNLOAD_ALL);
     EXPECT_EQ(profile.GetProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_CHECK, -1), CHECK_WEEKLY);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, -1), 15);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CLEANUP_KEEP, -1), 5);
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CLEANUP_PLAYED_DAYS, -1), 14);
     EXPECT_EQ(profile.GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER), folder);
     EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT), QStringLiteral("Test/1.0"));
     EXPECT_EQ(profile.GetProfileString(SECTION_NETWORK, ENTRY_PROXY), QStringLiteral("socks5://127.0.0.1:1080"));
@@ -308,7 +324,71 @@ TEST_F(ShellWindowTest, PreferencesShowAndWriteTheSettingsTheSystemReads)
         EXPECT_EQ(combo(dlg, CPreferencesDlg::kDownloadName)->currentData().toInt(), DOWNLOAD_ALL);
         EXPECT_EQ(edit(dlg, CPreferencesDlg::kProxyName)->text(), QStringLiteral("socks5://127.0.0.1:1080"));
     }
+    // An interval written by hand is shown as it is and kept by a save.
+    profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, 1);
+    {
+        CPreferencesDlg dlg;
+        EXPECT_EQ(combo(dlg, CPreferencesDlg::kIntervalName)->currentData().toInt(), 1);
+        dlg.accept();
+    }
+    EXPECT_EQ(profile.GetProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, -1), 1);
     g_nMaxConnections = savedLimit;
+}
+
+// An imported list asks once whether the newest episode of each new podcast is downloaded:
+// Yes downloads the newest of each, No nothing, whatever the setting for new subscriptions.
+TEST_F(ShellWindowTest, ImportAsksWhetherToDownloadTheNewestOfEach)
+{
+    const QByteArray mp3 = ToneMp3();
+    ASSERT_FALSE(mp3.isEmpty());
+    CLoopbackServer server;
+    auto newest = server.Serve("/newest.mp3", mp3);
+    auto older = server.Serve("/older.mp3", mp3);
+    const QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Imported</title>"
+                            "<item><title>Newest</title><pubDate>Fri, 10 May 2024 08:00:00 +0000</pubDate>"
+                            "<enclosure url=\"" + server.url("/newest.mp3").toUtf8() + "\" type=\"audio/mpeg\"/></item>"
+                            "<item><title>Older</title><pubDate>Wed, 08 May 2024 08:00:00 +0000</pubDate>"
+                            "<enclosure url=\"" + server.url("/older.mp3").toUtf8() + "\" type=\"audio/mpeg\"/></item>"
+                            "</channel></rss>";
+    auto served = server.Serve("/feed.xml", feed, FeedOptions());
+    // The setting for new subscriptions would download every episode.
+    m_env.Profile().WriteProfileInt(SECTION_POD_STATUS, ENTRY_EPISODES_DOWNLOAD, DOWNLOAD_ALL);
+    Open();
+    const QString list = m_env.Home() + QStringLiteral("/list.opml");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<opml version='2.0'><body><outline type='rss' text='Feed' xmlUrl='%1'/></body></opml>")
+                       .arg(server.url("/feed.xml"))
+                       .toUtf8());
+    }
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        m_env.m_seam.m_fileAnswers.push_back(list);
+        m_env.m_seam.m_answers.push_back(answer);
+        Action("actionImportOpml")->trigger();
+        ASSERT_EQ(g_pPodcastList->GetItemCount(), 1);
+        CPodcast* added = g_pPodcastList->GetPodcast(0);
+        ASSERT_TRUE(PumpUntil([&] { return !added->m_bFetching && added->m_pEpisodes->size() == 2; }));
+        int requested = 0;
+        for (const CEpisode* episode : *added->m_pEpisodes)
+            if (episode->m_nStatus.load() != EPISODE_NONE) {
+                ++requested;
+                EXPECT_EQ(episode->m_strTitle, QStringLiteral("Newest"));
+            }
+        EXPECT_EQ(requested, answer == IDYES ? 1 : 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            CSingleLock lock(added->m_lock);
+            return added->m_nActive == 0 && added->m_pWaitQueue->empty();
+        }));
+        // Removed again for the next answer, without a question.
+        m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_NO_QUERY_PODCAST_REMOVE, 1);
+        g_pPodcastList->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        g_pPodcastList->SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
+        ASSERT_EQ(g_pPodcastList->GetItemCount(), 0);
+    }
+    EXPECT_EQ(server.RequestCount("/older.mp3"), 0);
+    EXPECT_EQ(server.RequestCount("/newest.mp3"), 1);
 }
 
 // Texts that would change what a request says, or folders that cannot take downloads, are
@@ -371,11 +451,17 @@ TEST_F(ShellWindowTest, ImportAndExportSubscriptionListsFromTheMenu)
                        .toUtf8());
     }
     m_env.m_seam.m_fileAnswers.push_back(list);
+    m_env.m_seam.m_answers.push_back(IDNO);
     Action("actionImportOpml")->trigger();
     ASSERT_EQ(g_pPodcastList->GetItemCount(), 2);
     CPodcast* added = g_pPodcastList->GetPodcast(1);
     EXPECT_EQ(added->m_strUrl, server.url("/two.xml"));
     EXPECT_TRUE(added->m_bFetching);
+    // Asked once whether to download anything.
+    ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+    EXPECT_EQ(m_env.m_seam.m_prompts[0].strText, LoadResourceString(11785));
+    EXPECT_EQ(added->m_nFirstDownload, DOWNLOAD_NONE);
+    m_env.m_seam.m_prompts.clear();
     EXPECT_EQ(m_pMainWnd->GetStatusText(),
               QStringLiteral("list.opml: 1 new podcast, 1 subscribed already, 1 not a feed address on the network, left out"));
     ASSERT_TRUE(PumpUntil([&] { return !added->m_bFetching; }));

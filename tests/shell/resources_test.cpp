@@ -252,6 +252,13 @@ const QMap<UINT, QString> kStrings = {
     {11756, "Mark as Ne&w"},
     {11757, "Mark All Pla&yed"},
     {11758, "No podcasts yet. Choose Podcast > Add Podcast... (Ctrl+N) and enter a feed address."},
+    {11780, "Clean-up deleted 1 episode, %1 freed"},
+    {11781, "Clean-up deleted %1 episodes, %2 freed"},
+    {11782, "%1 in 1 downloaded file"},
+    {11783, "%1 in %2 downloaded files"},
+    {11784, "No downloaded files"},
+    {11785, "Download the newest episode of each imported podcast now?\n\nYes: download the newest episode of each.\nNo: download nothing now; later checks download new episodes by each podcast's rule."},
+    {11786, "Downloads on disk: %1"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
@@ -396,7 +403,7 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11525, 11753, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11525, 11753, 11528, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
         {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11750, 11751,
                  11752, SEP, 11531, 11525, 11674, SEP, 11561, SEP, 11526}},
@@ -546,7 +553,18 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
          {{"11506", combo}, {"11840", button}, {"11841", "QTreeWidget"}, {"11842", label}, {"1", button}, {"2", button}}},
         {11669,
          "Remove Podcast",
-         {{"11672", label}, {"11670", "QCheckBox"}, {"1", button}, {"2", button}}},
+         {{"11672", label}, {"11670", "QCheckBox"}, {"11777", "QCheckBox"}, {"1", button}, {"2", button}}},
+        {11770,
+         "Podcast Settings",
+         {{"11771", combo},
+          {"11772", combo},
+          {"11773", "QSpinBox"},
+          {"11774", combo},
+          {"11775", "QSpinBox"},
+          {"11776", label},
+          {"11778", label},
+          {"1", button},
+          {"2", button}}},
         {11654, "Podcast History", {{"11655", "QWidget"}, {"11656", text}, {"1", button}}},
         {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}, {"2", button}})},
         {11532, "Video Information", with(labels(11533, 11542), {{"1", button}})},
@@ -617,8 +635,12 @@ TEST_F(ResourceTest, DialogControlsHaveTheStylesTheCodeRelies)
         {11654, "11655", "placeholder", "true"},
         {11654, "1", "text", "Close"},
         // The question is the template's own.
-        {11669, "label_question", "text",
-         "Remove the selected podcasts?\nTheir downloaded files stay on the disk."},
+        {11669, "label_question", "text", "Remove the selected podcasts?"},
+        {11669, "11777", "text", "Also &delete the files downloaded for them"},
+        // Choices by index: an editable combo could leave it at -1.
+        {11770, "11771", "editable", "false"},
+        {11770, "11772", "editable", "false"},
+        {11770, "11774", "editable", "false"},
         {11669, "11670", "text", "Do not ask again"},
         // Values of a missing video or audio part keep the template's text.
         {11532, "11534", "text", "-"},

@@ -1,6 +1,7 @@
 // The JSON form of archive contents and the archivedump tool built on it.
 #include "store/archivejson.h"
 #include "store/podcast.h"
+#include "store/settings.h"
 #include "archivetestutil.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(ArchiveJson, ObjectsHaveExactlyTheirKeys)
     EXPECT_EQ(Keys(episode), (std::set<QString>{"title", "description", "fileName", "extension", "url", "kind",
                                                 "reserved", "size", "status", "localPath", "duration", "result",
                                                 "summary", "published", "new", "played", "position",
-                                                "lastPlayed"}));
+                                                "lastPlayed", "userFile"}));
     EXPECT_EQ(episode["new"], QJsonValue(false));
     EXPECT_EQ(episode["position"], QJsonValue(0));
     EXPECT_EQ(episode["title"].toString(), QStringLiteral(u"Episode 1: Überblick"));
@@ -124,6 +125,58 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     episode.m_bNew = episode.m_bPlayed = FALSE;
     episode.m_nPosition = episode.m_timeLastPlayed = 0;
     loaded.m_arrPodcasts[0]->m_nPlaybackSpeed = 0;
+    ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
+}
+
+// A podcast's own check and clean-up rules: unset (as the global setting) they are neither
+// stored nor dumped, so the archive is written byte for byte as before; set, 0 included
+// (no limit), they go through the archive and its dump.
+TEST(ArchiveJson, PodcastRulesGoThroughTheArchiveAndItsDumpOnlyWhenSet)
+{
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(kSample, loaded).nStatus, ARCHIVE_OK);
+    CPodcast& podcast = *loaded.m_arrPodcasts[0];
+    EXPECT_EQ(podcast.m_nCheckDownload, -1);
+    podcast.m_nCheckDownload = DOWNLOAD_ALL;
+    podcast.m_nCleanupKeep = 0;
+    podcast.m_nCleanupPlayedDays = 7;
+    podcast.m_setRemoved = {QStringLiteral("urn:gone"), QStringLiteral("http://feeds.test/gone.mp3")};
+    podcast.m_pEpisodes->front()->m_bUserFile = TRUE;
+    QTemporaryDir dir;
+    const QString stored = dir.filePath(QStringLiteral("rules.dat"));
+    ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
+
+    CArchiveContents again;
+    ASSERT_EQ(LoadPodcastArchive(stored, again).nStatus, ARCHIVE_OK);
+    const CPodcast& back = *again.m_arrPodcasts[0];
+    EXPECT_EQ(back.m_nCheckDownload, DOWNLOAD_ALL);
+    EXPECT_EQ(back.m_nCleanupKeep, 0);
+    EXPECT_EQ(back.m_nCleanupPlayedDays, 7);
+    EXPECT_TRUE(back.m_pEpisodes->front()->m_bUserFile);
+    EXPECT_EQ(back.m_setRemoved, podcast.m_setRemoved);
+
+    const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(again)).toJson()).object();
+    const QJsonObject dumped = json["podcasts"].toArray().at(0).toObject();
+    EXPECT_EQ(dumped["checkDownload"], QJsonValue(0));
+    EXPECT_EQ(dumped["cleanupKeep"], QJsonValue(0));
+    EXPECT_EQ(dumped["cleanupPlayedDays"], QJsonValue(7));
+    EXPECT_EQ(dumped["removedItems"], QJsonValue(QStringLiteral("http://feeds.test/gone.mp3\nurn:gone")));
+    EXPECT_FALSE(json["podcasts"].toArray().at(1).toObject().contains(QStringLiteral("checkDownload")));
+    CArchiveContents rebuilt;
+    QString error;
+    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
+    EXPECT_EQ(rebuilt.m_arrPodcasts[1]->m_nCleanupKeep, -1);
+    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
+    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+
+    EXPECT_FALSE(ArchiveFromJson(QJsonDocument::fromJson(R"({"podcasts": [{"cleanupKeep": -1}]})").object(), rebuilt,
+                                 error));
+
+    podcast.m_nCheckDownload = podcast.m_nCleanupKeep = podcast.m_nCleanupPlayedDays = -1;
+    podcast.m_setRemoved.clear();
+    podcast.m_pEpisodes->front()->m_bUserFile = FALSE;
     ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
     EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
 }

@@ -192,6 +192,53 @@ TEST_F(SettingsTest, AnUnwritableProfileKeepsItsDatesAndTheResultStands)
     AfxSetProfile(nullptr);
 }
 
+TEST(CheckInterval, NextCheckIsDueAnIntervalAfterTheLastOrAtOnceWhenMissed)
+{
+    constexpr qint64 kMinute = 60000;
+    struct Case {
+        const char* name;
+        qint64 last;
+        qint64 interval;
+        qint64 now;
+        qint64 due;
+    };
+    const Case cases[] = {
+        {"off", 1000, 0, 5000, -1},
+        {"a negative interval is off", 1000, -kMinute, 5000, -1},
+        {"just after the last check", 1000, 60 * kMinute, 1000, 1000 + 60 * kMinute},
+        {"half way", 0, 60 * kMinute, 30 * kMinute, 60 * kMinute},
+        {"exactly due", 0, 15 * kMinute, 15 * kMinute, 15 * kMinute},
+        {"missed while asleep: at once", 0, 15 * kMinute, 100 * kMinute, 100 * kMinute},
+        {"clock went back: an interval from now", 50 * kMinute, 30 * kMinute, 10 * kMinute, 40 * kMinute},
+        {"a shorter interval set since: at once", 0, 15 * kMinute, 20 * kMinute, 20 * kMinute},
+        {"a day", 0, 1440 * kMinute, kMinute, 1440 * kMinute},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextCheckDue(c.last, c.interval, c.now), c.due) << c.name;
+}
+
+TEST_F(SettingsTest, CheckIntervalAndCleanUpDefaultsReadFromTheSettingsSection)
+{
+    struct Case {
+        std::optional<int> stored;
+        int interval;
+        int cleanup;
+    };
+    const Case cases[] = {
+        {std::nullopt, DEFAULT_CHECK_INTERVAL, 0}, {0, 0, 0}, {15, 15, 15},
+        {-5, DEFAULT_CHECK_INTERVAL, 0},           {100000, 100000, CLEANUP_LIMIT},
+    };
+    for (const Case& c : cases) {
+        for (QLatin1StringView entry : {ENTRY_CHECK_INTERVAL, ENTRY_CLEANUP_KEEP}) {
+            m_pProfile->DeleteProfileEntry(SECTION_SETTINGS, entry);
+            if (c.stored)
+                m_pProfile->WriteProfileInt(SECTION_SETTINGS, entry, *c.stored);
+        }
+        EXPECT_EQ(ReadCheckInterval(), c.interval) << c.stored.value_or(-999);
+        EXPECT_EQ(ReadCleanupDefault(ENTRY_CLEANUP_KEEP), c.cleanup) << c.stored.value_or(-999);
+    }
+}
+
 TEST(SettingsNames, StoredEntryNamesAreKeptAsHostsWriteThem)
 {
     EXPECT_EQ(QString(ENTRY_EPISODES_DOWNLOAD), QStringLiteral("POD_EPISODES_DOWNLAOD"));

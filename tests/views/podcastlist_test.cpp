@@ -5,6 +5,7 @@
 #include "ui/paintrecorder.h"
 
 #include "dialogs/descriptiondlg.h"
+#include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
 #include "framework/core/resources.h"
 #include "framework/core/timeutil.h"
@@ -14,6 +15,7 @@
 #include "store/feedresult.h"
 #include "views/episodepainter.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -629,6 +631,56 @@ TEST_F(PodcastListTest, RemovingTheLastPodcastEmptiesTheEpisodeListAndKeepsItsFi
     EXPECT_EQ(Episodes().m_pShownPodcast, nullptr);
     EXPECT_EQ(Episodes().GetItemCount(), 0);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// Removing a podcast with the dialog's delete box ticked deletes the files the application
+// downloaded for it, and its folder when that leaves it empty; a file the user chose, and
+// anything else in the folder, stays. Unticked, every file stays.
+TEST_F(PodcastListTest, RemovingWithTheDeleteBoxDeletesOnlyTheDownloads)
+{
+    for (bool bDelete : {false, true}) {
+        SCOPED_TRACE(bDelete);
+        WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("A"), {}, kMay6, FETCH_OK, 3},
+                              {QStringLiteral("http://feeds.test/b"), QStringLiteral("B"), {}, kMay6, FETCH_OK, 1}});
+        CreatePanel();
+        CPodcast* podcast = Podcasts().GetPodcast(0);
+        const QString folder = GetEpisodeRoot() + QStringLiteral("A/");
+        const QString chosen = m_env.Home() + QStringLiteral("/chosen.mp3");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::vector<QString> downloads;
+        int n = 0;
+        for (CEpisode* episode : *podcast->m_pEpisodes) {
+            CSingleLock lock(podcast->m_lock);
+            episode->m_strLocalPath = n == 2 ? chosen : folder + QStringLiteral("e%1.mp3").arg(n);
+            episode->m_bUserFile = n == 2;
+            episode->m_strOwnFile = episode->m_strLocalPath;
+            episode->m_bOwnFileGood = true;
+            episode->m_nStatus = EPISODE_DOWNLOADED;
+            QFile file(episode->m_strLocalPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
+            if (n != 2)
+                downloads.push_back(episode->m_strLocalPath);
+            ++n;
+        }
+        podcast->m_strFolder = folder;
+        // The row's tooltip tells what its downloads take (the user's own file not counted).
+        EXPECT_EQ(Podcasts().GetToolTipText(0), Text(11786).arg(QStringLiteral("8 B")));
+        SelectRows({0}, 0);
+        m_env.m_seam.m_dialogScripts.push_back([bDelete](CDialog& d) {
+            if (auto* box = qobject_cast<QCheckBox*>(d.GetDlgItem(CPodcastDeleteDlg::IDC_DELETE_FILES)->GetWidget()))
+                box->setChecked(bDelete);
+            ClickDlgButton(d, IDOK);
+        });
+        Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_REMOVE);
+        ASSERT_EQ(Podcasts().GetItemCount(), 1);
+        for (const QString& path : downloads)
+            EXPECT_EQ(QFile::exists(path), !bDelete) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(chosen));
+        EXPECT_EQ(QFileInfo::exists(folder), !bDelete);
+        DestroyPanel();
+        QFile::remove(chosen);
+        QDir(folder).removeRecursively();
+    }
 }
 
 // Row painting on an image: the background by row index, selection and focus, and the icon

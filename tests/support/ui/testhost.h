@@ -112,8 +112,15 @@ inline LRESULT CTestHost::Receive(UINT message, WPARAM wParam, LPARAM lParam)
             record.strings = *reinterpret_cast<const CStringList*>(wParam);
         break;
     case WM_HOST_SHOW_FAILURE:
+    case WM_HOST_SHOW_STATUS:
         if (wParam)
             record.strings = QStringList{*reinterpret_cast<const QString*>(wParam)};
+        break;
+    case WM_HOST_NEW_EPISODES:
+        // The note's title, address and count.
+        if (const auto* note = reinterpret_cast<const CNewEpisodesNote*>(wParam))
+            record.strings = QStringList{note->strTitle, note->strUrl, QString::number(note->nCount)};
+        record.wParam = 0;
         break;
     case WM_HOST_SEND_FILES:
     case WM_HOST_SEND_FILES_TO:
