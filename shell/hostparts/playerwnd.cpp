@@ -74,23 +74,30 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
     connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { OnPlaybackStateChanged(); });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) { OnError(text); });
-    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, [this] { UpdateControls(); });
+    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, [this] {
+        UpdateControls();
+        Notify(EChange::State);
+    });
     connect(m_pPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
         m_pPosition->setRange(0, int(qBound<qint64>(0, duration, qint64(INT_MAX))));
         UpdateTimeText();
+        Notify(EChange::Media);
     });
     connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         if (!m_pPosition->isSliderDown())
             m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
         UpdateTimeText();
+        Notify(EChange::Position);
     });
+    connect(m_pPlayer, &QMediaPlayer::playbackRateChanged, this, [this] { Notify(EChange::Rate); });
     UpdateControls();
 }
 
 CPlayerWnd::~CPlayerWnd()
 {
-    // Nothing may call the host while the window goes away.
+    // Nothing may call the host or the observer while the window goes away.
     m_pHost = nullptr;
+    m_fnObserver = nullptr;
     m_pPlayer->stop();
 }
 
@@ -130,10 +137,10 @@ void CPlayerWnd::CreateControls()
     m_pPosition->setObjectName(QLatin1String(kPositionName));
     m_pPosition->setRange(0, 0);
     // Seek when the user lets go or steps with keys or page clicks, not on every move.
-    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { SeekTo(m_pPosition->value()); });
     connect(m_pPosition, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && !m_pPosition->isSliderDown())
-            QTimer::singleShot(0, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+            QTimer::singleShot(0, this, [this] { SeekTo(m_pPosition->value()); });
     });
 
     m_pTime = new QLabel(this);
@@ -216,6 +223,7 @@ int CPlayerWnd::SetMediaFile(const QString& path, int type)
     m_nPendingPos = -1;
     m_nType = type;
     m_strFile = path;
+    Notify(EChange::Media);
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -241,10 +249,49 @@ int CPlayerWnd::SetCurrentPos(std::int64_t position)
     if (m_strFile.isEmpty() || m_nState == EState::Failed)
         return 0;
     if (IsMediaLoaded())
-        m_pPlayer->setPosition(qMax<std::int64_t>(0, position));
+        SeekTo(position);
     else
         m_nPendingPos = qMax<std::int64_t>(0, position);
     return 1;
+}
+
+qint64 CPlayerWnd::PositionMs() const
+{
+    return m_strFile.isEmpty() ? 0 : qMax<qint64>(0, m_pPlayer->position());
+}
+
+qint64 CPlayerWnd::DurationMs() const
+{
+    return m_strFile.isEmpty() ? 0 : qMax<qint64>(0, m_pPlayer->duration());
+}
+
+void CPlayerWnd::SeekTo(qint64 ms)
+{
+    if (m_strFile.isEmpty() || m_nState == EState::Failed || !m_pPlayer->isSeekable())
+        return;
+    const qint64 duration = m_pPlayer->duration();
+    qint64 target = qMax<qint64>(0, ms);
+    if (duration > 0)
+        target = qMin(target, duration);
+    m_pPlayer->setPosition(target);
+    Notify(EChange::Seek);
+}
+
+double CPlayerWnd::PlaybackRate() const
+{
+    return m_pPlayer->playbackRate();
+}
+
+void CPlayerWnd::SetPlaybackRate(double rate)
+{
+    if (rate > 0)
+        m_pPlayer->setPlaybackRate(rate);
+}
+
+void CPlayerWnd::Notify(EChange change) const
+{
+    if (m_fnObserver)
+        m_fnObserver(change);
 }
 
 int CPlayerWnd::MediaPlay()
@@ -271,6 +318,7 @@ int CPlayerWnd::CleanMedia()
     m_pVideo->hide();
     m_pPosition->setRange(0, 0);
     SetState(EState::NoMedia);
+    Notify(EChange::Media);
     return 1;
 }
 
@@ -319,6 +367,7 @@ void CPlayerWnd::OnMediaStatusChanged()
         if (m_nPendingPos >= 0) {
             m_pPlayer->setPosition(m_nPendingPos);
             m_nPendingPos = -1;
+            Notify(EChange::Seek);
         }
         if (!CanPresent()) {
             m_pPlayer->stop();
@@ -407,10 +456,13 @@ void CPlayerWnd::OnSkipClicked(bool forward)
 
 void CPlayerWnd::SetState(EState state, const QString& detail)
 {
+    const bool changed = state != m_nState;
     m_nState = state;
     m_strDetail = detail;
     m_pStatus->setText(GetStatusText());
     UpdateControls();
+    if (changed)
+        Notify(EChange::State);
 }
 
 QString CPlayerWnd::GetStatusText() const

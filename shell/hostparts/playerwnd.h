@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class IPlayerHost;
 class QAudioOutput;
@@ -72,6 +73,27 @@ public:
     int GetPlayMode() const;
     void SetPlayMode(int mode);
 
+    // Where the medium is and how long it is, in milliseconds (0 without a medium); a seek
+    // to a position (clamped to the medium), which does nothing without a seekable medium.
+    qint64 PositionMs() const;
+    qint64 DurationMs() const;
+    void SeekTo(qint64 ms);
+    // The playback rate (1.0 is normal speed; pitch is kept).
+    double PlaybackRate() const;
+    void SetPlaybackRate(double rate);
+
+    // What changed in the player, for whoever mirrors it (the desktop's media controls).
+    enum class EChange {
+        State,    // GetState, IsPlaying or whether the medium can seek
+        Media,    // another file (or none) is loaded, or its duration became known
+        Position, // the position moved on while playing
+        Seek,     // the position jumped (a seek)
+        Rate,     // PlaybackRate
+    };
+    using CObserver = std::function<void(EChange)>;
+    // One observer (an empty function: none); called on the UI thread after the change.
+    void SetObserver(CObserver observer) { m_fnObserver = std::move(observer); }
+
     EState GetState() const { return m_nState; }
     QString GetStatusText() const;
     QString GetMediaFile() const { return m_strFile; }
@@ -103,6 +125,7 @@ private:
     void OnPlayClicked();
     void OnStopClicked();
     void OnSkipClicked(bool forward);
+    void Notify(EChange change) const;
 
     QMediaPlayer* m_pPlayer = nullptr;
     QAudioOutput* m_pAudio = nullptr;
@@ -127,4 +150,5 @@ private:
     std::int64_t m_nPendingPos = -1;
     // Counts media changes, so that the end of one medium never skips past a newer one.
     quint64 m_nGeneration = 0;
+    CObserver m_fnObserver;
 };

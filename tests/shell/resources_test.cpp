@@ -224,6 +224,23 @@ const QMap<UINT, QString> kStrings = {
     {11700, "The podcasts could not be saved (%1); podcast.dat is still the previous complete one."},
     {11701, "podcast.dat was changed by another program; that file was kept as %1."},
     {11702, "podcast.dat is damaged; what could be read was loaded, and the file was kept as %1."},
+    // The host's own: new-episode notifications, the Preferences switch, the Help menu.
+    {11730, "%1 new episodes of %2"},
+    {11731, "%1 new episode of %2"},
+    {11732, "%1 new episodes in %2 podcasts"},
+    {11733, "Show a desktop &notification when a check finds new episodes"},
+    {11734, "&Help"},
+    {11735, "&Keys..."},
+    {11736, "&About mediahost..."},
+    {11737, "Keys"},
+    {11738, "Menu;Command;Keys"},
+    {11739, "About mediahost"},
+    {11740, "A podcast manager: subscribe to feeds, check them for new episodes, download, play and "
+            "convert the episodes, and send them to a phone."},
+    {11741, "Free software under the GNU General Public License, version 3 or later. It comes with no "
+            "warranty."},
+    {11742, "Library;Version"},
+    {11743, "mediahost %1"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
