@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests, the fuzz targets (clang with its
+# Installs every Debian package that the build, the tests (the desktop-service tests run on
+# a private session bus: dbus-run-session), the fuzz targets (clang with its
 # libFuzzer and sanitizer runtimes; llvm for llvm-symbolizer) and the benchmarks need.
 # Idempotent: when everything is present it prints nothing and installs nothing.
 # The runtimes come with the package of clang's own major version (libclang-rt-NN-dev), so
@@ -18,6 +19,7 @@ packages=(
   clang llvm
   fonts-dejavu-core
   xvfb xauth time
+  dbus-daemon dbus-bin
   openssl
   desktop-file-utils appstream dpkg-dev
 )

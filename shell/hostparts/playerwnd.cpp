@@ -284,8 +284,11 @@ double CPlayerWnd::PlaybackRate() const
 
 void CPlayerWnd::SetPlaybackRate(double rate)
 {
-    if (rate > 0)
-        m_pPlayer->setPlaybackRate(rate);
+    if (rate <= 0 || rate == m_pPlayer->playbackRate())
+        return;
+    m_pPlayer->setPlaybackRate(rate);
+    // Not every backend reports a rate it was given.
+    Notify(EChange::Rate);
 }
 
 void CPlayerWnd::Notify(EChange change) const
