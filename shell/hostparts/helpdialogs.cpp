@@ -67,6 +67,7 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, unsigned columnsId, i
     table->setObjectName(QLatin1String(name));
     table->setHorizontalHeaderLabels(columns);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setStretchLastSection(true);
@@ -132,6 +133,9 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     }
     table->resizeColumnsToContents();
     table->setFixedHeight(table->horizontalHeader()->height() + table->verticalHeader()->length() + 2 * table->frameWidth());
+    // A list to read, not to work in: the Close button keeps the focus.
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
