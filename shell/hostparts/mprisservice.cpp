@@ -254,7 +254,8 @@ void CMprisService::SetRate(double rate)
 
 bool CMprisService::CanPlay() const
 {
-    // The host plays what the panel has chosen or the loaded medium.
+    // Play goes to the host, which resumes the loaded medium or plays the episode chosen in
+    // the panel; only a file that failed with nothing else loaded leaves nothing to play.
     return m_player.GetState() != CPlayerWnd::EState::Failed || !m_player.GetMediaFile().isEmpty();
 }
 

@@ -58,7 +58,7 @@ QString GetSentFileName(const QString& path)
 {
     const QFileInfo file(path);
     if (g_pPodcastList && !path.isEmpty()) {
-        const QString wanted = file.absoluteFilePath();
+        const QString wanted = QDir::cleanPath(file.absoluteFilePath());
         for (CPodcast* podcast : g_pPodcastList->GetPodcasts()) {
             CSingleLock lock(podcast->m_lock);
             for (const CEpisode* episode : *podcast->m_pEpisodes)
