@@ -490,15 +490,15 @@ TEST_F(ShellWindowTest, SentEpisodesAreNamedAfterTheirTitlesAndThePlayingOneIsDe
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("ID3");
     }
-    episode->m_strTitle = QStringLiteral("../Part 1");
+    episode->m_strTitle = QStringLiteral("../Chapter 1");
     episode->m_strLocalPath = file;
     podcast->m_strFolder = folder;
-    EXPECT_EQ(GetSentFileName(file), QStringLiteral("Show_Talk - .._Part 1.mp3"));
+    EXPECT_EQ(GetSentFileName(file), QStringLiteral("Show_Talk - .._Chapter 1.mp3"));
     EXPECT_EQ(GetSentFileName(m_env.Home() + QStringLiteral("/elsewhere.mp3")), QStringLiteral("elsewhere.mp3"));
     CStringList paths{file};
     m_pMainWnd->SendMessage(WM_HOST_SEND_TO_PHONE, reinterpret_cast<WPARAM>(&paths), 0);
     EXPECT_TRUE(QFileInfo::exists(m_pMainWnd->GetSendTargets()->GetPhone().GetFolder() +
-                                  QStringLiteral("Show_Talk - .._Part 1.mp3")));
+                                  QStringLiteral("Show_Talk - .._Chapter 1.mp3")));
 
     CNowPlaying info;
     EXPECT_FALSE(GetNowPlaying(info));
@@ -509,7 +509,7 @@ TEST_F(ShellWindowTest, SentEpisodesAreNamedAfterTheirTitlesAndThePlayingOneIsDe
     }
     ASSERT_TRUE(GetNowPlaying(info));
     g_pNowPlaying = nullptr;
-    EXPECT_EQ(info.strTitle, QStringLiteral("../Part 1"));
+    EXPECT_EQ(info.strTitle, QStringLiteral("../Chapter 1"));
     EXPECT_EQ(info.strPodcast, QStringLiteral("Show/Talk"));
     EXPECT_EQ(info.strFile, file);
     EXPECT_EQ(info.strArtwork, folder + QStringLiteral("cover.png"));
