@@ -1,6 +1,7 @@
-// The rules that turn outside texts into names on disk and the state file a download reads
-// back. The input holds up to three texts separated by NUL bytes: an enclosure address, a
-// podcast title, and the rest is read as the text of a partial download's state file.
+// The rules that turn outside texts into names on disk (an episode's file, a podcast's
+// folder, the name a file sent to the phone gets) and the state file a download reads back.
+// The input holds up to three texts separated by NUL bytes: an enclosure address, a podcast
+// title, and the rest is read as the text of a partial download's state file.
 #include "fuzzprocess.h"
 
 #include "download/downloadfolder.h"
@@ -50,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(!folder.startsWith(QLatin1StringView("podcast.dat"), Qt::CaseInsensitive), "no folder has the archive's name");
     FuzzCheck(folder.toUtf8().size() <= 201, "a folder name leaves room for a number");
     FuzzCheck(!HasControlCharacter(folder.toUtf8()), "a folder name has no control characters");
+
+    // A file sent to the phone is named after the podcast and the episode (the address
+    // stands in for the episode's title here), with the extension of the file on disk.
+    const QString sent = SentFileName(title, url, file);
+    FuzzCheck(!sent.isEmpty() && !sent.contains(u'/') && !sent.startsWith(u'.'), "a sent file stays in its folder");
+    FuzzCheck(sent.toUtf8().size() <= 255, "a sent file's name fits the file system");
+    FuzzCheck(!HasControlCharacter(sent.toUtf8()), "a sent file's name has no control characters");
 
     const CPartialDownloadState state =
         ParsePartialDownloadState(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests (PulseAudio for the player's
-# sound), the fuzz targets (clang with its libFuzzer and sanitizer runtimes; llvm for
-# llvm-symbolizer) and the benchmarks need.
+# sound; the desktop-service tests run on a private session bus: dbus-run-session), the fuzz
+# targets (clang with its libFuzzer and sanitizer runtimes; llvm for llvm-symbolizer) and the
+# benchmarks need.
 # Idempotent: when everything is present it prints nothing and installs nothing.
 # The runtimes come with the package of clang's own major version (libclang-rt-NN-dev), so
 # they are chosen once clang is installed: each Debian release has a different default.
@@ -20,6 +21,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth time
   pulseaudio pulseaudio-utils
+  dbus-daemon dbus-bin
   openssl
   desktop-file-utils appstream dpkg-dev
 )

@@ -17,6 +17,7 @@
 // and the archive commands refuse to run beside it.
 #include "demofeedserver.h"
 #include "mainwnd.h"
+#include "mprisservice.h"
 #include "panel/opmlfile.h"
 #include "playerwnd.h"
 #include "preferencesdlg.h"
@@ -26,6 +27,7 @@
 
 #include "directory/directorysearch.h"
 #include "host/globalfunc.h"
+#include "panel/hostqueries.h"
 #include "panel/panelglobals.h"
 #include "store/archivesaver.h"
 #include "store/episode.h"
@@ -226,6 +228,19 @@ int RunWindow(const CShellOptions& options, QApplication& app)
             if (!instance.ServeShowRequests(window, &socketError))
                 std::fprintf(stderr, "%s: a second start cannot bring this window forward (%s)\n", kProgram,
                              qPrintable(socketError));
+            // The desktop's media keys and player widgets; a desktop without a session bus
+            // just has none.
+            CMprisService mpris(*mainWnd.GetPlayer(), mainWnd,
+                                {[window] {
+                                     window->showNormal();
+                                     window->raise();
+                                     window->activateWindow();
+                                 },
+                                 [window] { window->close(); }, &GetNowPlaying});
+            QString busError;
+            if (!mpris.Register(&busError) && g_bVerbose)
+                std::fprintf(stderr, "%s: no media controls for the desktop (MPRIS): %s\n", kProgram,
+                             qPrintable(busError));
             if (!demoUrl.isEmpty()) {
                 // After the first appearance, so that the demo's row ends up selected.
                 QApplication::processEvents();

@@ -1,5 +1,7 @@
 #include "mainwnd.h"
 
+#include "desktopnotifier.h"
+#include "helpdialogs.h"
 #include "hosttransfer.h"
 #include "phoneview.h"
 #include "panel/opmlfile.h"
@@ -12,6 +14,7 @@
 #include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/uiseam.h"
+#include "panel/hostqueries.h"
 #include "panel/panelglobals.h"
 #include "host/globalfunc.h"
 #include "store/podcast.h"
@@ -121,6 +124,7 @@ CMainWnd::~CMainWnd()
         AfxSetMainWnd(0);
     DestroyWindow();
     m_pPlayer = nullptr;
+    m_pNotifier.reset();
     m_pTransfer.reset();
     m_pPhoneView = nullptr;
     m_pMainWindow.reset();
@@ -215,6 +219,7 @@ void CMainWnd::CreatePhoneView()
     m_pTransfer = std::make_unique<CHostTransfer>(*m_pTargets, m_pPhoneView);
     const auto report = [this](const QString& text) { ShowStatus(text); };
     m_pTransfer->SetReportHandler(report);
+    m_pTransfer->SetNameRule([](const QString& path) { return GetSentFileName(path); });
     m_pPhoneView->SetReportHandler(report);
 }
 
@@ -226,6 +231,7 @@ void CMainWnd::CreateMenus()
     CreatePodcastMenu();
     CreateEditMenu();
     CreatePlaybackMenu();
+    CreateHelpMenu();
 }
 
 QAction* CMainWnd::AddCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
@@ -434,6 +440,38 @@ void CMainWnd::CreatePlayerControlItems(QMenu* playback)
     QObject::connect(faster, &QAction::triggered, [this] { m_pPlayer->StepPlaybackRate(true); });
     QObject::connect(slower, &QAction::triggered, [this] { m_pPlayer->StepPlaybackRate(false); });
     QObject::connect(normal, &QAction::triggered, [this] { m_pPlayer->SetPlaybackRate(1.0); });
+}
+
+void CMainWnd::CreateHelpMenu()
+{
+    // Resource strings of the Help menu.
+    constexpr unsigned IDS_HELP_MENU = 11734, IDS_HELP_KEYS = 11735, IDS_HELP_ABOUT = 11736;
+    QMenu* help = m_pMainWindow->menuBar()->addMenu(LoadResourceString(IDS_HELP_MENU));
+    QAction* keys = AddAction(help, LoadResourceString(IDS_HELP_KEYS), "actionHelpKeys");
+    keys->setShortcut(QKeySequence::HelpContents);
+    QObject::connect(keys, &QAction::triggered, [this] { OnHelpKeys(); });
+    QAction* about = AddAction(help, LoadResourceString(IDS_HELP_ABOUT), "actionHelpAbout");
+    about->setMenuRole(QAction::AboutRole);
+    QObject::connect(about, &QAction::triggered, [this] { OnHelpAbout(); });
+}
+
+void CMainWnd::OnHelpKeys()
+{
+    CKeysDialog dlg(*m_pMainWindow->menuBar(), m_pMainWindow.get());
+    dlg.exec();
+}
+
+void CMainWnd::OnHelpAbout()
+{
+    CAboutDialog dlg(m_pMainWindow.get());
+    dlg.exec();
+}
+
+void CMainWnd::NotifyNewEpisodes(const QString& strPodcast, int nCount)
+{
+    if (!m_pNotifier)
+        m_pNotifier = std::make_unique<CDesktopNotifier>();
+    m_pNotifier->NotifyNewEpisodes(strPodcast, nCount);
 }
 
 void CMainWnd::OnImportOpml()

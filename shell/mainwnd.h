@@ -22,6 +22,7 @@ class CCmdUI;
 class QAction;
 class QMainWindow;
 class QMenu;
+class CDesktopNotifier;
 class CHostTransfer;
 class CPhoneView;
 class CPlayerWnd;
@@ -62,6 +63,12 @@ public:
     // writes the subscriptions as one.
     void OnImportOpml();
     void OnExportOpml();
+    // The Help menu: the keys of all menus, and the About box (modal).
+    void OnHelpKeys();
+    void OnHelpAbout();
+    // A check found count new episodes of the podcast: a desktop notification, unless
+    // Preferences turned them off.
+    void NotifyNewEpisodes(const QString& strPodcast, int nCount);
 
     // IPlayerHost: the player's buttons and the end of a medium.
     int OnPlayerPlay() override;
@@ -93,6 +100,7 @@ private:
     void CreateEditMenu();
     void CreatePlaybackMenu();
     void CreatePlayerControlItems(QMenu* playback);
+    void CreateHelpMenu();
     // A menu item for a command: update() enables it (as a command update handler does)
     // when its menu opens and before run() is called for it.
     QAction* AddCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,
@@ -110,6 +118,7 @@ private:
     CPhoneView* m_pPhoneView = nullptr; // owned by its dock in the main window
     std::unique_ptr<CSendTargets> m_pTargets;
     std::unique_ptr<CHostTransfer> m_pTransfer;
+    std::unique_ptr<CDesktopNotifier> m_pNotifier;
     int m_nNewFileLists = 0;
     // Per menu, the update of each of its command actions (TRUE when it is enabled).
     std::map<QMenu*, std::vector<std::function<bool()>>> m_commands;

@@ -119,7 +119,7 @@ LRESULT CHostTransfer::OnDropQuery(const CPoint* screenPoint, char16_t* name)
 
 void CHostTransfer::SendTo(CTargetFolder& target, const CStringList* paths)
 {
-    const auto results = target.Receive(paths ? *paths : CStringList());
+    const auto results = target.Receive(paths ? *paths : CStringList(), m_fnNameRule);
     QString report = CTargetFolder::Summary(target.GetName(), results);
     if (m_bMixedMedia)
         report += QStringLiteral(" (not every file is audio)");

@@ -25,6 +25,8 @@
 // the phone view) both mean the phone; any other code is not a target of this host.
 #pragma once
 
+#include "targetfolder.h"
+
 #include "framework/core/types.h"
 #include "store/podcastdefs.h"
 
@@ -33,7 +35,6 @@
 
 class CPhoneView;
 class CSendTargets;
-class CTargetFolder;
 
 constexpr LRESULT HOST_DROP_NONE = 0;
 constexpr LRESULT HOST_DROP_NAMED = 1;
@@ -61,6 +62,9 @@ public:
     // Every report of a transfer (also shown in the phone view).
     void SetReportHandler(std::function<void(const QString&)> handler) { m_fnReport = std::move(handler); }
     QString GetLastReport() const { return m_strLastReport; }
+    // The names that sent files get in a target (the panel's GetSentFileName); none: their
+    // own names.
+    void SetNameRule(CTargetFolder::CNameRule rule) { m_fnNameRule = std::move(rule); }
 
 private:
     void SendTo(CTargetFolder& target, const CStringList* paths);
@@ -69,6 +73,7 @@ private:
     CSendTargets& m_targets;
     CPhoneView* m_pPhoneView;
     std::function<void(const QString&)> m_fnReport;
+    CTargetFolder::CNameRule m_fnNameRule;
     QString m_strLastReport;
     // WM_HOST_MIXED_MEDIA came before the next hand-over.
     bool m_bMixedMedia = false;

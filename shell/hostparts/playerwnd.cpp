@@ -103,10 +103,14 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
     connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { OnPlaybackStateChanged(); });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) { OnError(text); });
-    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, [this] { UpdateControls(); });
+    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, [this] {
+        UpdateControls();
+        Notify(EChange::State);
+    });
     connect(m_pPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
         m_pPosition->setRange(0, int(qBound<qint64>(0, duration, qint64(INT_MAX))));
         UpdateTimeText();
+        Notify(EChange::Media);
     });
     connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         // The backend reports its old position until a seek has landed.
@@ -115,14 +119,17 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
         if (!m_pPosition->isSliderDown())
             m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
         UpdateTimeText();
+        Notify(EChange::Position);
     });
+    connect(m_pPlayer, &QMediaPlayer::playbackRateChanged, this, [this] { Notify(EChange::Rate); });
     UpdateControls();
 }
 
 CPlayerWnd::~CPlayerWnd()
 {
-    // Nothing may call the host while the window goes away.
+    // Nothing may call the host or the observer while the window goes away.
     m_pHost = nullptr;
+    m_fnObserver = nullptr;
     m_pPlayer->stop();
 }
 
@@ -282,6 +289,7 @@ int CPlayerWnd::SetMediaFile(const QString& path, int type)
     m_nSeekPos = -1;
     m_nType = type;
     m_strFile = path;
+    Notify(EChange::Media);
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -313,6 +321,12 @@ int CPlayerWnd::SetCurrentPos(std::int64_t position)
     return 1;
 }
 
+void CPlayerWnd::Notify(EChange change) const
+{
+    if (m_fnObserver)
+        m_fnObserver(change);
+}
+
 int CPlayerWnd::MediaPlay()
 {
     if (m_strFile.isEmpty() || m_nState == EState::Failed)
@@ -339,6 +353,7 @@ int CPlayerWnd::CleanMedia()
     m_pVideo->hide();
     m_pPosition->setRange(0, 0);
     SetState(EState::NoMedia);
+    Notify(EChange::Media);
     return 1;
 }
 
@@ -374,6 +389,7 @@ void CPlayerWnd::Seek(qint64 position)
 {
     m_nSeekPos = position;
     m_pPlayer->setPosition(position);
+    Notify(EChange::Seek);
 }
 
 qint64 CPlayerWnd::DurationMs() const { return m_strFile.isEmpty() ? 0 : std::max<qint64>(0, m_pPlayer->duration()); }
@@ -415,6 +431,7 @@ void CPlayerWnd::StepPlaybackRate(bool faster)
 
 void CPlayerWnd::ApplySpeed(int nPercent)
 {
+    const int nOld = m_nSpeed;
     m_nSpeed = std::clamp(nPercent, kMinSpeed, kMaxSpeed);
     // Qt Multimedia's own playback rate: whether it keeps the pitch is the backend's (the
     // FFmpeg backend of Qt 6.4 resamples, so the pitch follows the speed).
@@ -428,6 +445,9 @@ void CPlayerWnd::ApplySpeed(int nPercent)
         m_pSpeed->insertItem(index, SpeedText(m_nSpeed), m_nSpeed);
     }
     m_pSpeed->setCurrentIndex(index);
+    // Not every backend reports a rate it was given.
+    if (m_nSpeed != nOld)
+        Notify(EChange::Rate);
 }
 
 void CPlayerWnd::ReportPosition()
@@ -622,6 +642,7 @@ void CPlayerWnd::OnSkipClicked(bool forward)
 
 void CPlayerWnd::SetState(EState state, const QString& detail)
 {
+    const bool changed = state != m_nState;
     m_nState = state;
     if (state != EState::Playing)
         m_pReportTimer->stop();
@@ -630,6 +651,8 @@ void CPlayerWnd::SetState(EState state, const QString& detail)
     m_strDetail = detail;
     m_pStatus->setText(GetStatusText());
     UpdateControls();
+    if (changed)
+        Notify(EChange::State);
 }
 
 QString CPlayerWnd::GetStatusText() const

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 class IPlayerHost;
 class QAudioOutput;
@@ -108,6 +109,18 @@ public:
     int GetPlayMode() const;
     void SetPlayMode(int mode);
 
+    // What changed in the player, for whoever mirrors it (the desktop's media controls).
+    enum class EChange {
+        State,    // GetState, IsPlaying or whether the medium can seek
+        Media,    // another file (or none) is loaded, or its duration became known
+        Position, // the position moved on while playing
+        Seek,     // the position jumped (a seek)
+        Rate,     // PlaybackRate
+    };
+    using CObserver = std::function<void(EChange)>;
+    // One observer (an empty function: none); called on the UI thread after the change.
+    void SetObserver(CObserver observer) { m_fnObserver = std::move(observer); }
+
     EState GetState() const { return m_nState; }
     QString GetStatusText() const;
     QString GetMediaFile() const { return m_strFile; }
@@ -162,6 +175,7 @@ private:
     void ApplySpeed(int nPercent);
     void OnSleepTimeout();
     void ShowSleepChoice();
+    void Notify(EChange change) const;
 
     QMediaPlayer* m_pPlayer = nullptr;
     QAudioOutput* m_pAudio = nullptr;
@@ -196,4 +210,5 @@ private:
     quint64 m_nGeneration = 0;
     int m_nSpeed = 100;
     int m_nSleepMinutes = SLEEP_OFF;
+    CObserver m_fnObserver;
 };

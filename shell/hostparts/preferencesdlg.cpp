@@ -1,11 +1,15 @@
 #include "preferencesdlg.h"
 
+#include "desktopnotifier.h"
+
 #include "download/downloadfolder.h"
 #include "framework/core/profile.h"
+#include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "store/globals.h"
 #include "store/settings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -30,6 +34,8 @@ constexpr int kMaxSeconds = 3600;
 constexpr int kMaxBytesPerSecond = 100 * 1024 * 1024;
 // Wide enough for a download folder's path.
 constexpr int kMinimumWidth = 600;
+// "Show a desktop notification when a check finds new episodes".
+constexpr unsigned kNotifyTextId = 11733;
 
 QComboBox* AddChoices(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> choices)
 {
@@ -121,6 +127,9 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     auto* folderLabel = new QLabel(QStringLiteral("Download &folder:"), podcasts);
     folderLabel->setBuddy(m_pFolder);
     podcastForm->addRow(folderLabel, folderRow);
+    m_pNotify = new QCheckBox(LoadResourceString(kNotifyTextId), podcasts);
+    m_pNotify->setObjectName(QLatin1String(kNotifyName));
+    podcastForm->addRow(m_pNotify);
     if (ConnectionLimitFromSystem()) {
         m_pConnections->setEnabled(false);
         m_pConnections->setToolTip(QStringLiteral("Set by MAX_CONNECTIONS_PER_SERVER"));
@@ -181,6 +190,7 @@ void CPreferencesDlg::Load()
     m_pConnections->setValue(limit > 0 ? static_cast<int>(limit)
                                        : profile->GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_CONNECTIONS, kDefaultConnections));
     m_pFolder->setText(QDir::toNativeSeparators(profile->GetProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER)));
+    m_pNotify->setChecked(CDesktopNotifier::IsEnabled());
     m_pUserAgent->setText(profile->GetProfileString(SECTION_NETWORK, ENTRY_USER_AGENT));
     m_pProxy->setText(profile->GetProfileString(SECTION_NETWORK, ENTRY_PROXY));
     // An absent or unusable number means the default, as the engine reads it.
@@ -234,6 +244,7 @@ void CPreferencesDlg::Save()
     if (!ConnectionLimitFromSystem())
         profile->WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_CONNECTIONS, m_pConnections->value());
     profile->WriteProfileString(SECTION_SETTINGS, ENTRY_DOWNLOAD_FOLDER, QDir::fromNativeSeparators(m_pFolder->text().trimmed()));
+    CDesktopNotifier::SetEnabled(m_pNotify->isChecked());
     profile->WriteProfileString(SECTION_NETWORK, ENTRY_USER_AGENT, m_pUserAgent->text().trimmed());
     profile->WriteProfileString(SECTION_NETWORK, ENTRY_PROXY, m_pProxy->text().trimmed());
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_FEED_TIMEOUT, m_pFeedTimeout->value());

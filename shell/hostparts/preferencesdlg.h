@@ -7,12 +7,14 @@
 //   connections per server                for downloads started from now on
 //   download folder                       for podcasts checked from now on (downloaded
 //                                         files stay where they are)
+//   notification of new episodes          at the next check
 //   network (user agent, proxy, feed time limit, low-speed rule)
 //                                         for fetches and downloads started from now on
 #pragma once
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -39,6 +41,7 @@ public:
     static constexpr const char* kCleanupDaysName = "cleanupPlayedDays";
     static constexpr const char* kConnectionsName = "connections";
     static constexpr const char* kFolderName = "folder";
+    static constexpr const char* kNotifyName = "notifyNewEpisodes";
     static constexpr const char* kUserAgentName = "userAgent";
     static constexpr const char* kProxyName = "proxy";
     static constexpr const char* kFeedTimeoutName = "feedTimeout";
@@ -59,6 +62,7 @@ private:
     QSpinBox* m_pCleanupDays;
     QSpinBox* m_pConnections;
     QLineEdit* m_pFolder;
+    QCheckBox* m_pNotify;
     QLineEdit* m_pUserAgent;
     QLineEdit* m_pProxy;
     QSpinBox* m_pFeedTimeout;

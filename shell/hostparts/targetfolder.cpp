@@ -13,14 +13,21 @@ constexpr int kMaxNumberedNames = 9999;
 constexpr qint64 kChunk = 1 << 20;
 
 // "talk.mp3" -> "talk (n).mp3"; a name without an extension just gets the number.
-QString NumberedName(const QFileInfo& source, int n)
+QString NumberedName(const QString& fileName, int n)
 {
     if (n <= 1)
-        return source.fileName();
-    const QString base = source.completeBaseName();
-    const QString suffix = source.suffix();
-    const QString numbered = QStringLiteral("%1 (%2)").arg(base.isEmpty() ? source.fileName() : base).arg(n);
+        return fileName;
+    const QFileInfo name(fileName);
+    const QString base = name.completeBaseName();
+    const QString suffix = name.suffix();
+    const QString numbered = QStringLiteral("%1 (%2)").arg(base.isEmpty() ? fileName : base).arg(n);
     return suffix.isEmpty() || base.isEmpty() ? numbered : numbered + u'.' + suffix;
+}
+
+// A name that stays inside the folder: one plain name, not "." or "..", not hidden.
+bool IsNameInFolder(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.startsWith(u'.') && !name.contains(QChar(0));
 }
 
 bool SameContent(const QString& a, const QString& b)
@@ -76,7 +83,7 @@ CTargetFolder::CTargetFolder(QString name, QString folder) : m_strName(std::move
 {
 }
 
-CTransferResult CTargetFolder::ReceiveFile(const QString& path)
+CTransferResult CTargetFolder::ReceiveFile(const QString& path, const QString& name)
 {
     CTransferResult result;
     result.m_strSource = path;
@@ -90,10 +97,11 @@ CTransferResult CTargetFolder::ReceiveFile(const QString& path)
         return result;
     }
     const QDir folder(m_strFolder);
+    const QString wanted = IsNameInFolder(name) ? name : source.fileName();
     const QString sourceCanonical = source.canonicalFilePath();
     QString temporary;
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        const QString candidate = folder.filePath(NumberedName(source, n));
+        const QString candidate = folder.filePath(NumberedName(wanted, n));
         const QFileInfo existing(candidate);
         if (existing.exists()) {
             if (existing.canonicalFilePath() == sourceCanonical || (existing.isFile() && SameContent(path, candidate))) {
@@ -117,23 +125,23 @@ CTransferResult CTargetFolder::ReceiveFile(const QString& path)
             break;
         }
         if (!QFileInfo::exists(candidate)) {
-            result.m_strError = QStringLiteral("cannot store %1 in %2").arg(source.fileName(), m_strFolder);
+            result.m_strError = QStringLiteral("cannot store %1 in %2").arg(wanted, m_strFolder);
             break;
         }
     }
     if (!temporary.isEmpty())
         QFile::remove(temporary);
     if (result.m_strStored.isEmpty() && result.m_strError.isEmpty())
-        result.m_strError = QStringLiteral("no free name for %1 in %2").arg(source.fileName(), m_strFolder);
+        result.m_strError = QStringLiteral("no free name for %1 in %2").arg(wanted, m_strFolder);
     return result;
 }
 
-std::vector<CTransferResult> CTargetFolder::Receive(const QStringList& paths)
+std::vector<CTransferResult> CTargetFolder::Receive(const QStringList& paths, const CNameRule& nameOf)
 {
     std::vector<CTransferResult> results;
     results.reserve(size_t(paths.size()));
     for (const QString& path : paths)
-        results.push_back(ReceiveFile(path));
+        results.push_back(ReceiveFile(path, nameOf ? nameOf(path) : QString()));
     return results;
 }
 

@@ -1,5 +1,7 @@
 // A folder of the host that receives copies of files: the phone's storage, the music
-// folder. A received file never replaces a different file of the same name: the copy gets
+// folder. A copy takes the name it is given (an episode's "<podcast> - <title>.mp3"), or
+// the source's own name; a name that would not be one plain file in the folder (holding a
+// "/", ".", "..", hidden) is not taken. A received file never replaces a different file of the same name: the copy gets
 // a numbered name ("talk (2).mp3"); a file that is already there with the same content is
 // not copied twice. Copies are written to a hidden temporary file first and renamed into
 // place only when complete, so a full disk or a failing source leaves nothing half-written.
@@ -7,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 struct CTransferResult {
@@ -30,8 +33,11 @@ public:
     const QString& GetName() const { return m_strName; }
     const QString& GetFolder() const { return m_strFolder; }
 
-    CTransferResult ReceiveFile(const QString& path);
-    std::vector<CTransferResult> Receive(const QStringList& paths);
+    // The name a file is to have in the folder (empty: its own).
+    using CNameRule = std::function<QString(const QString& path)>;
+
+    CTransferResult ReceiveFile(const QString& path, const QString& name = QString());
+    std::vector<CTransferResult> Receive(const QStringList& paths, const CNameRule& nameOf = nullptr);
 
     // The files in the folder, by name (no sub-folders, no unfinished copies).
     std::vector<CEntry> List() const;

@@ -116,29 +116,37 @@ BOOL CreateDirectoryPath(const QString& path)
     return QFileInfo(copy).isDir() ? TRUE : FALSE;
 }
 
+namespace {
+
+// A text made readable and safe as one name in a folder: every "/", "\" and control
+// character made "_"; not hidden, and no "." or "..": leading dots and spaces go, and so do
+// trailing ones, which some file systems drop or refuse; at most kMaxFolderBaseBytes of
+// UTF-8, which leaves room for a number and an extension. May come out empty.
+QString ReadableName(QString name)
+{
+    for (QChar& c : name)
+        if (IsUnsafeNameChar(c) || c == u'/')
+            c = u'_';
+    qsizetype from = 0;
+    while (from < name.size() && (name[from] == u'.' || name[from].isSpace()))
+        ++from;
+    name.remove(0, from);
+    while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
+        name.chop(1);
+    while (name.toUtf8().size() > kMaxFolderBaseBytes)
+        ChopCodePoint(name);
+    while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
 QString PodcastFolderBaseName(const QString& title, const QString& url)
 {
-    const auto clean = [](QString name) {
-        for (QChar& c : name)
-            if (IsUnsafeNameChar(c) || c == u'/')
-                c = u'_';
-        // Not hidden, and no "." or "..": leading dots and spaces go, and so do trailing
-        // ones, which some file systems drop or refuse.
-        qsizetype from = 0;
-        while (from < name.size() && (name[from] == u'.' || name[from].isSpace()))
-            ++from;
-        name.remove(0, from);
-        while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
-            name.chop(1);
-        while (name.toUtf8().size() > kMaxFolderBaseBytes)
-            ChopCodePoint(name);
-        while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
-            name.chop(1);
-        return name;
-    };
-    QString name = clean(title);
+    QString name = ReadableName(title);
     if (name.isEmpty())
-        name = clean(QUrl(url).host());
+        name = ReadableName(QUrl(url).host());
     if (name.isEmpty())
         name = QStringLiteral("Podcast");
     // The archive and its companions live in the default root.
@@ -239,6 +247,19 @@ QString SafeFileName(const QString& rawName, const QString& url)
             safe += u'.' + extension;
     }
     return safe;
+}
+
+QString SentFileName(const QString& podcastTitle, const QString& episodeTitle, const QString& fileName)
+{
+    const QString podcast = podcastTitle.trimmed();
+    const QString episode = episodeTitle.trimmed();
+    const QString title = podcast.isEmpty() || episode.isEmpty() ? podcast + episode
+                                                                 : podcast + QStringLiteral(" - ") + episode;
+    const QString base = ReadableName(title);
+    const QString extension = fileName.contains(u'.') ? EpisodeExtension(fileName) : QString();
+    if (base.isEmpty())
+        return SafeFileName(fileName, fileName);
+    return IsPlainExtension(extension) ? base + u'.' + extension : base;
 }
 
 void AssignLocalPath(CEpisode& episode, const QString& folder)

@@ -72,6 +72,14 @@ QString EpisodeExtension(const QString& fileName);
 // keeping a short extension.
 QString SafeFileName(const QString& fileName, const QString& url);
 
+// The name an episode's file gets when it is sent to another folder (the phone): "<podcast
+// title> - <episode title>.<extension of fileName>", made readable and safe as the podcast
+// folder's name is (PodcastFolderBaseName); the extension only when it is short and plain.
+// A title that is empty leaves its part and the " - " out; with both empty (or nothing
+// usable left of them) it is SafeFileName of fileName. Never empty, never holds a "/",
+// never "." or "..", never hidden, at most 255 bytes.
+QString SentFileName(const QString& podcastTitle, const QString& episodeTitle, const QString& fileName);
+
 // Sets episode.m_strLocalPath to folder + the safe file name of its enclosure, or to a
 // numbered name beside it ("audio (2).mp3") when another known episode has that path
 // (see store/localpaths.h), and registers it. An episode without an enclosure address gets no

@@ -363,3 +363,38 @@ TEST(PodcastFolders, OneFolderPerPodcastKeptWhenTheTitleChanges)
     EXPECT_EQ(PodcastDownloadFolder(*podcasts[0]), root + "Twin Titles/");
     qputenv("MEDIAHOST_HOME", saved);
 }
+
+// A file sent to the phone is named after its podcast and episode, safe as one name in the
+// target folder whatever the feed's titles say.
+TEST(SentFiles, NamedAfterPodcastAndEpisodeSafeInTheirFolder)
+{
+    const struct {
+        QString podcast, episode, file, name;
+    } cases[] = {
+        {"Morning Show", "Week 1: Q&A", "audio.mp3", "Morning Show - Week 1: Q&A.mp3"},
+        {"Morning Show", "Week 1", "episode-a1b2.M4A", "Morning Show - Week 1.m4a"},
+        {"  Show  ", "  Talk  ", "talk.mp3", "Show - Talk.mp3"},
+        {"Show", "", "talk.mp3", "Show.mp3"},
+        {"", "Talk", "talk.mp3", "Talk.mp3"},
+        {"", "", "talk.mp3", "talk.mp3"},                         // nothing to name it by
+        {"../..", "../../etc/passwd", "x.mp3", "_.. - .._.._etc_passwd.mp3"},
+        {"/", "/", "x.mp3", "_ - _.mp3"},
+        {"..", "..", "x.mp3", "-.mp3"},
+        {".hidden", "", "x.mp3", "hidden.mp3"},
+        {"A\tB\nC\x7f", "D\u0085E\\F", "x.mp3", "A_B_C_ - D_E_F.mp3"},
+        {"Show", "Talk", "noextension", "Show - Talk"},
+        {"Show", "Talk", "x.mp3?id=1&a=/b", "Show - Talk"},      // no plain extension to keep
+        {"...", "   ", "talk.mp3", "talk.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SentFileName(c.podcast, c.episode, c.file), c.name) << c.podcast.toStdString() << " | " << c.episode.toStdString();
+    // Very long titles leave room for a number and the extension, and are not cut inside a
+    // character.
+    for (const QString& title : {QString(600, u'x'), QString(300, QChar(0x00e9)), QString::fromUtf8("\U0001F3A7").repeated(200)}) {
+        const QString name = SentFileName(title, title, QStringLiteral("talk.mp3"));
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".mp3")));
+        EXPECT_LE(name.toUtf8().size(), 255 - 8);
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+        EXPECT_FALSE(name.contains(u'/'));
+    }
+}

@@ -141,9 +141,10 @@ TEST_F(EndToEndTest, SubscribeDownloadPlayConvertAndSendToThePhone)
     EXPECT_GT(QFileInfo(QFileInfo(localPath).dir().filePath(converted)).size(), 0);
     EXPECT_EQ(PhoneFiles(phoneFolder), QStringList{converted});
 
-    // The phone command of the playback menu sends the episode itself.
+    // The phone command of the playback menu sends the episode itself, named after its
+    // podcast and title.
     mainWnd.FindAction(QStringLiteral("actionToPhone"))->trigger();
-    QStringList expected{converted, QFileInfo(localPath).fileName()};
+    QStringList expected{converted, podcast->m_strTitle + QStringLiteral(" - ") + episode->m_strTitle + QStringLiteral(".mp3")};
     expected.sort();
     EXPECT_EQ(PhoneFiles(phoneFolder), expected);
     auto* phoneList = mainWnd.GetPhoneView()->findChild<QTreeWidget*>(QLatin1String(CPhoneView::kListName));

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -299,4 +300,40 @@ TEST_F(HostPartsTransfer, DropQueryAnswersByTheAreaUnderThePoint)
     char16_t buffer[HOST_DROP_TARGET_CHARS] = {u'#'};
     EXPECT_EQ(transfer.OnDropQuery(&point, buffer), HOST_DROP_NONE);
     EXPECT_EQ(buffer[0], 0);
+}
+
+// Sent files take the names the host's rule gives them (the panel names episodes after
+// their podcast and title), numbered when another file has the name; a name that would not
+// be one plain file in the folder is not taken, and nothing lands outside it.
+TEST_F(HostPartsTransfer, SentFilesTakeTheirGivenNamesInsideTheFolder)
+{
+    CSendTargets targets(m_strApp);
+    CHostTransfer transfer(targets, nullptr);
+    QHash<QString, QString> names;
+    transfer.SetNameRule([&](const QString& path) { return names.value(path); });
+    const struct {
+        const char* source;
+        QString given;
+        const char* stored;
+    } cases[] = {
+        {"a/audio.mp3", "Show - Week 1.mp3", "Show - Week 1.mp3"},
+        {"b/audio.mp3", "Show - Week 1.mp3", "Show - Week 1 (2).mp3"}, // another file, the same name
+        {"c/plain.mp3", "", "plain.mp3"},                               // no name: its own
+        {"d/up.mp3", "../up-and-out.mp3", "up.mp3"},
+        {"e/abs.mp3", "/tmp/abs-out.mp3", "abs.mp3"},
+        {"f/dot.mp3", "..", "dot.mp3"},
+        {"g/hidden.mp3", ".hidden.mp3", "hidden.mp3"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString path = Source(QString::fromLatin1(c.source), QByteArray(++n, 'x'));
+        names.insert(path, c.given);
+        CStringList paths{path};
+        transfer.HandleMessage(WM_HOST_SEND_TO_PHONE, reinterpret_cast<WPARAM>(&paths), 0, nullptr);
+        EXPECT_EQ(ReadBytes(targets.GetPhone().GetFolder() + QString::fromLatin1(c.stored)), QByteArray(n, 'x'));
+    }
+    EXPECT_EQ(Names(targets.GetPhone()).size(), int(std::size(cases)));
+    EXPECT_FALSE(QFileInfo::exists(m_strApp + QStringLiteral("up-and-out.mp3")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/abs-out.mp3")));
 }

@@ -1,5 +1,7 @@
 // The shell's main window as a user keeps it: failures named in the status bar, the menus
-// with their keys, the remembered layout and the preferences.
+// with their keys, the Help menu, Space in modal dialogs, the remembered layout and the
+// preferences.
+#include "helpdialogs.h"
 #include "mainwnd.h"
 #include "playerwnd.h"
 #include "preferencesdlg.h"
@@ -7,9 +9,13 @@
 
 #include "download/downloadfolder.h"
 #include "feed/opml.h"
+#include "panel/hostqueries.h"
+#include "sendtargets.h"
+#include "store/globals.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
@@ -20,9 +26,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -516,4 +525,147 @@ TEST_F(ShellWindowTest, TabReachesTheListsAndThePlayer)
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](QWidget* w) { return m_pMainWnd->GetPlayer()->isAncestorOf(w); }));
     // Round again: the podcast list comes back.
     EXPECT_GT(std::count(seen.begin(), seen.end(), g_pPodcastList->GetWidget()), 1);
+}
+
+// Space plays wherever the focus is in the panel, but in a modal dialog it belongs to the
+// dialog's controls: the host's own dialogs and the panel's.
+TEST_F(ShellWindowTest, SpaceInAModalDialogReachesItsControlsNotThePlayer)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 2}});
+    Open();
+    SelectPodcast(0);
+    PumpEvents();
+    ASSERT_GT(g_pEpisodeList->GetItemCount(), 0);
+    g_pEpisodeList->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    // In the panel, Space plays the selected episode: its file was never downloaded, which
+    // the panel asks about.
+    uitest::Key(g_pEpisodeList->GetWidget(), Qt::Key_Space);
+    PumpEvents();
+    ASSERT_EQ(m_env.m_seam.m_prompts.size(), 1u);
+    m_env.m_seam.m_prompts.clear();
+
+    // The host's Preferences: Space toggles the focused check box.
+    bool toggled = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* box = dlg->findChild<QCheckBox*>(QLatin1String(CPreferencesDlg::kNotifyName));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        const bool before = box->isChecked();
+        uitest::Key(box, Qt::Key_Space);
+        toggled = box->isChecked() != before;
+        dlg->reject();
+    });
+    m_pMainWnd->OnPreferences();
+    EXPECT_TRUE(toggled);
+
+    // The panel's own dialog (removing a podcast): Space toggles its focused check box.
+    bool checked = false;
+    m_env.m_seam.m_dialogScripts.push_back([&](CDialog& dlg) {
+        auto* box = dlg.GetWidget()->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        const bool before = box->isChecked();
+        uitest::Key(box, Qt::Key_Space);
+        checked = box->isChecked() != before;
+        dlg.EndDialog(IDCANCEL);
+    });
+    g_pPodcastList->SendMessage(WM_COMMAND, ID_PODCAST_REMOVE, 0);
+    PumpEvents();
+    EXPECT_EQ(m_env.m_seam.m_dialogsShown.size(), 1u);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(g_pPodcastList->GetItemCount(), 1);
+    EXPECT_TRUE(m_env.m_seam.m_prompts.empty()) << "Space in a dialog reached the player";
+    EXPECT_EQ(m_pMainWnd->GetPlayer()->GetState(), CPlayerWnd::EState::NoMedia);
+}
+
+// The Help menu: the keys window lists every command's keys as the menus have them, and
+// the About box names the version and the loaded libraries.
+TEST_F(ShellWindowTest, HelpListsTheMenusKeysAndTheLibraries)
+{
+    Open();
+    const std::vector<CMenuKey> keys = CollectMenuKeys(*m_pMainWnd->GetMainWindow()->menuBar());
+    const auto keysOf = [&](const QString& command) {
+        for (const CMenuKey& key : keys)
+            if (key.strCommand == command)
+                return key.strKeys;
+        return QString();
+    };
+    EXPECT_EQ(keysOf(QStringLiteral("Add Podcast...")), QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
+    EXPECT_TRUE(keysOf(QStringLiteral("Play")).startsWith(QStringLiteral("Space")));
+    EXPECT_EQ(keysOf(QStringLiteral("Remove Episodes")), QStringLiteral("Del"));
+    EXPECT_TRUE(keysOf(QStringLiteral("Pause")).contains(QKeySequence(Qt::CTRL | Qt::Key_P).toString(QKeySequence::NativeText)));
+    // Every command with a shortcut in any menu is listed, and nothing without one.
+    int withKeys = 0;
+    for (QAction* action : m_pMainWnd->GetMainWindow()->menuBar()->findChildren<QAction*>())
+        withKeys += !action->isSeparator() && !action->menu() &&
+                    (!action->shortcuts().isEmpty() || action->text().contains(u'\t'));
+    EXPECT_EQ(int(keys.size()), withKeys);
+    ASSERT_NE(Action("actionHelpKeys"), nullptr);
+    ASSERT_NE(Action("actionHelpAbout"), nullptr);
+    {
+        CKeysDialog dlg(*m_pMainWnd->GetMainWindow()->menuBar());
+        auto* table = dlg.findChild<QTableWidget*>(QLatin1String(CKeysDialog::kTableName));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->rowCount(), int(keys.size()));
+        EXPECT_EQ(table->columnCount(), 3);
+    }
+    CAboutDialog about;
+    EXPECT_TRUE(about.findChild<QLabel*>(QLatin1String(CAboutDialog::kTextName))->text().contains(QStringLiteral("Licen")));
+    auto* libraries = about.findChild<QTableWidget*>(QLatin1String(CAboutDialog::kLibrariesName));
+    ASSERT_NE(libraries, nullptr);
+    QStringList rows;
+    for (int row = 0; row < libraries->rowCount(); ++row)
+        rows << libraries->item(row, 0)->text() + u' ' + libraries->item(row, 1)->text();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()))) << rows.join(u'|').toStdString();
+    for (const char* name : {"libcurl ", "libxml2 ", "FFmpeg libavformat ", "TagLib "})
+        EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^%1\\d+\\.\\d+").arg(QLatin1String(name)))).size(), 1) << name;
+    bool versioned = false;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        versioned = versioned || label->text() == QStringLiteral("mediahost " MEDIAHOST_TEST_VERSION);
+    EXPECT_TRUE(versioned);
+}
+
+// What the host reads of the panel's episodes: a downloaded episode sent to the phone is
+// named after its podcast and title, and the episode that plays is described for the
+// desktop's media controls.
+TEST_F(ShellWindowTest, SentEpisodesAreNamedAfterTheirTitlesAndThePlayingOneIsDescribed)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("Show/Talk"), {}, 1715000000, FETCH_OK, 1}});
+    Open();
+    CPodcast* podcast = g_pPodcastList->GetPodcast(0);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    const QString folder = m_env.Home() + QStringLiteral("/Podcast/Show_Talk/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("episode1.mp3");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("ID3");
+    }
+    episode->m_strTitle = QStringLiteral("../Chapter 1");
+    episode->m_strLocalPath = file;
+    podcast->m_strFolder = folder;
+    EXPECT_EQ(GetSentFileName(file), QStringLiteral("Show_Talk - .._Chapter 1.mp3"));
+    EXPECT_EQ(GetSentFileName(m_env.Home() + QStringLiteral("/elsewhere.mp3")), QStringLiteral("elsewhere.mp3"));
+    CStringList paths{file};
+    m_pMainWnd->SendMessage(WM_HOST_SEND_TO_PHONE, reinterpret_cast<WPARAM>(&paths), 0);
+    EXPECT_TRUE(QFileInfo::exists(m_pMainWnd->GetSendTargets()->GetPhone().GetFolder() +
+                                  QStringLiteral("Show_Talk - .._Chapter 1.mp3")));
+
+    CNowPlaying info;
+    EXPECT_FALSE(GetNowPlaying(info));
+    g_pNowPlaying = episode;
+    {
+        QFile cover(folder + QStringLiteral("cover.png"));
+        ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(GetNowPlaying(info));
+    g_pNowPlaying = nullptr;
+    EXPECT_EQ(info.strTitle, QStringLiteral("../Chapter 1"));
+    EXPECT_EQ(info.strPodcast, QStringLiteral("Show/Talk"));
+    EXPECT_EQ(info.strFile, file);
+    EXPECT_EQ(info.strArtwork, folder + QStringLiteral("cover.png"));
+    EXPECT_FALSE(info.strKey.isEmpty());
 }

@@ -259,6 +259,23 @@ const QMap<UINT, QString> kStrings = {
     {11784, "No downloaded files"},
     {11785, "Download the newest episode of each imported podcast now?\n\nYes: download the newest episode of each.\nNo: download nothing now; later checks download new episodes by each podcast's rule."},
     {11786, "Downloads on disk: %1"},
+    // The host's own: new-episode notifications, the Preferences switch, the Help menu.
+    {11730, "%1 new episodes of %2"},
+    {11731, "%1 new episode of %2"},
+    {11732, "%1 new episodes in %2 podcasts"},
+    {11733, "Show a desktop &notification when a check finds new episodes"},
+    {11734, "&Help"},
+    {11735, "&Keys..."},
+    {11736, "&About mediahost..."},
+    {11737, "Keys"},
+    {11738, "Menu;Command;Keys"},
+    {11739, "About mediahost"},
+    {11740, "A podcast manager: subscribe to feeds, check them for new episodes, download, play and "
+            "convert the episodes, and send them to a phone."},
+    {11741, "Free software under the GNU General Public License, version 3 or later. It comes with no "
+            "warranty."},
+    {11742, "Library;Version"},
+    {11743, "mediahost %1"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
