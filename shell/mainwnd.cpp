@@ -102,6 +102,7 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_SHOW_FAILURE, OnHostShowFailure)
     // A note (what a clean-up freed) goes where failures go: the status bar.
     ON_MESSAGE(WM_HOST_SHOW_STATUS, OnHostShowFailure)
+    ON_MESSAGE(WM_HOST_NEW_EPISODES, OnHostNewEpisodes)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -589,6 +590,13 @@ LRESULT CMainWnd::OnHostShowFailure(WPARAM wParam, LPARAM)
 {
     if (const auto* text = reinterpret_cast<const QString*>(wParam))
         ShowStatus(*text);
+    return 0;
+}
+
+LRESULT CMainWnd::OnHostNewEpisodes(WPARAM wParam, LPARAM)
+{
+    if (const auto* note = reinterpret_cast<const CNewEpisodesNote*>(wParam); note && note->nCount > 0)
+        NotifyNewEpisodes(note->strTitle, note->nCount);
     return 0;
 }
 

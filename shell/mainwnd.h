@@ -87,6 +87,8 @@ protected:
     LRESULT OnHostListCreated(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostPlayRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostShowFailure(WPARAM wParam, LPARAM lParam);
+    // A check found new episodes of a podcast: the desktop is told (when the user wants it).
+    LRESULT OnHostNewEpisodes(WPARAM wParam, LPARAM lParam);
     void OnHostStopPlayback();
 
     DECLARE_MESSAGE_MAP()
