@@ -10,6 +10,9 @@
 //                                  --demo it waits until the sample podcast is downloaded.
 //   mediahost --import-opml FILE   adds a subscription list to the archive, no window
 //   mediahost --export-opml FILE   writes the subscriptions as a list, no window
+//   mediahost --sync               synchronises once with the [Sync] server, no window
+//   mediahost --set-sync-password  keeps the password read from standard input in the
+//                                  desktop's secret service
 //   mediahost --help | --version | --verbose
 //
 // One mediahost runs per data folder: a second start brings the first one's window forward,
@@ -22,6 +25,7 @@
 #include "quitonsignal.h"
 #include "shelloptions.h"
 #include "singleinstance.h"
+#include "syncsecret.h"
 
 #include "host/globalfunc.h"
 #include "panel/panelglobals.h"
@@ -29,6 +33,8 @@
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "sync/archivesynclibrary.h"
+#include "sync/syncsettings.h"
 #include "views/podcastlist.h"
 
 #include "framework/core/profile.h"
@@ -44,6 +50,8 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
 #ifndef MEDIAHOST_VERSION
 #define MEDIAHOST_VERSION "0"
@@ -140,10 +148,44 @@ int RunArchiveCommand(const CShellOptions& options)
         return 1;
     }
     QString report;
-    const int result = !options.strImportOpml.isEmpty() ? ImportOpmlIntoArchive(options.strImportOpml, &report)
-                                                         : ExportArchiveAsOpml(options.strExportOpml, &report);
+    int result = 1;
+    if (options.bSync) {
+        CIniProfile profile(ProfilePath());
+        AfxSetProfile(&profile);
+        const CSyncSettings settings = ReadSyncSettings();
+        result = SyncArchiveNow(LookupSyncPassword(settings.strServer, settings.strUser), &report);
+        AfxSetProfile(nullptr);
+    } else {
+        result = !options.strImportOpml.isEmpty() ? ImportOpmlIntoArchive(options.strImportOpml, &report)
+                                                  : ExportArchiveAsOpml(options.strExportOpml, &report);
+    }
     std::fprintf(result == 0 ? stdout : stderr, "%s%s\n", result == 0 ? "" : "mediahost: ", qPrintable(report));
     return result;
+}
+
+// --set-sync-password: one line of standard input (not echoed by a terminal that is told
+// so; a script pipes it) goes to the secret service for the [Sync] server and user.
+int StoreSyncPasswordFromInput()
+{
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+    const CSyncSettings settings = ReadSyncSettings();
+    AfxSetProfile(nullptr);
+    if (settings.strServer.isEmpty() || settings.strUser.isEmpty()) {
+        std::fprintf(stderr, "%s: set [Sync] Server and User first\n", kProgram);
+        return 1;
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    const QString password = QString::fromStdString(line).trimmed();
+    QString error;
+    if (password.isEmpty() || !StoreSyncPassword(settings.strServer, settings.strUser, password, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(password.isEmpty() ? QStringLiteral("no password given") : error));
+        return 1;
+    }
+    std::printf("The password for %s on %s is kept in the secret service.\n", qPrintable(settings.strUser),
+                qPrintable(settings.strServer));
+    return 0;
 }
 
 int RunWindow(const CShellOptions& options, QApplication& app)
@@ -246,6 +288,11 @@ int main(int argc, char** argv)
     if (!options.strError.isEmpty()) {
         std::fprintf(stderr, "%s: %s\nTry 'mediahost --help'.\n", kProgram, qPrintable(options.strError));
         return 2;
+    }
+    if (options.bSetSyncPassword) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
+        return StoreSyncPasswordFromInput();
     }
     if (options.IsArchiveCommand()) {
         QCoreApplication app(argc, argv);

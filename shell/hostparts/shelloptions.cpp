@@ -29,6 +29,10 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
             TakeFileName(arguments, i, options.strExportOpml, options);
         else if (argument == QLatin1String("--demo"))
             options.bDemo = true;
+        else if (argument == QLatin1String("--sync"))
+            options.bSync = true;
+        else if (argument == QLatin1String("--set-sync-password"))
+            options.bSetSyncPassword = true;
         else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
             options.bHelp = true;
         else if (argument == QLatin1String("--version"))
@@ -38,6 +42,8 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
     }
     if (options.strError.isEmpty() && !options.strImportOpml.isEmpty() && !options.strExportOpml.isEmpty())
         options.strError = QStringLiteral("--import-opml and --export-opml cannot be given together");
+    if (options.strError.isEmpty() && options.bSync && (!options.strImportOpml.isEmpty() || !options.strExportOpml.isEmpty()))
+        options.strError = QStringLiteral("--sync cannot be given with --import-opml or --export-opml");
     return options;
 }
 
@@ -53,6 +59,10 @@ QString ShellUsage()
         "  --import-opml FILE   add the podcasts of the OPML subscription list FILE to the\n"
         "                       subscriptions and exit (no window; they are read at the next check)\n"
         "  --export-opml FILE   write the subscriptions as an OPML list to FILE and exit (no window)\n"
+        "  --sync               synchronise subscriptions and listening state once with the\n"
+        "                       server of the [Sync] settings and exit (no window)\n"
+        "  --set-sync-password  read the sync password from standard input and keep it in the\n"
+        "                       desktop's secret service\n"
         "  --verbose            show the messages of the libraries (codecs, audio service) too\n"
         "  -h, --help           show this help and exit\n"
         "  --version            show the version and exit\n"

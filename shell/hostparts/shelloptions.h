@@ -10,13 +10,15 @@ struct CShellOptions {
     QString strImportOpml;  // --import-opml FILE
     QString strExportOpml;  // --export-opml FILE
     bool bDemo = false;     // --demo
+    bool bSync = false;     // --sync: one synchronisation, no window
+    bool bSetSyncPassword = false; // --set-sync-password: from standard input to the secret service
     bool bHelp = false;     // --help, -h
     bool bVersion = false;  // --version
     bool bVerbose = false;  // --verbose: the libraries' messages reach the terminal
     QString strError;       // why the command line cannot be used; empty when it can
 
     // One of the commands that work on the archive without a window.
-    bool IsArchiveCommand() const { return !strImportOpml.isEmpty() || !strExportOpml.isEmpty(); }
+    bool IsArchiveCommand() const { return !strImportOpml.isEmpty() || !strExportOpml.isEmpty() || bSync; }
 };
 
 // arguments: the program's arguments after its name.
