@@ -47,6 +47,11 @@ void ApplyListening(CEpisode& episode, const CSyncedEpisode& state)
         episode.MarkSeen();
 }
 
+// The since of a request: a second before the stored one. A server whose since is
+// exclusive would otherwise miss what was uploaded in the second its last answer was
+// given; what comes twice is taken once.
+qint64 Overlapping(qint64 since) { return since > 0 ? since - 1 : 0; }
+
 QString Counted(int n, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
@@ -92,7 +97,7 @@ CSyncOutcome CSyncEngine::Run(CTimeValue now)
 bool CSyncEngine::SyncSubscriptions(CSyncOutcome* pOutcome)
 {
     CSubscriptionChanges remote;
-    if (!m_service.GetSubscriptions(m_state.bSubscriptionsMerged ? m_state.nSubscriptionsSince : 0, &remote,
+    if (!m_service.GetSubscriptions(m_state.bSubscriptionsMerged ? Overlapping(m_state.nSubscriptionsSince) : 0, &remote,
                                     &pOutcome->strError))
         return false;
     const CSubscriptionPlan plan =
@@ -147,7 +152,7 @@ bool CSyncEngine::SyncSubscriptions(CSyncOutcome* pOutcome)
 bool CSyncEngine::SyncEpisodes(CTimeValue now, CSyncOutcome* pOutcome)
 {
     CEpisodeActions remote;
-    if (!m_service.GetAllActions(m_state.nActionsSince, &remote, &pOutcome->strError))
+    if (!m_service.GetAllActions(Overlapping(m_state.nActionsSince), &remote, &pOutcome->strError))
         return false;
     const CRemoteActions index(remote.arrActions);
 
