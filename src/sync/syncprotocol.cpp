@@ -104,7 +104,7 @@ bool ReadAddressList(const QJsonObject& object, const char* key, QStringList* pL
     return true;
 }
 
-// Two digits at text[at], appended to *pValue; false when they are not digits.
+// The number that count decimal digits at text[at] write; false when they are not digits.
 bool Digits(const QString& text, qsizetype at, qsizetype count, int* pValue)
 {
     if (at + count > text.size())
@@ -133,7 +133,7 @@ bool ReadAction(const QJsonValue& value, CSyncAction* pAction)
         return false;
     const QJsonValue timestamp = object.value(QLatin1String("timestamp"));
     action.tTimestamp = timestamp.isString() ? ParseSyncTime(timestamp.toString()) : WholeNumber(timestamp);
-    if (action.tTimestamp < 0)
+    if (action.tTimestamp < 0 || action.tTimestamp > kLatestSyncTime)
         return false;
     UsableText(object.value(QLatin1String("guid")), &action.strGuid);
     UsableText(object.value(QLatin1String("device")), &action.strDevice);
@@ -183,7 +183,7 @@ CTimeValue ParseSyncTime(const QString& input)
     bool isNumber = false;
     const qint64 seconds = text.toLongLong(&isNumber);
     if (isNumber)
-        return seconds >= 0 ? seconds : -1;
+        return seconds >= 0 && seconds <= kLatestSyncTime ? seconds : -1;
     // YYYY-MM-DD[T ]HH:MM[:SS][.fraction][Z | +HH[:]MM | -HH[:]MM]
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!Digits(text, 0, 4, &year) || text.size() < 16 || text.at(4) != u'-' || !Digits(text, 5, 2, &month) ||

@@ -66,9 +66,13 @@ bool ParseUploadReply(const QByteArray& json, CUploadReply* pReply, QString* pEr
 // [{"id": ..., ...}, ...]: the device ids.
 bool ParseDeviceList(const QByteArray& json, QStringList* pIds, QString* pError);
 
+// The latest time a timestamp may name: the end of the year 9999, the last the written form
+// holds.
+constexpr CTimeValue kLatestSyncTime = 253402300799;
+
 // An action's timestamp as servers write it: "2024-05-10T18:30:02" (UTC), with "Z" or an
 // offset ("+02:00", "+0200"), with fractions of a second; also a number of seconds. -1 when
-// it is none of these.
+// it is none of these or later than kLatestSyncTime.
 CTimeValue ParseSyncTime(const QString& text);
 // "2024-05-10T18:30:02" in UTC, as the API documents it.
 QString FormatSyncTime(CTimeValue t);
