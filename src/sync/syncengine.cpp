@@ -154,7 +154,12 @@ bool CSyncEngine::SyncEpisodes(CTimeValue now, CSyncOutcome* pOutcome)
     CEpisodeActions remote;
     if (!m_service.GetAllActions(Overlapping(m_state.nActionsSince), &remote, &pOutcome->strError))
         return false;
-    const CRemoteActions index(remote.arrActions);
+    // The actions that waited for their episode go first: of equal times the server's new
+    // ones win.
+    std::vector<CSyncAction> actions = std::move(m_state.arrPending);
+    actions.insert(actions.end(), std::make_move_iterator(remote.arrActions.begin()),
+                   std::make_move_iterator(remote.arrActions.end()));
+    CRemoteActions index(actions);
 
     // Each episode's new stored state, and the range of uploads it waits for.
     struct CPending {
@@ -202,6 +207,20 @@ bool CSyncEngine::SyncEpisodes(CTimeValue now, CSyncOutcome* pOutcome)
             episodes[entry.strKey] = keep;
     }
     m_state.mapEpisodes = std::move(episodes);
+    // Actions for podcasts subscribed here whose episodes have not appeared wait for them.
+    const QSet<QString> subscribed = [&] {
+        QSet<QString> set;
+        for (const QString& url : LocalFeeds())
+            set.insert(FeedIdentity(url));
+        return set;
+    }();
+    m_state.arrPending.clear();
+    for (CSyncAction& action : index.Unmatched())
+        if (subscribed.contains(FeedIdentity(action.strPodcast)))
+            m_state.arrPending.push_back(std::move(action));
+    if (m_state.arrPending.size() > kMaxPendingActions)
+        m_state.arrPending.erase(m_state.arrPending.begin(),
+                                 m_state.arrPending.end() - static_cast<std::ptrdiff_t>(kMaxPendingActions));
     m_state.nActionsSince = remote.nTimestamp;
     if (!bUploaded) {
         pOutcome->strError = uploadError;

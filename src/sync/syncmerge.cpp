@@ -159,7 +159,8 @@ CEpisodeDecision DecideEpisode(const CLocalEpisode& local, const CSyncedEpisode*
     return decision;
 }
 
-CRemoteActions::CRemoteActions(const std::vector<CSyncAction>& actions) : m_arrActions(actions)
+CRemoteActions::CRemoteActions(const std::vector<CSyncAction>& actions)
+    : m_arrActions(actions), m_arrMatched(actions.size(), false)
 {
     for (size_t i = 0; i < actions.size(); ++i) {
         const CSyncAction& action = actions[i];
@@ -172,7 +173,7 @@ CRemoteActions::CRemoteActions(const std::vector<CSyncAction>& actions) : m_arrA
     }
 }
 
-const CSyncAction* CRemoteActions::LatestFor(const QString& feedUrl, const QString& guid, const QString& mediaUrl) const
+const CSyncAction* CRemoteActions::LatestFor(const QString& feedUrl, const QString& guid, const QString& mediaUrl)
 {
     const QString podcast = FeedIdentity(feedUrl) + u'\n';
     const CSyncAction* latest = nullptr;
@@ -181,6 +182,7 @@ const CSyncAction* CRemoteActions::LatestFor(const QString& feedUrl, const QStri
         const auto [begin, end] = map.equal_range(key);
         for (auto it = begin; it != end; ++it) {
             const CSyncAction& action = m_arrActions[it->second];
+            m_arrMatched[it->second] = true;
             if (!latest || action.tTimestamp > latest->tTimestamp ||
                 (action.tTimestamp == latest->tTimestamp && it->second > latestIndex)) {
                 latest = &action;
@@ -192,4 +194,17 @@ const CSyncAction* CRemoteActions::LatestFor(const QString& feedUrl, const QStri
         consider(m_mapByGuid, podcast + guid);
     consider(m_mapByUrl, podcast + FeedIdentity(mediaUrl));
     return latest;
+}
+
+std::vector<CSyncAction> CRemoteActions::Unmatched() const
+{
+    std::vector<CSyncAction> unmatched;
+    for (size_t i = 0; i < m_arrActions.size(); ++i) {
+        const CSyncAction& action = m_arrActions[i];
+        if (!m_arrMatched[i] && (action.nKind == CSyncActionKind::Play || action.nKind == CSyncActionKind::New))
+            unmatched.push_back(action);
+    }
+    std::stable_sort(unmatched.begin(), unmatched.end(),
+                     [](const CSyncAction& a, const CSyncAction& b) { return a.tTimestamp < b.tTimestamp; });
+    return unmatched;
 }

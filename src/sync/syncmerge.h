@@ -65,11 +65,14 @@ class CRemoteActions {
 public:
     explicit CRemoteActions(const std::vector<CSyncAction>& actions);
     // The latest of the episode's actions (of equal times the later in the list); null when
-    // it has none.
-    const CSyncAction* LatestFor(const QString& feedUrl, const QString& guid, const QString& mediaUrl) const;
+    // it has none. Every action of the episode counts as matched from then on.
+    const CSyncAction* LatestFor(const QString& feedUrl, const QString& guid, const QString& mediaUrl);
+    // The play and new actions that no episode asked for, oldest first.
+    std::vector<CSyncAction> Unmatched() const;
 
 private:
     const std::vector<CSyncAction>& m_arrActions;
+    std::vector<bool> m_arrMatched;
     std::multimap<QString, size_t> m_mapByGuid;
     std::multimap<QString, size_t> m_mapByUrl;
 };

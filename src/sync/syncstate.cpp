@@ -60,6 +60,13 @@ CSyncState LoadSyncState(const QString& path, const QString& account, QString* p
         episode.tChanged = entry.value(QLatin1String("time")).toInteger();
         state.mapEpisodes.emplace(it.key(), episode);
     }
+    // Written as the server's own actions are, and read by the same rules.
+    CEpisodeActions pending;
+    QString pendingError;
+    const QJsonObject pendingReply{{QLatin1String("actions"), root.value(QLatin1String("pending")).toArray()},
+                                   {QLatin1String("timestamp"), 0}};
+    if (ParseEpisodeActions(QJsonDocument(pendingReply).toJson(QJsonDocument::Compact), &pending, &pendingError))
+        state.arrPending = std::move(pending.arrActions);
     return state;
 }
 
@@ -84,6 +91,7 @@ bool SaveSyncState(const QString& path, const CSyncState& state, QString* pError
         episodes.insert(key, entry);
     }
     root.insert(QLatin1String("episodes"), episodes);
+    root.insert(QLatin1String("pending"), QJsonDocument::fromJson(WriteEpisodeActions(state.arrPending, {})).array());
     QSaveFile file(path);
     const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Compact);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/core/timeutil.h"
+#include "sync/syncprotocol.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,9 @@ struct CSyncState {
     // By EpisodeSyncKey; episodes in the default state (not played, not new, position 0,
     // not downloaded) with no time are left out.
     std::map<QString, CSyncedEpisode> mapEpisodes;
+    // The server's actions for episodes of subscribed podcasts that the library does not
+    // hold yet (a feed not read yet, or one that failed): taken when the episode appears.
+    std::vector<CSyncAction> arrPending;
 };
 
 // The key of an episode of a podcast: the feed's identity with the guid, or the media
@@ -50,6 +54,9 @@ QString EpisodeSyncKey(const QString& feedUrl, const QString& guid, const QStrin
 CSyncState LoadSyncState(const QString& path, const QString& account, QString* pWarning);
 // Writes it in one step; false with the reason.
 bool SaveSyncState(const QString& path, const CSyncState& state, QString* pError);
+
+// At most this many waiting actions are kept, the latest ones.
+constexpr size_t kMaxPendingActions = 10000;
 
 // The state file's name in the data folder.
 inline constexpr const char* SYNC_STATE_FILE = "sync-state.json";

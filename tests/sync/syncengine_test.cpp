@@ -292,6 +292,29 @@ TEST_P(SyncEngineTest, WhatAFailedSyncDidNotSendGoesNextTime)
     EXPECT_EQ(m_server.Actions()[0].toObject().value("position").toInt(), 321);
 }
 
+// A podcast subscribed elsewhere whose feed cannot be read yet: its actions wait in the sync
+// state for its episodes, and are taken by the sync after the feed is read.
+TEST_P(SyncEngineTest, ActionsWaitForEpisodesThatAreNotReadYet)
+{
+    CHome desk("desk");
+    Subscribe(desk, m_strFeed);
+    desk.Episode(m_strFeed, "g3")->StorePosition(222, GetCurrentTime() - 10);
+    ASSERT_TRUE(Sync(desk).bOk);
+
+    m_server.Serve("/files/a.xml", "not a feed");
+    CHome laptop("laptop");
+    ASSERT_TRUE(Sync(laptop).bOk);
+    ASSERT_NE(laptop.Find(m_strFeed), nullptr);
+    EXPECT_TRUE(laptop.Find(m_strFeed)->m_pEpisodes->empty());
+    EXPECT_EQ(laptop.state.arrPending.size(), 1u);
+
+    m_server.Serve("/files/a.xml", Feed(m_server.Url() + QStringLiteral("/files"), 3));
+    FetchNow(*laptop.Find(m_strFeed));
+    ASSERT_TRUE(Sync(laptop).bOk);
+    EXPECT_EQ(laptop.Episode(m_strFeed, "g3")->m_nPosition, 222);
+    EXPECT_TRUE(laptop.state.arrPending.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncEngineTest,
                          ::testing::Values(CFlavour{"gpodder", CSyncServiceKind::Gpodder, GpodderSwitches()},
                                            CFlavour{"nextcloud", CSyncServiceKind::Nextcloud, NextcloudSwitches()},
@@ -343,6 +366,7 @@ TEST(SyncStateTest, StateReadsBackAndAnotherAccountStartsAfresh)
     state.bSubscriptionsMerged = true;
     state.arrSubscriptions = {QStringLiteral("https://a.example/feed")};
     state.mapEpisodes[EpisodeSyncKey("https://a.example/feed", "g1", {})] = {true, false, true, 0, 44};
+    state.arrPending = {{"https://a.example/feed", "https://m.example/2.mp3", "g2", {}, CSyncActionKind::Play, 55, 1, 2, 3}};
     QString error;
     ASSERT_TRUE(SaveSyncState(path, state, &error)) << error.toStdString();
     QString warning;
@@ -356,6 +380,7 @@ TEST(SyncStateTest, StateReadsBackAndAnotherAccountStartsAfresh)
     ASSERT_EQ(read.mapEpisodes.size(), 1u);
     EXPECT_TRUE(read.mapEpisodes.begin()->second.SameStateAs(state.mapEpisodes.begin()->second));
     EXPECT_EQ(read.mapEpisodes.begin()->second.tChanged, 44);
+    EXPECT_EQ(read.arrPending, state.arrPending);
 
     EXPECT_FALSE(LoadSyncState(path, QStringLiteral("nextcloud https://s.example alice desk"), &warning).bSubscriptionsMerged);
     QFile file(path);

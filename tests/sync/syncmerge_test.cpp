@@ -164,7 +164,7 @@ TEST(SyncMergeTest, RemoteActionsFindTheirEpisodeByGuidThenByMediaAddress)
         {A, QStringLiteral("https://m.example/2.mp3"), {}, {}, CSyncActionKind::Download, 900, -1, -1, -1},
         {B, QStringLiteral("https://m.example/2.mp3"), {}, {}, CSyncActionKind::Play, 950, 0, 99, 1800},
     };
-    const CRemoteActions index(actions);
+    CRemoteActions index(actions);
     // The media address moved; the guid still names the episode.
     const CSyncAction* moved = index.LatestFor(A, QStringLiteral("g1"), QStringLiteral("https://m.example/1.mp3"));
     ASSERT_NE(moved, nullptr);
@@ -174,4 +174,8 @@ TEST(SyncMergeTest, RemoteActionsFindTheirEpisodeByGuidThenByMediaAddress)
     ASSERT_NE(byUrl, nullptr);
     EXPECT_EQ(byUrl->nPosition, 20);
     EXPECT_EQ(index.LatestFor(C, QStringLiteral("g1"), QStringLiteral("https://m.example/1.mp3")), nullptr);
+    // What no episode asked for: the other podcast's play (downloads never wait).
+    const std::vector<CSyncAction> unmatched = index.Unmatched();
+    ASSERT_EQ(unmatched.size(), 1u);
+    EXPECT_EQ(unmatched[0].strPodcast, B);
 }
