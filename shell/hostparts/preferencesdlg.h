@@ -7,10 +7,12 @@
 //                                         files stay where they are)
 //   network (user agent, proxy, feed time limit, low-speed rule)
 //                                         for fetches and downloads started from now on
+//   synchronisation (CSyncPage)           at the next sync
 #pragma once
 
 #include <QDialog>
 
+class CSyncPage;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -56,4 +58,5 @@ private:
     QSpinBox* m_pFeedTimeout;
     QSpinBox* m_pLowSpeedLimit;
     QSpinBox* m_pLowSpeedTime;
+    CSyncPage* m_pSync;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/curlhandle.h"
+#include "framework/core/export.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +25,7 @@ constexpr qint64 kMaxSyncReplyBytes = 64LL * 1024 * 1024;
 // Why a server address cannot carry the account's password; empty when it can. Only https
 // addresses qualify, and plain http to this machine's loopback addresses (127.0.0.0/8,
 // ::1, localhost), which never leaves it.
-QString CheckSyncServerAddress(const QString& server);
+PODCAST_API QString CheckSyncServerAddress(const QString& server);
 // True for a host name that names this machine's loopback interface.
 bool IsLoopbackHost(const QString& host);
 

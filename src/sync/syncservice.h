@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/core/curlhandle.h"
+#include "framework/core/export.h"
 #include "sync/syncconnection.h"
 #include "sync/syncprotocol.h"
 
@@ -23,9 +24,9 @@ struct CSyncAccount {
 };
 
 // A device id as the gpodder.net API takes it: [A-Za-z0-9._-]+, at most 64 characters.
-bool IsValidDeviceId(const QString& device);
+PODCAST_API bool IsValidDeviceId(const QString& device);
 // The service of a settings text: "gpodder" or "nextcloud" (any case); false otherwise.
-bool ParseSyncServiceName(const QString& name, CSyncServiceKind* pKind);
+PODCAST_API bool ParseSyncServiceName(const QString& name, CSyncServiceKind* pKind);
 
 class CSyncService {
 public:

@@ -21,7 +21,7 @@ void AfxRemoveResourceModule(const QString& folder);
 QStringList AfxGetResourceModules();
 
 // The string with this id from the first module that has it; empty when none has.
-QString LoadResourceString(UINT id);
+PODCAST_API QString LoadResourceString(UINT id);
 
 // The path of the first module's file "<kind>/<name><suffix>" that exists; empty when none.
 QString FindResourceFile(const QString& kind, const QString& name, const QString& suffix);
