@@ -224,6 +224,22 @@ const QMap<UINT, QString> kStrings = {
     {11700, "The podcasts could not be saved (%1); podcast.dat is still the previous complete one."},
     {11701, "podcast.dat was changed by another program; that file was kept as %1."},
     {11702, "podcast.dat is damaged; what could be read was loaded, and the file was kept as %1."},
+    // The Synchronisation part of Preferences.
+    {11800, "Synchronisation"},
+    {11801, "&Synchronise subscriptions and listening state with a server"},
+    {11802, "Ser&vice:"},
+    {11803, "gpodder.net API (gpodder.net, mygpo, oPodSync)"},
+    {11804, "Nextcloud GPodder Sync"},
+    {11805, "Server &address:"},
+    {11806, "User &name:"},
+    {11807, "&Device name:"},
+    {11808, "Pass&word:"},
+    {11809, "kept in the secret service; empty leaves it as it is"},
+    {11810, "The device name may hold only letters, digits, \".\", \"_\" and \"-\"."},
+    {11811, "The sync server cannot be used: %1."},
+    {11812, "The sync password could not be kept in the secret service (%1). Give it to mediahost in MEDIAHOST_SYNC_PASSWORD instead."},
+    {11813, "Synchronisation needs the server address and the user name."},
+    {11814, "gpodder.net: made as a desktop device when the account has none of this name; Nextcloud: not used"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
