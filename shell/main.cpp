@@ -13,6 +13,8 @@
 //   mediahost --sync               synchronises once with the [Sync] server, no window
 //   mediahost --set-sync-password  keeps the password read from standard input in the
 //                                  desktop's secret service
+//   mediahost --nextcloud-login    gets an app password from the [Sync] Nextcloud through
+//                                  its login in a browser, for the secret service
 //   mediahost --help | --version | --verbose
 //
 // One mediahost runs per data folder: a second start brings the first one's window forward,
@@ -34,6 +36,7 @@
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
 #include "sync/archivesynclibrary.h"
+#include "sync/nextcloudlogin.h"
 #include "sync/syncsettings.h"
 #include "views/podcastlist.h"
 
@@ -48,6 +51,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -188,6 +192,46 @@ int StoreSyncPasswordFromInput()
     return 0;
 }
 
+// --nextcloud-login: the login flow of the [Sync] server. The user logs in at the address
+// printed; the app password the Nextcloud grants goes to the secret service and is never
+// shown. Polls every two seconds, for at most ten minutes.
+int NextcloudLogin()
+{
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+    const CSyncSettings settings = ReadSyncSettings();
+    int result = 1;
+    CNextcloudLoginFlow flow(settings.strServer);
+    CLoginFlowStart start;
+    QString error;
+    if (settings.strServer.isEmpty()) {
+        error = QStringLiteral("set [Sync] Server to the Nextcloud's address first");
+    } else if (flow.Start(&start, &error)) {
+        std::printf("Open this address in a browser, log in and grant access:\n  %s\n", qPrintable(start.strLoginUrl));
+        std::fflush(stdout);
+        CLoginFlowResult granted;
+        CNextcloudLoginFlow::CPoll poll = CNextcloudLoginFlow::CPoll::Pending;
+        for (int i = 0; i < 300 && poll == CNextcloudLoginFlow::CPoll::Pending; ++i) {
+            poll = flow.Poll(start, &granted, &error);
+            if (poll == CNextcloudLoginFlow::CPoll::Pending)
+                QThread::sleep(2);
+        }
+        if (poll == CNextcloudLoginFlow::CPoll::Pending)
+            error = QStringLiteral("no access was granted within ten minutes");
+        if (poll == CNextcloudLoginFlow::CPoll::Granted &&
+            StoreSyncPassword(settings.strServer, granted.strUser, granted.strAppPassword, &error)) {
+            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Service"), QStringLiteral("nextcloud"));
+            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("User"), granted.strUser);
+            std::printf("Logged in as %s; the app password is kept in the secret service.\n", qPrintable(granted.strUser));
+            result = 0;
+        }
+    }
+    if (result != 0)
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(error));
+    AfxSetProfile(nullptr);
+    return result;
+}
+
 int RunWindow(const CShellOptions& options, QApplication& app)
 {
     InitUiPlatform(app, CGlobalFunc::SetRTLReading);
@@ -289,10 +333,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\nTry 'mediahost --help'.\n", kProgram, qPrintable(options.strError));
         return 2;
     }
-    if (options.bSetSyncPassword) {
+    if (options.bSetSyncPassword || options.bNextcloudLogin) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
-        return StoreSyncPasswordFromInput();
+        return options.bSetSyncPassword ? StoreSyncPasswordFromInput() : NextcloudLogin();
     }
     if (options.IsArchiveCommand()) {
         QCoreApplication app(argc, argv);

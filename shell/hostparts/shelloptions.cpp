@@ -33,6 +33,8 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
             options.bSync = true;
         else if (argument == QLatin1String("--set-sync-password"))
             options.bSetSyncPassword = true;
+        else if (argument == QLatin1String("--nextcloud-login"))
+            options.bNextcloudLogin = true;
         else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
             options.bHelp = true;
         else if (argument == QLatin1String("--version"))
@@ -63,6 +65,8 @@ QString ShellUsage()
         "                       server of the [Sync] settings and exit (no window)\n"
         "  --set-sync-password  read the sync password from standard input and keep it in the\n"
         "                       desktop's secret service\n"
+        "  --nextcloud-login    log in to the [Sync] Nextcloud in a browser and keep the app\n"
+        "                       password it grants in the secret service\n"
         "  --verbose            show the messages of the libraries (codecs, audio service) too\n"
         "  -h, --help           show this help and exit\n"
         "  --version            show the version and exit\n"

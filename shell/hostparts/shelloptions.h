@@ -12,6 +12,7 @@ struct CShellOptions {
     bool bDemo = false;     // --demo
     bool bSync = false;     // --sync: one synchronisation, no window
     bool bSetSyncPassword = false; // --set-sync-password: from standard input to the secret service
+    bool bNextcloudLogin = false;  // --nextcloud-login: an app password through the browser
     bool bHelp = false;     // --help, -h
     bool bVersion = false;  // --version
     bool bVerbose = false;  // --verbose: the libraries' messages reach the terminal

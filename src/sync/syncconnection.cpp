@@ -113,6 +113,11 @@ CSyncReply CSyncConnection::Get(const QString& path) { return Request(path, null
 
 CSyncReply CSyncConnection::Post(const QString& path, const QByteArray& json) { return Request(path, &json, {}); }
 
+CSyncReply CSyncConnection::PostForm(const QString& path, const QByteArray& form)
+{
+    return Request(path, &form, {}, QByteArrayLiteral("application/x-www-form-urlencoded"));
+}
+
 CSyncReply CSyncConnection::Login(const QString& path, const QByteArray& cookieName)
 {
     m_strCookie.clear();
@@ -120,7 +125,8 @@ CSyncReply CSyncConnection::Login(const QString& path, const QByteArray& cookieN
     return Request(path, &empty, cookieName);
 }
 
-CSyncReply CSyncConnection::Request(const QString& path, const QByteArray* json, const QByteArray& cookieName)
+CSyncReply CSyncConnection::Request(const QString& path, const QByteArray* body, const QByteArray& cookieName,
+                                    const QByteArray& contentType)
 {
     CSyncReply reply;
     const QString refused = CheckSyncServerAddress(m_strServer);
@@ -133,7 +139,7 @@ CSyncReply CSyncConnection::Request(const QString& path, const QByteArray* json,
     for (int tries = 1;; ++tries) {
         bool retry = false;
         qint64 retryAfterMs = -1;
-        reply = RequestOnce(url, json, cookieName, &retry, &retryAfterMs);
+        reply = RequestOnce(url, body, cookieName, contentType, &retry, &retryAfterMs);
         if (!retry || tries >= m_settings.nMaxTries)
             return reply;
         if (!WaitUnlessStopped(RetryDelayMs(tries, retryAfterMs, m_settings.nRetryDelayMs), stopped))
@@ -141,15 +147,15 @@ CSyncReply CSyncConnection::Request(const QString& path, const QByteArray* json,
     }
 }
 
-CSyncReply CSyncConnection::RequestOnce(const QByteArray& url, const QByteArray* json, const QByteArray& cookieName,
-                                        bool* pRetry, qint64* pRetryAfterMs)
+CSyncReply CSyncConnection::RequestOnce(const QByteArray& url, const QByteArray* body, const QByteArray& cookieName,
+                                        const QByteArray& contentType, bool* pRetry, qint64* pRetryAfterMs)
 {
     CSyncReply reply;
     CReceived received;
     received.pAbort = &m_bAbort;
     CTransferSetup transfer;
     if (m_bAbort || !transfer.Prepare({url, CUrlPolicy::NetworkOnly, &m_settings, CTransferKind::Feed,
-                                       {{"Content-Type", json ? QByteArray("application/json") : QByteArray()},
+                                       {{"Content-Type", body ? contentType : QByteArray()},
                                         {"Accept", QByteArray("application/json")}},
                                        WriteReply, &received, OnProgress, &received})) {
         reply.strError = m_bAbort ? QStringLiteral("aborted") : QStringLiteral("cannot create a transfer");
@@ -164,17 +170,17 @@ CSyncReply CSyncConnection::RequestOnce(const QByteArray& url, const QByteArray*
     const QByteArray password = m_strPassword.toUtf8();
     if (!m_strCookie.isEmpty() && cookieName.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_COOKIE, m_strCookie.constData());
-    } else {
+    } else if (!m_strUser.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     if (!cookieName.isEmpty())
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, in memory only
-    if (json) {
+    if (body) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json->constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
     }
     const CURLcode code = transfer.Perform();
     reply.nStatus = transfer.ResponseCode();

@@ -38,6 +38,8 @@ public:
     // A request with a session cookie sends it instead of the password.
     CSyncReply Get(const QString& path);
     CSyncReply Post(const QString& path, const QByteArray& json);
+    // A POST of a form ("token=..."); without a user name no credentials are sent.
+    CSyncReply PostForm(const QString& path, const QByteArray& form);
     // POSTs with the password and keeps the session cookie named cookieName that the server
     // sets; the reply says whether it worked (a server without sessions answers 404).
     CSyncReply Login(const QString& path, const QByteArray& cookieName);
@@ -48,9 +50,11 @@ public:
     void Abort() { m_bAbort = true; }
 
 private:
-    CSyncReply Request(const QString& path, const QByteArray* json, const QByteArray& cookieName);
-    CSyncReply RequestOnce(const QByteArray& url, const QByteArray* json, const QByteArray& cookieName,
-                           bool* pRetry, qint64* pRetryAfterMs);
+    // body: what a POST sends, of the type contentType; null for a GET.
+    CSyncReply Request(const QString& path, const QByteArray* body, const QByteArray& cookieName,
+                       const QByteArray& contentType = QByteArrayLiteral("application/json"));
+    CSyncReply RequestOnce(const QByteArray& url, const QByteArray* body, const QByteArray& cookieName,
+                           const QByteArray& contentType, bool* pRetry, qint64* pRetryAfterMs);
 
     QString m_strServer;
     QString m_strUser;

@@ -244,7 +244,7 @@ TEST_F(MediahostTest, HelpVersionAndUsageErrors)
     EXPECT_EQ(run.nExitCode, 0);
     EXPECT_TRUE(run.strOutput.startsWith(QStringLiteral("Usage: mediahost"))) << run.strOutput.toStdString();
     for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--sync", "--set-sync-password",
-                               "--verbose", "--version"})
+                               "--nextcloud-login", "--verbose", "--version"})
         EXPECT_TRUE(run.strOutput.contains(QLatin1String(option))) << option;
     run = RunMediahost(m_home.path(), {QStringLiteral("--version")}, false);
     EXPECT_EQ(run.nExitCode, 0);

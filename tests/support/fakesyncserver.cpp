@@ -303,6 +303,25 @@ struct CFakeSyncServer::Impl {
                         if (Admit(req, res, "POST", false))
                             UploadActions(req, res);
                     }));
+        // Nextcloud's login flow v2: access is granted after a few polls, with the account's
+        // password as the app password.
+        server.Post("/index.php/login/v2", locked([this](Req req, Res res) {
+                        ++requests["POST" + req.path];
+                        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+                        Json(res, QJsonDocument(QJsonObject{
+                                      {"poll", QJsonObject{{"token", "tok-1"}, {"endpoint", base + "/login/v2/poll"}}},
+                                      {"login", base + "/login/v2/flow/abc"}}));
+                    }));
+        server.Post("/login/v2/poll", locked([this](Req req, Res res) {
+                        ++requests["POST" + req.path];
+                        if (req.get_param_value("token") != "tok-1" || switches.nLoginPolls-- > 0) {
+                            res.status = 404;
+                            return;
+                        }
+                        Json(res, QJsonDocument(QJsonObject{{"server", QStringLiteral("http://127.0.0.1:%1").arg(port)},
+                                                            {"loginName", strUser},
+                                                            {"appPassword", strPassword}}));
+                    }));
         // Feeds and media beside the API.
         server.Get(R"(/files/.*)", locked([this](Req req, Res res) {
                        const auto it = files.find(req.path);

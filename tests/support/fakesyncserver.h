@@ -27,6 +27,7 @@ public:
         bool bSessions = true;           // login.json exists
         std::map<QString, QString> updateUrls; // an uploaded address old is kept as new
         int nRequestsBeforeDown = -1;    // >= 0: after this many more requests, every request gets 503
+        int nLoginPolls = 1;             // Nextcloud login flow: polls answered 404 before access is granted
     };
 
     CFakeSyncServer(QString user, QString password);
