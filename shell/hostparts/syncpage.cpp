@@ -43,6 +43,7 @@ QLineEdit* AddLine(QWidget* parent, const char* name)
 
 CSyncPage::CSyncPage(QWidget* parent) : QGroupBox(LoadResourceString(IDS_SYNC_TITLE), parent)
 {
+    setObjectName(QLatin1String(kPageName));
     m_pEnabled = new QCheckBox(LoadResourceString(IDS_SYNC_ENABLED), this);
     m_pEnabled->setObjectName(QLatin1String(kEnabledName));
     m_pService = new QComboBox(this);

@@ -19,6 +19,7 @@ public:
     // secret service did not keep it (the settings are written all the same).
     QString Save();
 
+    static constexpr const char* kPageName = "syncPage";
     static constexpr const char* kEnabledName = "syncEnabled";
     static constexpr const char* kServiceName = "syncService";
     static constexpr const char* kServerName = "syncServer";

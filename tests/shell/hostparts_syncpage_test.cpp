@@ -87,7 +87,7 @@ TEST_F(SyncPageTest, SettingsAreWrittenAndShownAgainButNeverThePassword)
     EXPECT_EQ(Field<QLineEdit>(page, CSyncPage::kServerName)->text(), QStringLiteral("https://cloud.example"));
     // Preferences holds the page.
     CPreferencesDlg dlg;
-    EXPECT_NE(dlg.findChild<CSyncPage*>(), nullptr);
+    EXPECT_NE(dlg.findChild<QGroupBox*>(QLatin1String(CSyncPage::kPageName)), nullptr);
     if (!bus.isEmpty())
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
