@@ -1,9 +1,13 @@
 // Replies of synchronisation servers, which their operators write: subscription changes,
-// episode actions, upload replies and device lists, and the timestamps inside them. Actions
+// episode actions, upload replies, device lists and the login flow's answers, and the
+// timestamps inside them. Actions
 // read must write and read back unchanged, and a timestamp read must write and read back.
 #include "fuzzprocess.h"
 
+#include "sync/nextcloudlogin.h"
 #include "sync/syncprotocol.h"
+
+#include <QUrl>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -43,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseUploadReply(bytes, &reply, &error);
     QStringList devices;
     ParseDeviceList(bytes, &devices, &error);
+
+    // Nextcloud's login flow: where it sends the token and the browser stays below the server.
+    CLoginFlowStart start;
+    if (ParseLoginFlowStart(bytes, QStringLiteral("https://cloud.example/nc"), &start, &error))
+        FuzzCheck(start.strPollPath.startsWith(u'/') && QUrl(start.strLoginUrl).scheme().toLower() == QLatin1String("https") &&
+                      QUrl(start.strLoginUrl).host() == QLatin1String("cloud.example"),
+                  "login addresses lie on the server");
+    CLoginFlowResult granted;
+    ParseLoginFlowResult(bytes, &granted, &error);
 
     const CTimeValue t = ParseSyncTime(QString::fromUtf8(bytes.left(80)));
     if (t >= 0)
