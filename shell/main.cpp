@@ -181,7 +181,10 @@ int StoreSyncPasswordFromInput()
     }
     std::string line;
     std::getline(std::cin, line);
-    const QString password = QString::fromStdString(line).trimmed();
+    // The line as typed: blanks may belong to a password; only a line end goes.
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const QString password = QString::fromStdString(line);
     QString error;
     if (password.isEmpty() || !StoreSyncPassword(settings.strServer, settings.strUser, password, &error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(password.isEmpty() ? QStringLiteral("no password given") : error));
