@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTemporaryDir>
 #include <functional>
@@ -646,6 +647,49 @@ TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
         const CRunResult run = RunMediahost(environments[1], {QStringLiteral("--sync")});
         EXPECT_EQ(run.nExitCode, 1);
         EXPECT_TRUE(run.strError.contains(QStringLiteral("wrong user name or password"))) << run.strError.toStdString();
+    }
+}
+
+// Where a secret service runs, the password goes there and nowhere else: kept by
+// --set-sync-password, found by --sync, in no file of the data or settings folders. The
+// service is a keyring daemon of the test's own, on a session bus of its own.
+TEST_F(MediahostTest, TheSyncPasswordIsKeptInTheSecretService)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (busRunner.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "no dbus-run-session or gnome-keyring-daemon (scripts/install-deps.sh installs them)";
+    const QString password = QStringLiteral("Kept-Elsewhere 42");
+    CFakeSyncServer server(QStringLiteral("alice"), password);
+    {
+        CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
+        profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Server"), server.Url());
+        profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("User"), QStringLiteral("alice"));
+        profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Device"), QStringLiteral("desk"));
+        profile.WriteProfileInt(QStringLiteral("Sync"), QStringLiteral("Enabled"), 1);
+    }
+    QProcessEnvironment env = MediahostEnvironment(m_home.path(), false);
+    env.remove(QStringLiteral("MEDIAHOST_SYNC_PASSWORD"));
+    env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("user")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("user/share")));
+    env.insert(QStringLiteral("MEDIAHOST"), QStringLiteral(MEDIAHOST_PATH));
+    env.insert(QStringLiteral("PASSWORD"), password);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(busRunner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+                                             "&& printf '%s\\n' \"$PASSWORD\" | \"$MEDIAHOST\" --set-sync-password "
+                                             "&& \"$MEDIAHOST\" --sync")});
+    ASSERT_TRUE(process.waitForFinished(120000)); // a bound against a hang
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("synchronised with"))) << output.toStdString();
+    EXPECT_EQ(server.Devices(), QStringList{"desk"});
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
     }
 }
 
