@@ -21,7 +21,7 @@ target_compile_definitions(podqtcore INTERFACE QT_CORE_LIB $<$<NOT:$<CONFIG:Debu
 target_link_libraries(podqtcore INTERFACE $<LINK_ONLY:Qt6::Core>)
 
 # The static layers, lowest first; the panel's code links them all.
-set(PODCAST_LAYERS podcore podstore podhost poddownload podfeed podui podhostui)
+set(PODCAST_LAYERS podcore podstore podhost poddownload podfeed poddirectory podui podhostui)
 
 # podcast_add_layer(<target> <folder> [OBJECT] [HEADERS <header>...]): the library of one
 # layer (static unless OBJECT), built from the sources that <folder>'s CMakeLists.txt lists,

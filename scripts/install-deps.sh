@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests, the fuzz targets (clang with its
-# libFuzzer and sanitizer runtimes; llvm for llvm-symbolizer) and the benchmarks need.
+# Installs every Debian package that the build, the tests (PulseAudio for the player's
+# sound), the fuzz targets (clang with its libFuzzer and sanitizer runtimes; llvm for
+# llvm-symbolizer) and the benchmarks need.
 # Idempotent: when everything is present it prints nothing and installs nothing.
 # The runtimes come with the package of clang's own major version (libclang-rt-NN-dev), so
 # they are chosen once clang is installed: each Debian release has a different default.
@@ -19,6 +20,7 @@ packages=(
   clang llvm
   fonts-dejavu-core
   xvfb xauth time
+  pulseaudio pulseaudio-utils
   openssl
   desktop-file-utils appstream dpkg-dev
 )

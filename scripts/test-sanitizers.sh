@@ -8,4 +8,7 @@ shift || true
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 export QT_QPA_PLATFORM=offscreen
+# The player's tests play real sound: into the running sound server, else a private null sink.
+. scripts/audio-sink.sh
+start_audio_sink
 ctest --preset "$preset" -j "$(nproc)" "$@"

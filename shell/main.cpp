@@ -15,6 +15,7 @@
 //                                  desktop's secret service
 //   mediahost --nextcloud-login    gets an app password from the [Sync] Nextcloud through
 //                                  its login in a browser, for the secret service
+//   mediahost --search TERM        prints the podcasts the directories find, no window
 //   mediahost --help | --version | --verbose
 //
 // One mediahost runs per data folder: a second start brings the first one's window forward,
@@ -29,6 +30,7 @@
 #include "singleinstance.h"
 #include "syncsecret.h"
 
+#include "directory/directorysearch.h"
 #include "host/globalfunc.h"
 #include "panel/panelglobals.h"
 #include "store/archivesaver.h"
@@ -235,6 +237,27 @@ int NextcloudLogin()
     return result;
 }
 
+// --search: the directories of the profile's "Search" section asked for the term; one line
+// "title<TAB>feed address" per podcast on stdout. A directory that failed is named on
+// stderr; the run fails only when no directory answered (nothing found is no failure).
+int RunSearchCommand(const CShellOptions& options)
+{
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+    const CDirectorySettings settings = ReadDirectorySettings();
+    AfxSetProfile(nullptr);
+    const CDirectorySearchResult search = SearchDirectories(options.strSearch.trimmed(), settings);
+    for (const CDirectoryResult& result : search.results)
+        std::printf("%s\t%s\n", result.strTitle.toUtf8().constData(), result.strFeedUrl.toUtf8().constData());
+    for (const CDirectoryFailure& failure : search.failures)
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, failure.strDirectory.toUtf8().constData(),
+                     failure.strReason.toUtf8().constData());
+    if (search.nAsked == 0)
+        std::fprintf(stderr, "%s: no podcast directory is chosen (the Directories entry of [Search] in %s)\n", kProgram,
+                     qPrintable(ProfilePath()));
+    return search.AllFailed() ? 1 : 0;
+}
+
 int RunWindow(const CShellOptions& options, QApplication& app)
 {
     InitUiPlatform(app, CGlobalFunc::SetRTLReading);
@@ -341,10 +364,10 @@ int main(int argc, char** argv)
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
         return options.bSetSyncPassword ? StoreSyncPasswordFromInput() : NextcloudLogin();
     }
-    if (options.IsArchiveCommand()) {
+    if (options.IsArchiveCommand() || !options.strSearch.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
-        return RunArchiveCommand(options);
+        return options.strSearch.isEmpty() ? RunArchiveCommand(options) : RunSearchCommand(options);
     }
     // A screenshot is rendered off screen unless the caller chose a platform.
     if (!options.strScreenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -8,6 +8,7 @@
 #include "sendtargets.h"
 
 #include "framework/core/profile.h"
+#include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/uiseam.h"
@@ -31,6 +32,19 @@
 #include <QStatusBar>
 
 namespace {
+
+// The host's texts of the player's menu items.
+constexpr UINT IDS_MENU_FASTER = 11713;
+constexpr UINT IDS_MENU_SLOWER = 11714;
+constexpr UINT IDS_MENU_SKIP_BACK = 11723;
+constexpr UINT IDS_MENU_SKIP_FORWARD = 11724;
+constexpr UINT IDS_MENU_SPEED = 11725;
+constexpr UINT IDS_MENU_NORMAL_SPEED = 11726;
+// Texts of the menu items for the listener's state.
+constexpr UINT IDS_MARK_PLAYED = 11754;
+constexpr UINT IDS_MARK_UNPLAYED = 11755;
+constexpr UINT IDS_MARK_NEW = 11756;
+constexpr UINT IDS_MARK_ALL_PLAYED = 11757;
 
 // How long a status note stays, in milliseconds.
 constexpr int nStatusNoteMs = 15000;
@@ -91,8 +105,11 @@ CMainWnd::~CMainWnd()
     // through and this window still exist; then this window, while this object is whole;
     // then the Qt main window with the player and the phone view.
     SaveWindowLayout();
-    if (m_pPlayer)
+    if (m_pPlayer) {
+        // Where the listener stopped is kept before the panel saves the archive.
+        m_pPlayer->ReportPosition();
         m_pPlayer->SetPlayerHost(nullptr);
+    }
     m_panel.DestroyWindow();
     m_panel.SetBrellinPlayer(nullptr);
     if (AfxGetMainWnd() == GetSafeHwnd())
@@ -273,6 +290,8 @@ void CMainWnd::CreatePodcastMenu()
                    IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
     AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",
                    QKeySequence(Qt::ALT | Qt::Key_Return), IDC_PODCAST_LIST, ID_PODCAST_DESCRIPTION);
+    AddListCommand(podcast, LoadResourceString(IDS_MARK_ALL_PLAYED), "actionMarkAllPlayed",
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), IDC_PODCAST_LIST, ID_PODCAST_MARK_ALL_PLAYED);
     AddCommand(podcast, QStringLiteral("Podcast &History..."), "actionPodcastHistory", QKeySequence(Qt::CTRL | Qt::Key_H),
                always, [this] {
                    if (CWnd* list = m_panel.GetDlgItem(IDC_PODCAST_LIST))
@@ -314,6 +333,13 @@ void CMainWnd::CreateEditMenu()
     AddCommand(edit, QStringLiteral("&Cancel Downloads"), "actionCancelDownload", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                cancelUpdate, cancelRun);
     edit->addSeparator();
+    AddListCommand(edit, LoadResourceString(IDS_MARK_PLAYED), "actionMarkPlayed", QKeySequence(Qt::CTRL | Qt::Key_M),
+                   IDC_EPISODE_LIST, ID_EPISODE_MARK_PLAYED);
+    AddListCommand(edit, LoadResourceString(IDS_MARK_UNPLAYED), "actionMarkUnplayed",
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), IDC_EPISODE_LIST, ID_EPISODE_MARK_UNPLAYED);
+    AddListCommand(edit, LoadResourceString(IDS_MARK_NEW), "actionMarkNew", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+                   IDC_EPISODE_LIST, ID_EPISODE_MARK_NEW);
+    edit->addSeparator();
     AddCommand(
         edit, QStringLiteral("&Edit in Editor"), "actionEditSound", QKeySequence(),
         [this](CCmdUI* pCmdUI) { m_panel.OnUpdateEditSound(pCmdUI); }, [this] { m_panel.OnEditSound(); });
@@ -349,6 +375,8 @@ void CMainWnd::CreatePlaybackMenu()
     QObject::connect(prev, &QAction::triggered, [this] { OnPlayerPrev(m_pPlayer->GetPlayMode()); });
     QObject::connect(next, &QAction::triggered, [this] { OnPlayerNext(m_pPlayer->GetPlayMode()); });
 
+    CreatePlayerControlItems(playback);
+
     QMenu* modes = playback->addMenu(QStringLiteral("Play &Mode"));
     auto* modeGroup = new QActionGroup(modes);
     const std::pair<int, QString> modeNames[] = {{PLAY_REPEAT_ALL, QStringLiteral("Repeat &All")},
@@ -373,6 +401,32 @@ void CMainWnd::CreatePlaybackMenu()
     AddCommand(
         playback, QStringLiteral("&Transfer to Phone"), "actionToPhone", QKeySequence(Qt::CTRL | Qt::Key_T),
         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_panel.CanToPhone()); }, [this] { OnEpisodeToPhone(); });
+}
+
+// The player's skips and speed. The skips take Alt with the arrow keys, which the lists
+// leave alone (they move and extend the selection with the plain and Shift arrows); Ctrl
+// with the arrows is previous and next. The sleep timer is the player's own control.
+void CMainWnd::CreatePlayerControlItems(QMenu* playback)
+{
+    playback->addSeparator();
+    QAction* back = AddAction(playback, LoadResourceString(IDS_MENU_SKIP_BACK), "actionSkipBack");
+    QAction* forward = AddAction(playback, LoadResourceString(IDS_MENU_SKIP_FORWARD), "actionSkipForward");
+    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    QObject::connect(back, &QAction::triggered, [this] { m_pPlayer->SkipBy(CPlayerWnd::kSkipBackMs); });
+    QObject::connect(forward, &QAction::triggered, [this] { m_pPlayer->SkipBy(CPlayerWnd::kSkipForwardMs); });
+
+    QMenu* speed = playback->addMenu(LoadResourceString(IDS_MENU_SPEED));
+    speed->setObjectName(QStringLiteral("menuSpeed"));
+    QAction* faster = AddAction(speed, LoadResourceString(IDS_MENU_FASTER), "actionFaster");
+    QAction* slower = AddAction(speed, LoadResourceString(IDS_MENU_SLOWER), "actionSlower");
+    QAction* normal = AddAction(speed, LoadResourceString(IDS_MENU_NORMAL_SPEED), "actionNormalSpeed");
+    faster->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    slower->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    normal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    QObject::connect(faster, &QAction::triggered, [this] { m_pPlayer->StepPlaybackRate(true); });
+    QObject::connect(slower, &QAction::triggered, [this] { m_pPlayer->StepPlaybackRate(false); });
+    QObject::connect(normal, &QAction::triggered, [this] { m_pPlayer->SetPlaybackRate(1.0); });
 }
 
 void CMainWnd::OnImportOpml()
@@ -435,6 +489,13 @@ int CMainWnd::OnPlayerNext(int mode) { return m_panel.OnNext(mode); }
 int CMainWnd::OnPlayerPrev(int mode) { return m_panel.OnPrev(mode); }
 
 int CMainWnd::OnPlayerStop() { return m_panel.OnStop(); }
+
+int CMainWnd::OnPlayerPosition(const QString& file, qint64 positionMs, qint64 durationMs, bool ended)
+{
+    return m_panel.OnPlayPosition(file, positionMs, durationMs, ended ? TRUE : FALSE);
+}
+
+int CMainWnd::OnPlayerSpeed(int percent) { return m_panel.OnPlaySpeed(percent); }
 
 BOOL CMainWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {

@@ -68,6 +68,8 @@ public:
     int OnPlayerNext(int mode) override;
     int OnPlayerPrev(int mode) override;
     int OnPlayerStop() override;
+    int OnPlayerPosition(const QString& file, qint64 positionMs, qint64 durationMs, bool ended) override;
+    int OnPlayerSpeed(int percent) override;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
@@ -90,6 +92,7 @@ private:
     void CreatePodcastMenu();
     void CreateEditMenu();
     void CreatePlaybackMenu();
+    void CreatePlayerControlItems(QMenu* playback);
     // A menu item for a command: update() enables it (as a command update handler does)
     // when its menu opens and before run() is called for it.
     QAction* AddCommand(QMenu* pMenu, const QString& strText, const char* pszName, const QKeySequence& keys,

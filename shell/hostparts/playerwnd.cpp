@@ -3,14 +3,17 @@
 #include "playerhost.h"
 
 #include "framework/core/profile.h"
+#include "framework/core/resources.h"
 #include "store/podcastdefs.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSlider>
@@ -21,12 +24,32 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
 const QString kProfileSection = QStringLiteral("Player");
 const QString kProfileMode = QStringLiteral("PlayMode");
+
+// The host's texts of the player's own controls.
+constexpr UINT IDS_SKIP_BACK = 11710;
+constexpr UINT IDS_SKIP_FORWARD = 11711;
+constexpr UINT IDS_SPEED = 11712;
+constexpr UINT IDS_SLEEP_TIMER = 11715;
+constexpr UINT IDS_SLEEP_OFF = 11716;
+constexpr UINT IDS_SLEEP_MINUTES = 11717;
+constexpr UINT IDS_SLEEP_END = 11718;
+constexpr UINT IDS_SLEEP_AT = 11719;
+constexpr UINT IDS_SKIP_BACK_SHORT = 11720;
+constexpr UINT IDS_SKIP_FORWARD_SHORT = 11721;
+constexpr UINT IDS_SPEED_FACTOR = 11722;
+
+// A reported position this close to a seek's target means that the seek has landed.
+constexpr qint64 kSeekLandedMs = 1500;
+constexpr int kMinSpeed = 50;
+constexpr int kMaxSpeed = 300;
 
 // "m:ss", or "h:mm:ss" from an hour on.
 QString ClockText(qint64 ms)
@@ -65,6 +88,12 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
 
     m_pPlayer = new QMediaPlayer(this);
     m_pDevices = new QMediaDevices(this);
+    m_pReportTimer = new QTimer(this);
+    m_pReportTimer->setInterval(kPositionReportMs);
+    connect(m_pReportTimer, &QTimer::timeout, this, [this] { ReportPosition(); });
+    m_pSleepTimer = new QTimer(this);
+    m_pSleepTimer->setSingleShot(true);
+    connect(m_pSleepTimer, &QTimer::timeout, this, [this] { OnSleepTimeout(); });
     CreateControls();
     m_pPlayer->setVideoOutput(m_pVideo);
     UpdateAudioOutput();
@@ -80,6 +109,9 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
         UpdateTimeText();
     });
     connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        // The backend reports its old position until a seek has landed.
+        if (m_nSeekPos >= 0 && std::abs(position - m_nSeekPos) < kSeekLandedMs)
+            m_nSeekPos = -1;
         if (!m_pPosition->isSliderDown())
             m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
         UpdateTimeText();
@@ -110,6 +142,33 @@ void CPlayerWnd::CreateControls()
     connect(m_pBtnStop, &QToolButton::clicked, this, [this] { OnStopClicked(); });
     connect(m_pBtnPrev, &QToolButton::clicked, this, [this] { OnSkipClicked(false); });
     connect(m_pBtnNext, &QToolButton::clicked, this, [this] { OnSkipClicked(true); });
+    m_pBtnSkipBack = MakeButton(this, kSkipBackName, QStyle::SP_MediaSeekBackward, LoadResourceString(IDS_SKIP_BACK_SHORT));
+    m_pBtnSkipBack->setToolTip(LoadResourceString(IDS_SKIP_BACK));
+    m_pBtnSkipForward =
+        MakeButton(this, kSkipForwardName, QStyle::SP_MediaSeekForward, LoadResourceString(IDS_SKIP_FORWARD_SHORT));
+    m_pBtnSkipForward->setToolTip(LoadResourceString(IDS_SKIP_FORWARD));
+    for (QToolButton* skip : {m_pBtnSkipBack, m_pBtnSkipForward})
+        skip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_pBtnSkipBack, &QToolButton::clicked, this, [this] { SkipBy(kSkipBackMs); });
+    connect(m_pBtnSkipForward, &QToolButton::clicked, this, [this] { SkipBy(kSkipForwardMs); });
+
+    m_pSpeed = new QComboBox(this);
+    m_pSpeed->setObjectName(QLatin1String(kSpeedName));
+    m_pSpeed->setToolTip(LoadResourceString(IDS_SPEED));
+    for (int percent : kSpeeds)
+        m_pSpeed->addItem(SpeedText(percent), percent);
+    m_pSpeed->setCurrentIndex(m_pSpeed->findData(100));
+    // Only the listener's own choice is the podcast's speed; the panel's is applied silently.
+    connect(m_pSpeed, &QComboBox::activated, this,
+            [this](int index) { SetPlaybackRate(m_pSpeed->itemData(index).toInt() / 100.0); });
+
+    m_pSleep = new QComboBox(this);
+    m_pSleep->setObjectName(QLatin1String(kSleepName));
+    for (int minutes : kSleepChoices)
+        m_pSleep->addItem(SleepChoiceText(minutes), minutes);
+    connect(m_pSleep, &QComboBox::activated, this,
+            [this](int index) { SetSleepTimer(m_pSleep->itemData(index).toInt()); });
+    ShowSleepChoice();
 
     m_pMode = new QComboBox(this);
     m_pMode->setObjectName(QLatin1String(kModeName));
@@ -130,10 +189,10 @@ void CPlayerWnd::CreateControls()
     m_pPosition->setObjectName(QLatin1String(kPositionName));
     m_pPosition->setRange(0, 0);
     // Seek when the user lets go or steps with keys or page clicks, not on every move.
-    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+    connect(m_pPosition, &QSlider::sliderReleased, this, [this] { Seek(m_pPosition->value()); });
     connect(m_pPosition, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && !m_pPosition->isSliderDown())
-            QTimer::singleShot(0, this, [this] { m_pPlayer->setPosition(m_pPosition->value()); });
+            QTimer::singleShot(0, this, [this] { Seek(m_pPosition->value()); });
     });
 
     m_pTime = new QLabel(this);
@@ -145,12 +204,13 @@ void CPlayerWnd::CreateControls()
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : {static_cast<QWidget*>(m_pBtnPrev), static_cast<QWidget*>(m_pBtnPlay),
-                       static_cast<QWidget*>(m_pBtnPause), static_cast<QWidget*>(m_pBtnStop),
-                       static_cast<QWidget*>(m_pBtnNext)})
-        buttons->addWidget(w);
+    for (QToolButton* button : {m_pBtnPrev, m_pBtnSkipBack, m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnSkipForward,
+                                m_pBtnNext})
+        buttons->addWidget(button);
     buttons->addWidget(m_pPosition, 1);
     buttons->addWidget(m_pTime);
+    buttons->addWidget(m_pSpeed);
+    buttons->addWidget(m_pSleep);
     buttons->addWidget(m_pMode);
 
     auto* layout = new QVBoxLayout(this);
@@ -195,7 +255,10 @@ int CPlayerWnd::IsPlaying()
 
 int CPlayerWnd::MediaStop()
 {
+    // Stopping rewinds the medium: its position is told first.
+    ReportPosition();
     m_pPlayer->stop();
+    m_nSeekPos = -1;
     if (!m_strFile.isEmpty() && m_nState != EState::Failed && m_nState != EState::Loading)
         SetState(EState::Stopped);
     return 1;
@@ -211,9 +274,12 @@ int CPlayerWnd::MediaPause()
 
 int CPlayerWnd::SetMediaFile(const QString& path, int type)
 {
+    // The medium that is replaced keeps its place.
+    ReportPosition();
     ++m_nGeneration;
     m_pPlayer->stop();
     m_nPendingPos = -1;
+    m_nSeekPos = -1;
     m_nType = type;
     m_strFile = path;
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
@@ -241,7 +307,7 @@ int CPlayerWnd::SetCurrentPos(std::int64_t position)
     if (m_strFile.isEmpty() || m_nState == EState::Failed)
         return 0;
     if (IsMediaLoaded())
-        m_pPlayer->setPosition(qMax<std::int64_t>(0, position));
+        Seek(qMax<std::int64_t>(0, position));
     else
         m_nPendingPos = qMax<std::int64_t>(0, position);
     return 1;
@@ -261,6 +327,7 @@ int CPlayerWnd::MediaPlay()
 
 int CPlayerWnd::CleanMedia()
 {
+    ReportPosition();
     ++m_nGeneration;
     m_pPlayer->stop();
     // An empty source closes the file, so that it can be deleted or replaced.
@@ -268,10 +335,148 @@ int CPlayerWnd::CleanMedia()
     m_strFile.clear();
     m_nType = 0;
     m_nPendingPos = -1;
+    m_nSeekPos = -1;
     m_pVideo->hide();
     m_pPosition->setRange(0, 0);
     SetState(EState::NoMedia);
     return 1;
+}
+
+QString CPlayerWnd::SpeedText(int percent) { return LoadResourceString(IDS_SPEED_FACTOR).arg(percent / 100.0); }
+
+QString CPlayerWnd::SleepChoiceText(int minutes)
+{
+    if (minutes == SLEEP_OFF)
+        return LoadResourceString(IDS_SLEEP_OFF);
+    if (minutes == SLEEP_END_OF_MEDIUM)
+        return LoadResourceString(IDS_SLEEP_END);
+    return LoadResourceString(IDS_SLEEP_MINUTES).arg(minutes);
+}
+
+int CPlayerWnd::SetPlaySpeed(int nPercent)
+{
+    ApplySpeed(nPercent);
+    return 1;
+}
+
+qint64 CPlayerWnd::PositionMs() const
+{
+    if (m_strFile.isEmpty())
+        return 0;
+    // Until the backend has got to a position asked for, it still reports its old one (0
+    // for a medium just opened): a report then would lose the listener's place.
+    if (m_nPendingPos >= 0)
+        return m_nPendingPos;
+    return m_nSeekPos >= 0 ? m_nSeekPos : m_pPlayer->position();
+}
+
+void CPlayerWnd::Seek(qint64 position)
+{
+    m_nSeekPos = position;
+    m_pPlayer->setPosition(position);
+}
+
+qint64 CPlayerWnd::DurationMs() const { return m_strFile.isEmpty() ? 0 : std::max<qint64>(0, m_pPlayer->duration()); }
+
+int CPlayerWnd::SeekTo(qint64 ms) { return SetCurrentPos(ms); }
+
+int CPlayerWnd::SkipBy(qint64 deltaMs)
+{
+    if (m_strFile.isEmpty() || m_nState == EState::Failed || !IsMediaLoaded() || !m_pPlayer->isSeekable())
+        return 0;
+    const qint64 duration = m_pPlayer->duration();
+    const qint64 target = std::max<qint64>(0, PositionMs() + deltaMs);
+    Seek(duration > 0 ? std::min(target, duration) : target);
+    return 1;
+}
+
+double CPlayerWnd::PlaybackRate() const { return m_nSpeed / 100.0; }
+
+void CPlayerWnd::SetPlaybackRate(double rate)
+{
+    ApplySpeed(int(std::lround(rate * 100)));
+    if (m_pHost)
+        m_pHost->OnPlayerSpeed(m_nSpeed);
+}
+
+void CPlayerWnd::StepPlaybackRate(bool faster)
+{
+    int next = m_nSpeed;
+    for (int percent : kSpeeds) {
+        if (faster && percent > m_nSpeed) {
+            next = percent;
+            break;
+        }
+        if (!faster && percent < m_nSpeed)
+            next = percent;
+    }
+    SetPlaybackRate(next / 100.0);
+}
+
+void CPlayerWnd::ApplySpeed(int nPercent)
+{
+    m_nSpeed = std::clamp(nPercent, kMinSpeed, kMaxSpeed);
+    // Qt Multimedia's own playback rate: whether it keeps the pitch is the backend's (the
+    // FFmpeg backend of Qt 6.4 resamples, so the pitch follows the speed).
+    m_pPlayer->setPlaybackRate(m_nSpeed / 100.0);
+    int index = m_pSpeed->findData(m_nSpeed);
+    if (index < 0) {
+        // A speed between the choices (a desktop player widget's): shown in its place.
+        index = 0;
+        while (index < m_pSpeed->count() && m_pSpeed->itemData(index).toInt() < m_nSpeed)
+            ++index;
+        m_pSpeed->insertItem(index, SpeedText(m_nSpeed), m_nSpeed);
+    }
+    m_pSpeed->setCurrentIndex(index);
+}
+
+void CPlayerWnd::ReportPosition()
+{
+    if (m_nState == EState::Playing || m_nState == EState::Paused)
+        ReportPositionToHost(false);
+}
+
+void CPlayerWnd::ReportPositionToHost(bool ended)
+{
+    if (m_pHost && !m_strFile.isEmpty())
+        m_pHost->OnPlayerPosition(m_strFile, PositionMs(), std::max<qint64>(0, m_pPlayer->duration()), ended);
+}
+
+void CPlayerWnd::SetSleepTimer(int nMinutes)
+{
+    m_pSleepTimer->stop();
+    m_nSleepMinutes = nMinutes > 0 || nMinutes == SLEEP_END_OF_MEDIUM ? nMinutes : SLEEP_OFF;
+    if (m_nSleepMinutes > 0)
+        m_pSleepTimer->start(std::chrono::minutes(m_nSleepMinutes));
+    ShowSleepChoice();
+}
+
+void CPlayerWnd::SetSleepAfter(std::chrono::milliseconds wait)
+{
+    m_nSleepMinutes = int(std::max<qint64>(1, std::chrono::duration_cast<std::chrono::minutes>(wait).count()));
+    m_pSleepTimer->start(wait);
+    ShowSleepChoice();
+}
+
+void CPlayerWnd::OnSleepTimeout()
+{
+    m_nSleepMinutes = SLEEP_OFF;
+    ShowSleepChoice();
+    // Pausing tells the host where the medium stands.
+    MediaPause();
+}
+
+void CPlayerWnd::ShowSleepChoice()
+{
+    const int index = m_pSleep->findData(m_nSleepMinutes);
+    // A wait that is none of the choices shows as off; the tip still says when it pauses.
+    m_pSleep->setCurrentIndex(index >= 0 ? index : m_pSleep->findData(SLEEP_OFF));
+    QString tip = LoadResourceString(IDS_SLEEP_TIMER);
+    if (m_pSleepTimer->isActive()) {
+        const QDateTime at = QDateTime::currentDateTime().addMSecs(m_pSleepTimer->remainingTime());
+        tip = LoadResourceString(IDS_SLEEP_AT).arg(QLocale().toString(at.time(), QLocale::ShortFormat));
+    }
+    m_pSleep->setToolTip(tip);
 }
 
 int CPlayerWnd::GetPlayMode() const
@@ -316,8 +521,10 @@ void CPlayerWnd::OnMediaStatusChanged()
         return;
     switch (m_pPlayer->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
+        // A new medium plays at the chosen speed too.
+        m_pPlayer->setPlaybackRate(m_nSpeed / 100.0);
         if (m_nPendingPos >= 0) {
-            m_pPlayer->setPosition(m_nPendingPos);
+            Seek(m_nPendingPos);
             m_nPendingPos = -1;
         }
         if (!CanPresent()) {
@@ -328,7 +535,14 @@ void CPlayerWnd::OnMediaStatusChanged()
         }
         break;
     case QMediaPlayer::EndOfMedia: {
+        m_nSeekPos = -1;
         SetState(EState::Ended);
+        ReportPositionToHost(true);
+        if (m_nSleepMinutes == SLEEP_END_OF_MEDIUM) {
+            // The sleep timer ends playback here.
+            SetSleepTimer(SLEEP_OFF);
+            break;
+        }
         // Asked for after the backend's signal has returned: the host answers by loading
         // the next file into this player.
         const quint64 generation = m_nGeneration;
@@ -357,6 +571,7 @@ void CPlayerWnd::OnPlaybackStateChanged()
         break;
     case QMediaPlayer::PausedState:
         SetState(EState::Paused);
+        ReportPosition();
         break;
     case QMediaPlayer::StoppedState:
         // The end of a medium and a missing audio device have their own states.
@@ -408,6 +623,10 @@ void CPlayerWnd::OnSkipClicked(bool forward)
 void CPlayerWnd::SetState(EState state, const QString& detail)
 {
     m_nState = state;
+    if (state != EState::Playing)
+        m_pReportTimer->stop();
+    else if (!m_pReportTimer->isActive())
+        m_pReportTimer->start();
     m_strDetail = detail;
     m_pStatus->setText(GetStatusText());
     UpdateControls();
@@ -438,6 +657,9 @@ void CPlayerWnd::UpdateControls()
     m_pBtnStop->setEnabled(haveMedium || m_pHost);
     m_pBtnPrev->setEnabled(m_pHost != nullptr);
     m_pBtnNext->setEnabled(m_pHost != nullptr);
+    const bool canSkip = haveMedium && m_pPlayer->isSeekable();
+    m_pBtnSkipBack->setEnabled(canSkip);
+    m_pBtnSkipForward->setEnabled(canSkip);
     m_pPosition->setEnabled(haveMedium && m_pPlayer->isSeekable());
     UpdateTimeText();
 }

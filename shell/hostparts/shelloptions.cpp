@@ -2,12 +2,13 @@
 
 namespace {
 
-// The file name after an option that takes one; an error when there is none.
-bool TakeFileName(const QStringList& arguments, qsizetype& i, QString& target, CShellOptions& options)
+// The file name (or what) after an option that takes one; an error when there is none.
+bool TakeFileName(const QStringList& arguments, qsizetype& i, QString& target, CShellOptions& options,
+                  const char* what = "a file name")
 {
     const QString& option = arguments[i];
     if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-        options.strError = QStringLiteral("%1 needs a file name").arg(option);
+        options.strError = QStringLiteral("%1 needs %2").arg(option, QLatin1String(what));
         return false;
     }
     target = arguments[++i];
@@ -27,6 +28,11 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
             TakeFileName(arguments, i, options.strImportOpml, options);
         else if (argument == QLatin1String("--export-opml"))
             TakeFileName(arguments, i, options.strExportOpml, options);
+        else if (argument == QLatin1String("--search")) {
+            if (TakeFileName(arguments, i, options.strSearch, options, "a name to search for") &&
+                options.strSearch.trimmed().isEmpty())
+                options.strError = QStringLiteral("--search needs a name to search for");
+        }
         else if (argument == QLatin1String("--demo"))
             options.bDemo = true;
         else if (argument == QLatin1String("--sync"))
@@ -46,6 +52,8 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
         options.strError = QStringLiteral("--import-opml and --export-opml cannot be given together");
     if (options.strError.isEmpty() && options.bSync && (!options.strImportOpml.isEmpty() || !options.strExportOpml.isEmpty()))
         options.strError = QStringLiteral("--sync cannot be given with --import-opml or --export-opml");
+    if (options.strError.isEmpty() && !options.strSearch.isEmpty() && options.IsArchiveCommand())
+        options.strError = QStringLiteral("--search cannot be given with --import-opml or --export-opml");
     return options;
 }
 
@@ -67,6 +75,10 @@ QString ShellUsage()
         "                       desktop's secret service\n"
         "  --nextcloud-login    log in to the [Sync] Nextcloud in a browser and keep the app\n"
         "                       password it grants in the secret service\n"
+        "  --search TERM        search the podcast directories for TERM and print one podcast a\n"
+        "                       line, its title, a tab and its feed address (no window). Exits 0\n"
+        "                       when a directory answered (no line: nothing found), 1 when none\n"
+        "                       did; a directory that failed is named on stderr\n"
         "  --verbose            show the messages of the libraries (codecs, audio service) too\n"
         "  -h, --help           show this help and exit\n"
         "  --version            show the version and exit\n"

@@ -9,6 +9,7 @@ struct CShellOptions {
     QString strScreenshot;  // --screenshot FILE
     QString strImportOpml;  // --import-opml FILE
     QString strExportOpml;  // --export-opml FILE
+    QString strSearch;      // --search TERM: the podcast directories searched, no window
     bool bDemo = false;     // --demo
     bool bSync = false;     // --sync: one synchronisation, no window
     bool bSetSyncPassword = false; // --set-sync-password: from standard input to the secret service

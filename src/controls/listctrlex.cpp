@@ -6,6 +6,8 @@
 #include "panel/panelglobals.h"
 #include "store/podcastdefs.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 namespace {
@@ -89,6 +91,7 @@ int CListCtrlEx::OnCreate(LPCREATESTRUCT lpCreateStruct)
     }
     // A tracking tip with no owner window, shown beside the mouse.
     m_wndToolTip.Create(nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX);
+    m_wndToolTip.SetMaxTipWidth(nMaxToolTipWidth);
     return 0;
 }
 
@@ -173,15 +176,58 @@ void CListCtrlEx::OnMouseMove(UINT nFlags, CPoint point)
         TrackMouseLeave();
     }
     const int row = RowAt(point);
-    const QString strText = row >= 0 ? GetToolTipText(row) : QString();
+    QString strText = row >= 0 ? GetToolTipText(row) : QString();
+    QString strLabel;
+    if (strText.isEmpty() && row >= 0 && (GetExtendedStyle() & LVS_EX_LABELTIP)) {
+        const int column = ColumnAt(point.x);
+        strLabel = column >= 0 ? GetLabelTipText(row, column) : QString();
+    }
+    // A row's tooltip keeps its first text while it stays shown; a label tip is the text
+    // of the cell under the mouse, so another cell's shows anew.
+    if (!strLabel.isEmpty() && strLabel != m_strLabelTip)
+        HideToolTip();
+    if (!strLabel.isEmpty()) {
+        strText = strLabel;
+    } else if (!m_strLabelTip.isEmpty()) {
+        HideToolTip();
+    }
     if (!strText.isEmpty()) {
         CPoint pt{point.x + nToolTipOffset, point.y + nToolTipOffset};
         ClientToScreen(&pt);
         ShowToolTip(strText, pt);
+        m_strLabelTip = strLabel;
     } else {
         HideToolTip();
     }
     CListCtrl::OnMouseMove(nFlags, point);
+}
+
+int CListCtrlEx::ColumnAt(int x) const
+{
+    CHeaderCtrl* pHeader = GetHeaderCtrl();
+    if (!pHeader)
+        return -1;
+    const int nScrolledX = x + GetScrollPos(SB_HORZ);
+    for (int column = 0; column < pHeader->GetItemCount(); ++column) {
+        CRect rc;
+        pHeader->GetItemRect(column, &rc);
+        if (nScrolledX >= rc.left && nScrolledX < rc.right)
+            return column;
+    }
+    return -1;
+}
+
+QString CListCtrlEx::TextCutOff(const QString& strText, int nWidth, const QFont& font)
+{
+    if (strText.isEmpty())
+        return {};
+    return QFontMetrics(font).horizontalAdvance(strText) > nWidth ? strText : QString();
+}
+
+QString CListCtrlEx::GetLabelTipText(int nRow, int nColumn)
+{
+    return TextCutOff(GetItemText(nRow, nColumn).trimmed(), GetColumnWidth(nColumn) - 2 * nLabelPadding,
+                      GetListFont()->GetQFont());
 }
 
 void CListCtrlEx::OnLButtonDown(UINT nFlags, CPoint point)
@@ -216,4 +262,5 @@ void CListCtrlEx::HideToolTip()
 {
     m_wndToolTip.TrackActivate(FALSE);
     m_bToolTipShown = FALSE;
+    m_strLabelTip.clear();
 }

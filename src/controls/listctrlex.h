@@ -49,6 +49,15 @@ public:
     // after the derived part is gone.
     virtual void OnItemStateChanged() {}
     virtual QString GetToolTipText(int /*nRow*/) { return {}; }
+    // The label tip of a cell (with LVS_EX_LABELTIP, for a row without a tooltip of its
+    // own): the whole text of a cell whose painting cuts it off, empty when it fits. By
+    // default the cell's text, trimmed, in the list font, between nLabelPadding pixels at
+    // each side of the column; views that paint a cell otherwise say so.
+    virtual QString GetLabelTipText(int nRow, int nColumn);
+    // The column at a client x (after horizontal scrolling); -1 when none.
+    int ColumnAt(int x) const;
+    // strText when it is wider than nWidth pixels in the font, else empty.
+    static QString TextCutOff(const QString& strText, int nWidth, const QFont& font);
 
     CHeaderCtrlEx m_header;
     CFont m_fontHeader;
@@ -56,6 +65,8 @@ public:
     int m_nRowHeight = 0;
     CToolTipCtrl m_wndToolTip;
     BOOL m_bToolTipShown = FALSE;
+    // The label tip shown now; empty while the tip shows a row's tooltip or nothing.
+    QString m_strLabelTip;
     BOOL m_bTrackingLeave = FALSE;
 
     static constexpr int nDefaultRowHeight = 17;
@@ -64,6 +75,10 @@ public:
     static constexpr int nMinLastColumnWidth = 80;
     // The tooltip keeps this far right of and below the mouse.
     static constexpr int nToolTipOffset = 20;
+    // Cell texts keep this far from the column's edges (both views paint them so).
+    static constexpr int nLabelPadding = 5;
+    // Tips of long texts (a summary) wrap at this width.
+    static constexpr int nMaxToolTipWidth = 480;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 

@@ -6,6 +6,8 @@ namespace {
 
 constexpr UINT kLeftMargin = 7;
 constexpr UINT kRightMargin = 5;
+// Between the text field and the Close button (the template's button row margin).
+constexpr int kButtonRowGap = 6;
 
 } // namespace
 
@@ -31,9 +33,10 @@ void CDescriptionDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CDescriptionDlg::PreTranslateMessage(MSG* pMsg)
 {
-    // Enter, Escape, Tab, arrows and shortcuts do nothing here; keys with Alt arrive as
-    // system keys and keep their default effect.
-    if (pMsg->message == WM_KEYDOWN)
+    // Escape closes, as in any window that only shows something; Enter, Tab, arrows and
+    // shortcuts do nothing here, and keys with Alt arrive as system keys and keep their
+    // default effect.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam != VK_ESCAPE)
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }
@@ -76,7 +79,7 @@ void CDescriptionDlg::OnSize(UINT nType, int cx, int cy)
         return;
     // The far edge is the left one when the layout runs right to left.
     const bool bMirrored = GetExStyle() & WS_EX_LAYOUTRTL;
-    auto reachEdge = [&](CWnd* pWnd, bool bBottom) {
+    auto reachEdge = [&](CWnd* pWnd, int nBottom) {
         CRect rect;
         pWnd->GetWindowRect(&rect);
         ScreenToClient(&rect);
@@ -84,13 +87,25 @@ void CDescriptionDlg::OnSize(UINT nType, int cx, int cy)
             rect.left = 0;
         else
             rect.right = cx;
-        if (bBottom)
-            rect.bottom = cy;
+        if (nBottom > 0)
+            rect.bottom = nBottom;
         pWnd->MoveWindow(rect, TRUE);
     };
     for (CWnd* pWnd : {pValue1, pValue2, pSeparator})
-        reachEdge(pWnd, false);
-    reachEdge(pText, true);
+        reachEdge(pWnd, 0);
+    reachEdge(pText, TextBottom(cy));
+}
+
+int CDescriptionDlg::TextBottom(int cy)
+{
+    // The Close button's row stays below the text field.
+    CWnd* pClose = GetDlgItem(IDCANCEL);
+    if (!pClose || !pClose->IsWindowVisible())
+        return cy;
+    CRect rect;
+    pClose->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    return rect.top - kButtonRowGap;
 }
 
 void CDescriptionDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)

@@ -1,7 +1,8 @@
 // Shows the description of a podcast or an episode in a resizable white window: two
-// labelled value lines above a large read-only text field. It only displays: every key is
-// swallowed (Alt combinations keep their effect, so Alt+F4 closes it), and nothing flows
-// back to the caller. The mouse works as usual, so the text can be scrolled and selected.
+// labelled value lines above a large read-only text field and a Close button. It only
+// displays: Escape and the Close button close it, every other key is swallowed (Alt
+// combinations keep their effect, so Alt+F4 closes it too), and nothing flows back to the
+// caller. The mouse works as usual, so the text can be scrolled and selected.
 #pragma once
 
 #include "framework/ui/dialog.h"
@@ -43,6 +44,8 @@ protected:
     void OnSize(UINT nType, int cx, int cy) override;
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
+    // Where the text field ends in a client area cy high: above the Close button's row.
+    int TextBottom(int cy);
 
     CStatic m_wndLabel1;
     CEdit m_editDescription;

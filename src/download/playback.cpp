@@ -74,6 +74,14 @@ CEpisode* PickShuffled(const CEpisodePtrList& episodes, const CEpisode* pCurrent
 
 } // namespace
 
+int PlaySpeedPercent(const CPodcast* pPodcast)
+{
+    const qint64 nChosen = pPodcast ? pPodcast->m_nPlaybackSpeed : 0;
+    if (nChosen <= 0)
+        return PLAY_SPEED_NORMAL;
+    return static_cast<int>(std::clamp<qint64>(nChosen, PLAY_SPEED_MIN, PLAY_SPEED_MAX));
+}
+
 int PlayEpisode(CEpisode* pEpisode)
 {
     if (!pEpisode || !g_pPlayer)
@@ -88,7 +96,9 @@ int PlayEpisode(CEpisode* pEpisode)
     if (g_pPlayer->IsPlaying())
         g_pPlayer->MediaStop();
     g_pPlayer->SetMediaFile(pEpisode->m_strLocalPath, nType);
-    g_pPlayer->SetCurrentPos(0);
+    g_pPlayer->SetPlaySpeed(PlaySpeedPercent(pEpisode->m_pPodcast));
+    // Where the listener stopped (0 for an episode not started or heard to the end).
+    g_pPlayer->SetCurrentPos(pEpisode->m_nPosition * 1000);
     g_pPlayer->MediaPlay();
     // The episode that plays is also what the next play operation resumes, also when it
     // was reached by next or previous.

@@ -14,4 +14,11 @@ public:
     virtual int SetCurrentPos(std::int64_t position) = 0;
     virtual int MediaPlay() = 0;
     virtual int CleanMedia() = 0;
+    // The speed the current medium plays at, in per cent of normal speed (100). A player
+    // that has no speed control ignores it.
+    virtual int SetPlaySpeed(int nPercent)
+    {
+        (void)nPercent;
+        return 0;
+    }
 };

@@ -44,6 +44,14 @@ public:
     int OnPrev(int nMode);
     // Forgets what plays (the player itself is left alone): 1, or 0 when nothing played.
     int OnStop();
+    // The player's report of where the medium strFile stands (milliseconds; a duration of 0:
+    // not known) and whether it played to its end: the episode being played keeps its
+    // position, or is marked played (PlayProgressAt with the PlayedThreshold setting). 1 when
+    // it was that episode's file; 0 for any other file, or when nothing plays.
+    int OnPlayPosition(const QString& strFile, qint64 nPositionMs, qint64 nDurationMs, BOOL bEnded);
+    // The listener chose a speed (per cent of normal) in the player: the podcast being
+    // played keeps it for its episodes. 0 when nothing plays.
+    int OnPlaySpeed(int nPercent);
     // At least one episode is selected and every selected episode is downloaded.
     BOOL CanToPhone();
     // The episode list's edit and remove commands on its selection, and selecting all rows.

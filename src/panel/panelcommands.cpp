@@ -1,15 +1,19 @@
-// The operations the host calls on the panel: playback through its player, the phone
-// question, the edit commands with their update handlers, and the Space key.
+// The operations the host calls on the panel: playback through its player (with what the
+// player reports of its position and speed), the phone question, the edit commands with
+// their update handlers, and the Space key.
 #include "panel/panel.h"
 
 #include "download/playback.h"
 #include "framework/ui/cmdui.h"
 #include "host/brellinplaywnd.h"
 #include "panel/panelglobals.h"
+#include "panel/playprogress.h"
+#include "store/archivesaver.h"
 #include "store/episode.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "store/settings.h"
 #include "views/episodelist.h"
 
 #include <algorithm>
@@ -77,6 +81,50 @@ int CPodcastPanel::OnStop()
     if (EpisodeListReady())
         g_pEpisodeList->Invalidate(TRUE);
     m_pPlayPodcast = nullptr;
+    return 1;
+}
+
+int CPodcastPanel::OnPlayPosition(const QString& strFile, qint64 nPositionMs, qint64 nDurationMs, BOOL bEnded)
+{
+    CEpisode* pEpisode = g_pNowPlaying;
+    if (!pEpisode || !pEpisode->m_pPodcast || strFile.isEmpty())
+        return 0;
+    {
+        // A report about another file (one played before this episode) must not move this
+        // episode's position.
+        CSingleLock lock(pEpisode->m_pPodcast->m_lock);
+        if (pEpisode->m_strLocalPath != strFile)
+            return 0;
+    }
+    const CPlayProgress progress = PlayProgressAt(nPositionMs, nDurationMs, bEnded, ReadPlayedThreshold());
+    const CTimeValue now = GetCurrentTime();
+    if (progress.bPlayed) {
+        const BOOL bWasPlayed = pEpisode->m_bPlayed;
+        pEpisode->SetPlayed(TRUE);
+        pEpisode->StorePosition(0, now);
+        // The episode's row is drawn as played from now on.
+        if (!bWasPlayed && EpisodeListReady())
+            g_pEpisodeList->Invalidate(TRUE);
+    } else {
+        pEpisode->StorePosition(progress.nResumeSeconds, now);
+    }
+    return 1;
+}
+
+int CPodcastPanel::OnPlaySpeed(int nPercent)
+{
+    CEpisode* pEpisode = g_pNowPlaying;
+    if (!pEpisode || !pEpisode->m_pPodcast)
+        return 0;
+    CPodcast* pPodcast = pEpisode->m_pPodcast;
+    const qint64 nSpeed = std::clamp(nPercent, PLAY_SPEED_MIN, PLAY_SPEED_MAX);
+    // Normal speed is stored as no choice, so a podcast that is back at it is stored as
+    // before.
+    const qint64 nStored = nSpeed == PLAY_SPEED_NORMAL ? 0 : nSpeed;
+    if (pPodcast->m_nPlaybackSpeed != nStored) {
+        pPodcast->m_nPlaybackSpeed = nStored;
+        NoteArchiveChanged();
+    }
     return 1;
 }
 

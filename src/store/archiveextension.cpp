@@ -12,11 +12,12 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 4> kPodcastProperties{{
+constexpr std::array<CArchiveProperty<CPodcast>, 5> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
     TextProperty<CPodcast, &CPodcast::m_strBodyHash>(QLatin1StringView("bodyHash")),
+    NumberProperty<CPodcast, &CPodcast::m_nPlaybackSpeed>(QLatin1StringView("playbackSpeedPercent")),
 }};
 constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),

@@ -1,6 +1,6 @@
 // Record data that the archive's version 2 layout has no field for: the item guid and the
-// description key of each episode, and the HTTP validators of each podcast's feed and the
-// name of its download folder.
+// description key and the listener's state of each episode, and the HTTP validators of
+// each podcast's feed, the name of its download folder and its playback speed.
 //
 // They travel in an optional section after the history table, where a reader of the
 // version 2 layout never looks. The section is written only when a record has such a value,

@@ -92,6 +92,13 @@ void CPodcast::CancelDownloads(const CEpisodePtrList& episodes)
     WaitForThreads(workers);
 }
 
+int CPodcast::CountNewEpisodes()
+{
+    CSingleLock lock(m_lock);
+    return static_cast<int>(std::count_if(m_pEpisodes->begin(), m_pEpisodes->end(),
+                                          [](const CEpisode* episode) { return episode->m_bNew; }));
+}
+
 void CPodcast::SuspendDownloads()
 {
     std::vector<CThread*> workers;

@@ -40,6 +40,8 @@ public:
     // (EPISODE_WAITING) for the next start to continue them. The archive calls it before it
     // writes the episodes, so none is stored in the middle of a transfer.
     void SuspendDownloads();
+    // How many of its episodes are new to the listener (UI thread).
+    int CountNewEpisodes();
 
     // ---- Feed fetch (src/feed) -------------------------------------------------------
     // Queues a fetch of m_strUrl in g_feedFetches, which runs it on one of its threads when
@@ -122,6 +124,9 @@ public:
     // The hash of the feed body the episodes were last read from (CFeedResult::strBodyHash):
     // a re-read that receives the same body reads nothing. Empty for a feed read from a file.
     QString m_strBodyHash;
+    // The speed the listener chose for this podcast's episodes, in per cent of normal speed
+    // (50 to 300); 0: none chosen, normal speed. Stored in the archive's extension.
+    qint64 m_nPlaybackSpeed = 0;
     // The feed's announced new address (itunes:new-feed-url), tried first by the next fetch;
     // it becomes m_strUrl once it reads. Not stored in the archive: the old feed announces
     // it again.

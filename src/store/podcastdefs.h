@@ -82,6 +82,12 @@ constexpr UINT ID_HISTORY_DELETE = 11660;
 constexpr UINT ID_HISTORY_DELETE_CHECKED = 11661;
 constexpr UINT ID_HISTORY_DELETE_ALL = 11662;
 constexpr UINT ID_EPISODE_OPEN_FOLDER = 11674;
+// The listener's state: the selected episodes marked played, not played or new again, and
+// every episode of the selected podcasts marked played.
+constexpr UINT ID_EPISODE_MARK_PLAYED = 11750;
+constexpr UINT ID_EPISODE_MARK_UNPLAYED = 11751;
+constexpr UINT ID_EPISODE_MARK_NEW = 11752;
+constexpr UINT ID_PODCAST_MARK_ALL_PLAYED = 11753;
 
 // Heap list of heap strings carried by WM_HOST_NEW_FILES (the receiver owns it) and the
 // sender-owned lists of the sent host messages.

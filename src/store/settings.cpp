@@ -62,6 +62,12 @@ qsizetype ReadMaxFeedItems()
     return value > 0 ? value : DEFAULT_MAX_FEED_ITEMS;
 }
 
+int ReadPlayedThreshold()
+{
+    const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_PLAYED_THRESHOLD, DEFAULT_PLAYED_THRESHOLD);
+    return value >= 0 && value <= MAX_PLAYED_THRESHOLD ? value : DEFAULT_PLAYED_THRESHOLD;
+}
+
 QString HistoryItemEntry(int index) { return ENTRY_HISTORY_ITEM + QString::number(index); }
 
 CTimeValue ReadProfileDate(const QString& text)

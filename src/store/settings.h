@@ -59,6 +59,12 @@ inline constexpr QLatin1StringView ENTRY_MAX_FEED_ITEMS{"MaxFeedItems"};
 // read from the network stays near 600 MB in all.
 constexpr int DEFAULT_MAX_FEED_ITEMS = 10000;
 qsizetype ReadMaxFeedItems();
+// Section "Settings": an episode played to within this many seconds of its end counts as
+// played (its position is not kept). 0 to 3600; absent or out of range: the default.
+inline constexpr QLatin1StringView ENTRY_PLAYED_THRESHOLD{"PlayedThreshold"};
+constexpr int DEFAULT_PLAYED_THRESHOLD = 15;
+constexpr int MAX_PLAYED_THRESHOLD = 3600;
+int ReadPlayedThreshold();
 
 // Section "Podcast URL": the subscribe dialog's address history, "HistoryItem0" (newest) to
 // "HistoryItem9", and under "HistoryItem" alone the last text of its address field.

@@ -11,10 +11,6 @@
 #include <optional>
 #include <vector>
 
-// How close to the end a remote play must have stopped for the episode to count as played,
-// unless the profile says otherwise ([Settings] PlayedThreshold, seconds).
-constexpr qint64 kDefaultPlayedThresholdSeconds = 15;
-
 struct CSubscriptionPlan {
     QStringList arrSubscribe;   // remote addresses to subscribe to here
     QStringList arrUnsubscribe; // local addresses to remove here

@@ -1,7 +1,6 @@
 #include "sync/syncsettings.h"
 
 #include "framework/core/profile.h"
-#include "sync/syncmerge.h"
 
 #include <QSysInfo>
 
@@ -55,11 +54,4 @@ CSyncSettings ReadSyncSettings()
     else
         settings.strProblem = CheckSyncServerAddress(settings.strServer);
     return settings;
-}
-
-qint64 ReadPlayedThreshold()
-{
-    const int seconds = AfxGetProfile()->GetProfileInt(QStringLiteral("Settings"), QStringLiteral("PlayedThreshold"),
-                                                      static_cast<int>(kDefaultPlayedThresholdSeconds));
-    return seconds >= 0 && seconds <= 600 ? seconds : kDefaultPlayedThresholdSeconds;
 }

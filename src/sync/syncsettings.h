@@ -23,8 +23,6 @@ struct CSyncSettings {
 
 // From the current profile. An empty Device gives one made from this machine's name.
 PODCAST_API CSyncSettings ReadSyncSettings();
-// [Settings] PlayedThreshold when it is a number of seconds from 0 to 600, else the default.
-PODCAST_API qint64 ReadPlayedThreshold();
 // A device id from a machine's name: "mediahost-" and its letters and digits.
 QString DefaultSyncDevice(const QString& hostName);
 

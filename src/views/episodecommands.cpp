@@ -14,6 +14,7 @@
 #include "framework/core/resources.h"
 #include "framework/core/userprompt.h"
 #include "framework/core/wnd.h"
+#include "framework/ui/cmdui.h"
 #include "framework/ui/menu.h"
 #include "host/graph.h"
 #include "host/gui/editoritem.h"
@@ -25,6 +26,7 @@
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "views/podcastlist.h"
 
 #include <QProcess>
 #include <algorithm>
@@ -121,6 +123,9 @@ void EnableMenuCommands(CMenu& popup, const CEpisodeMenuFlags& flags)
     enable(ID_EPISODE_EDIT, flags.bEdit);
     enable(ID_EPISODE_INFO, flags.bInfo);
     enable(ID_PODCAST_DESCRIPTION, flags.bDescription);
+    enable(ID_EPISODE_MARK_PLAYED, flags.bMarkPlayed);
+    enable(ID_EPISODE_MARK_UNPLAYED, flags.bMarkUnplayed);
+    enable(ID_EPISODE_MARK_NEW, flags.bMarkNew);
     enable(ID_PODCAST_REMOVE, true);
 }
 
@@ -156,6 +161,10 @@ CEpisodeMenuFlags EpisodeMenuFlags(const CEpisodePtrList& episodes, bool bFetchi
         }
         if (flags.bSendTo && (!bDownloaded || pEpisode->m_nKind.load() != MEDIA_AUDIO))
             flags.bSendTo = false;
+        // A mixed selection can be marked either way; each command changes those it applies to.
+        flags.bMarkPlayed = flags.bMarkPlayed || !pEpisode->m_bPlayed;
+        flags.bMarkUnplayed = flags.bMarkUnplayed || pEpisode->m_bPlayed;
+        flags.bMarkNew = flags.bMarkNew || !pEpisode->m_bNew;
     }
     return flags;
 }
@@ -296,13 +305,49 @@ void CEpisodeList::SetSelectedMarks(BOOL bMarked)
     Invalidate(TRUE);
 }
 
+CEpisodeMenuFlags CEpisodeList::SelectionFlags() const
+{
+    return EpisodeMenuFlags(GetSelectedEpisodes(), m_pShownPodcast && m_pShownPodcast->m_bFetching,
+                            [](const CEpisode&) { return false; });
+}
+
+void CEpisodeList::OnEpisodeMarkPlayed()
+{
+    for (CEpisode* pEpisode : GetSelectedEpisodes())
+        pEpisode->SetPlayed(TRUE);
+    RepaintListeningState();
+}
+
+void CEpisodeList::OnEpisodeMarkUnplayed()
+{
+    // Only played ones: marking an unplayed episode unplayed would also take its "new" and
+    // where it stopped.
+    for (CEpisode* pEpisode : GetSelectedEpisodes())
+        if (pEpisode->m_bPlayed)
+            pEpisode->SetPlayed(FALSE);
+    RepaintListeningState();
+}
+
+void CEpisodeList::OnEpisodeMarkNew()
+{
+    for (CEpisode* pEpisode : GetSelectedEpisodes())
+        pEpisode->MarkNew();
+    RepaintListeningState();
+}
+
+void CEpisodeList::OnUpdateEpisodeMarkPlayed(CCmdUI* pCmdUI) { pCmdUI->Enable(SelectionFlags().bMarkPlayed); }
+
+void CEpisodeList::OnUpdateEpisodeMarkUnplayed(CCmdUI* pCmdUI) { pCmdUI->Enable(SelectionFlags().bMarkUnplayed); }
+
+void CEpisodeList::OnUpdateEpisodeMarkNew(CCmdUI* pCmdUI) { pCmdUI->Enable(SelectionFlags().bMarkNew); }
+
 void CEpisodeList::OnPodcastDescription()
 {
     CEpisode* pEpisode = GetFirstSelectedEpisode();
     if (!pEpisode)
         return;
     if (pEpisode->MarkSeen())
-        Invalidate(FALSE); // its title is no longer bold
+        RepaintListeningState(); // its title is no longer bold, its podcast has one new less
     CDescriptionDlg dlg(this);
     dlg.m_strDescription = pEpisode->m_strDescription;
     dlg.m_strLabel1 = LoadResourceString(CDescriptionDlg::IDS_LABEL_PODCAST);

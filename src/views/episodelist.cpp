@@ -69,6 +69,12 @@ BEGIN_MESSAGE_MAP(CEpisodeList, CListCtrlEx)
     ON_COMMAND(ID_EPISODE_CONVERT, OnEpisodeConvert)
     ON_COMMAND(ID_EPISODE_OPEN_FOLDER, OnEpisodeOpenFolder)
     ON_COMMAND_RANGE(ID_EPISODE_SEND_FIRST, ID_EPISODE_SEND_LAST, OnEpisodeSendTo)
+    ON_COMMAND(ID_EPISODE_MARK_PLAYED, OnEpisodeMarkPlayed)
+    ON_COMMAND(ID_EPISODE_MARK_UNPLAYED, OnEpisodeMarkUnplayed)
+    ON_COMMAND(ID_EPISODE_MARK_NEW, OnEpisodeMarkNew)
+    ON_UPDATE_COMMAND_UI(ID_EPISODE_MARK_PLAYED, OnUpdateEpisodeMarkPlayed)
+    ON_UPDATE_COMMAND_UI(ID_EPISODE_MARK_UNPLAYED, OnUpdateEpisodeMarkUnplayed)
+    ON_UPDATE_COMMAND_UI(ID_EPISODE_MARK_NEW, OnUpdateEpisodeMarkNew)
 END_MESSAGE_MAP()
 
 CEpisodeList::CEpisodeList() = default;
@@ -214,6 +220,18 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
     if (m_wndEmpty.GetSafeHwnd())
         m_wndEmpty.ShowWindow(pPodcast && episodes.empty() ? SW_SHOW : SW_HIDE);
 
+    // A refill of the podcast shown (a check brought episodes, a new sort) keeps the
+    // selection, the focus and the top row on their episodes, wherever the order puts them.
+    constexpr UINT nKeptStates = LVIS_SELECTED | LVIS_FOCUSED;
+    std::unordered_map<DWORD_PTR, UINT> states;
+    DWORD_PTR topEpisode = 0;
+    if (pPodcast && pPodcast == m_pShownPodcast) {
+        for (int i = 0; i < GetItemCount(); ++i)
+            if (const UINT nState = GetItemState(i, nKeptStates))
+                states[GetItemData(i)] = nState;
+        topEpisode = GetItemCount() > 0 ? GetItemData(GetTopIndex()) : 0;
+    }
+
     SetRedraw(FALSE);
     DeleteAllItems();
     m_pShownPodcast = pPodcast;
@@ -230,6 +248,14 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
         for (int c = COLUMN_PROGRESS; c < COLUMN_COUNT; ++c)
             SetItemText(i, c, GetCellText(pEpisode, c));
         SetItemData(i, reinterpret_cast<DWORD_PTR>(pEpisode));
+    }
+    for (int i = 0; i < GetItemCount() && !states.empty(); ++i)
+        if (const auto it = states.find(GetItemData(i)); it != states.end())
+            SetItemState(i, it->second, nKeptStates);
+    if (topEpisode) {
+        const int nTop = FindEpisodeRow(reinterpret_cast<const CEpisode*>(topEpisode));
+        if (nTop > GetTopIndex())
+            Scroll(CSize{0, (nTop - GetTopIndex()) * GetRowHeight()});
     }
     SetRedraw(TRUE);
     Invalidate(FALSE);
@@ -284,6 +310,29 @@ QString CEpisodeList::GetToolTipText(int nRow)
     return GetFailureText(pEpisode);
 }
 
+QString CEpisodeList::GetLabelTipText(int nRow, int nColumn)
+{
+    const auto* pEpisode = nRow >= 0 && nRow < GetItemCount() ? reinterpret_cast<const CEpisode*>(GetItemData(nRow)) : nullptr;
+    if (!pEpisode)
+        return {};
+    const int nPadding = CEpisodePainter::nCellPadding;
+    const int nWidth = GetColumnWidth(nColumn) - 2 * nPadding;
+    switch (nColumn) {
+    case COLUMN_STATUS:
+    case COLUMN_PROGRESS: return {};
+    case COLUMN_TITLE: {
+        const int nMark = m_bmpNowPlaying.GetSize().cx / CEpisodePainter::nStripFrames;
+        QFont font = GetListFont()->GetQFont();
+        font.setBold(pEpisode->m_bNew != FALSE);
+        return TextCutOff(GetItemText(nRow, nColumn).trimmed(),
+                          nWidth - nPadding - (nMark > 0 ? nMark : CEpisodePainter::nNowPlayingWidth), font);
+    }
+    case COLUMN_DURATION:
+        return TextCutOff(CEpisodePainter::ShortenDuration(GetItemText(nRow, nColumn)), nWidth, GetListFont()->GetQFont());
+    default: return CListCtrlEx::GetLabelTipText(nRow, nColumn);
+    }
+}
+
 QString CEpisodeList::GetFailureText(const CEpisode* pEpisode)
 {
     const QString strReason = pEpisode->m_strError.Get();
@@ -304,15 +353,7 @@ void CEpisodeList::OnHdnItemclick(NMHDR* pNMHDR, LRESULT* pResult)
     PublishSortState();
 
     // Rows move with the new order: selection and focus follow their episodes.
-    constexpr UINT nKeptStates = LVIS_SELECTED | LVIS_FOCUSED;
-    std::unordered_map<DWORD_PTR, UINT> states;
-    for (int i = 0; i < GetItemCount(); ++i)
-        states[GetItemData(i)] = GetItemState(i, nKeptStates);
     ShowPodcast(m_pShownPodcast);
-    for (int i = 0; i < GetItemCount(); ++i) {
-        const auto it = states.find(GetItemData(i));
-        SetItemState(i, it != states.end() ? it->second : 0, nKeptStates);
-    }
     if (m_header.GetSafeHwnd())
         m_header.Invalidate(FALSE);
 }
@@ -379,7 +420,7 @@ void CEpisodeList::PaintRowCells(CEpisodePainter& painter, int nRow, const CRect
     if (!pEpisode || !pHeader)
         return;
     const int nStatus = pEpisode->m_nStatus.load();
-    const COLORREF crText = CEpisodePainter::TextColor(nStatus, state.bSelected);
+    const COLORREF crText = CEpisodePainter::ReadableText(CEpisodePainter::TextColor(nStatus, state.bSelected), state);
     const int nFrame = CEpisodePainter::FrameIndex(state);
     const int nScrollX = GetScrollPos(SB_HORZ);
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+class CCmdUI;
 class CEpisode;
 class CPodcast;
 struct CEpisodeRowState;
@@ -43,6 +44,9 @@ struct CEpisodeMenuFlags {
     bool bDescription = false; // one episode
     bool bEdit = true;        // each is downloaded, all of one media kind
     bool bSendTo = true;      // each is downloaded audio
+    bool bMarkPlayed = false;   // one is not played
+    bool bMarkUnplayed = false; // one is played
+    bool bMarkNew = false;      // one is not new
 
     bool operator==(const CEpisodeMenuFlags&) const = default;
 };
@@ -77,6 +81,9 @@ public:
     void OnItemStateChanged() override {}
     // A failed episode's row: its failure text; no tooltip for other rows.
     QString GetToolTipText(int nRow) override;
+    // The cells as painted: no label tip for the icon and the progress bar; the title after
+    // the now-playing mark's space (bold when new), the duration shortened.
+    QString GetLabelTipText(int nRow, int nColumn) override;
 
     // ---- Episode commands (episodecommands.cpp) ----------------------------------------
     // The episodes of the selected rows, from the first selected row down.
@@ -144,6 +151,14 @@ protected:
     void OnEpisodeConvert();
     void OnEpisodeOpenFolder();
     void OnEpisodeSendTo(UINT nID);
+    // Mark as played, not played, new: each through the episode's own change, so the
+    // archive keeps it; both lists repaint (titles, and the podcast's count of new ones).
+    void OnEpisodeMarkPlayed();
+    void OnEpisodeMarkUnplayed();
+    void OnEpisodeMarkNew();
+    void OnUpdateEpisodeMarkPlayed(CCmdUI* pCmdUI);
+    void OnUpdateEpisodeMarkUnplayed(CCmdUI* pCmdUI);
+    void OnUpdateEpisodeMarkNew(CCmdUI* pCmdUI);
 
     // ---- Dragging episodes out (episodedrag.cpp) ----------------------------------------
     void OnLvnBegindrag(NMHDR* pNMHDR, LRESULT* pResult);
@@ -165,6 +180,8 @@ private:
 
     CEpisode* GetFirstSelectedEpisode() const;
     void SetSelectedMarks(BOOL bMarked);
+    // The context menu's flags for the selection, without asking the host about the phone.
+    CEpisodeMenuFlags SelectionFlags() const;
     // The local paths of the selected episodes whose files are there (LocateFile), in row
     // order; *pbAllAudio (when given) tells whether all of those are audio.
     QStringList LocatedSelectedFiles(BOOL* pbAllAudio) const;

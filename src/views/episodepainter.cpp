@@ -2,6 +2,7 @@
 
 #include "store/episode.h"
 #include "store/podcastdefs.h"
+#include "views/textcontrast.h"
 
 #include <algorithm>
 
@@ -86,6 +87,19 @@ CRect CEpisodePainter::ProgressBarRect(const CRect& rcCell)
     return bar;
 }
 
+COLORREF CEpisodePainter::SelectionFill(const CEpisodeRowState& state)
+{
+    return state.bListFocus ? EpisodeColors::crSelectedFocused : EpisodeColors::crSelectedUnfocused;
+}
+
+COLORREF CEpisodePainter::ReadableText(COLORREF crText, const CEpisodeRowState& state)
+{
+    // The system's window colour on the fixed selection fills reads in the focused list
+    // (white on purple) but not in the other (white on light grey), nor does the grey of
+    // episodes without a file on either.
+    return state.bSelected ? ReadableTextColor(crText, SelectionFill(state)) : crText;
+}
+
 void CEpisodePainter::DrawLine(int x1, int x2, int y, COLORREF crColor)
 {
     m_pDC->FillSolidRect(x1, y, x2 - x1, 1, crColor);
@@ -95,7 +109,7 @@ void CEpisodePainter::PaintRowBackground(const CRect& rcRow, const CEpisodeRowSt
 {
     using namespace EpisodeColors;
     if (state.bSelected) {
-        m_pDC->FillSolidRect(rcRow, state.bListFocus ? crSelectedFocused : crSelectedUnfocused);
+        m_pDC->FillSolidRect(rcRow, SelectionFill(state));
         DrawLine(rcRow.left, rcRow.right, rcRow.bottom - 1,
                  state.bListFocus ? crSelectedFocusedLine : crSelectedUnfocusedLine);
         return;
@@ -150,7 +164,7 @@ void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, cons
     m_pDC->SetBkMode(TRANSPARENT);
     const QString text = QString::asprintf("%d%%", percent);
     CRect rcText = bar;
-    m_pDC->SetTextColor(TextColor(episode.m_nStatus.load(), state.bSelected));
+    m_pDC->SetTextColor(ReadableText(TextColor(episode.m_nStatus.load(), state.bSelected), state));
     m_pDC->DrawText(text, &rcText, DT_CENTER | nCellTextFormat);
     if (fill <= 0)
         return;
@@ -164,7 +178,7 @@ void CEpisodePainter::PaintProgress(const CRect& rcCell, CEpisode& episode, cons
 
 COLORREF CEpisodePainter::TitleColor(COLORREF crRow, BOOL bPlayed, BOOL bSelected)
 {
-    return bPlayed && !bSelected ? EpisodeColors::crInactiveText : crRow;
+    return bPlayed && !bSelected ? EpisodeColors::crPlayedText : crRow;
 }
 
 void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
@@ -178,16 +192,39 @@ void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBi
                       markWidth * nFrame, 0);
     // The space of the mark is kept in every row, so titles line up.
     rcCell.left += markWidth > 0 ? markWidth : nNowPlayingWidth;
-    CFont* pFont = nullptr;
-    if (bNew && m_pListFont) {
-        if (!m_fontBold.GetSafeHandle()) {
-            QFont bold = m_pListFont->GetQFont();
-            bold.setBold(true);
-            m_fontBold.CreateFromQFont(bold);
-        }
-        pFont = &m_fontBold;
+    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText, bNew ? BoldFont() : nullptr);
+}
+
+CFont* CEpisodePainter::BoldFont()
+{
+    if (!m_pListFont)
+        return nullptr;
+    if (!m_fontBold.GetSafeHandle()) {
+        QFont bold = m_pListFont->GetQFont();
+        bold.setBold(true);
+        m_fontBold.CreateFromQFont(bold);
     }
-    PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText, pFont);
+    return &m_fontBold;
+}
+
+void CEpisodePainter::PaintCountedTitle(const CRect& rcText, const QString& strTitle, int nCount, COLORREF crText)
+{
+    if (rcText.right <= rcText.left)
+        return;
+    CTextStateSaver saver(m_pDC);
+    if (CFont* font = BoldFont())
+        m_pDC->SelectObject(font);
+    m_pDC->SetTextColor(crText);
+    m_pDC->SetBkMode(TRANSPARENT);
+    const QString count = QStringLiteral(" (%1)").arg(nCount);
+    const int countWidth = m_pDC->GetTextExtent(count).cx;
+    CRect rcTitle = rcText;
+    rcTitle.right = std::min(rcText.right - countWidth, rcText.left + m_pDC->GetTextExtent(strTitle).cx);
+    if (rcTitle.right > rcTitle.left)
+        m_pDC->DrawText(strTitle, &rcTitle, DT_LEFT | nCellTextFormat);
+    CRect rcCount = rcText;
+    rcCount.left = std::max(rcTitle.right, rcText.left);
+    m_pDC->DrawText(count, &rcCount, DT_LEFT | nCellTextFormat);
 }
 
 void CEpisodePainter::PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText, CFont* pFont)

@@ -21,6 +21,9 @@ constexpr COLORREF crSelectedFocusedLine = RGB(146, 89, 186);
 constexpr COLORREF crSelectedUnfocused = RGB(192, 192, 192);
 constexpr COLORREF crSelectedUnfocusedLine = RGB(224, 224, 224);
 constexpr COLORREF crInactiveText = RGB(127, 127, 127);
+// Titles of played episodes: a muted slate, told apart from the grey of episodes without a
+// file by its hue, and dark enough to keep 4.5:1 against both row fills.
+constexpr COLORREF crPlayedText = RGB(84, 110, 122);
 constexpr COLORREF crProgressUnfocused = RGB(224, 224, 224);
 } // namespace EpisodeColors
 
@@ -52,6 +55,11 @@ public:
     // The text colour of a row: black-on-light (white when selected) for downloading and
     // downloaded episodes, grey for the others.
     static COLORREF TextColor(int nStatus, BOOL bSelected);
+    // The fill of a selected row: purple in the focused list, grey in the other.
+    static COLORREF SelectionFill(const CEpisodeRowState& state);
+    // crText as a row paints it: in a selected row, a colour that reads on the selection's
+    // fill (black or white when crText itself falls short of 4.5:1).
+    static COLORREF ReadableText(COLORREF crText, const CEpisodeRowState& state);
     // The shown form of a stored "HH:MM:SS" duration: leading zeros and colons dropped,
     // always at least minutes and two-digit seconds ("00:05:30" -> "5:30", "00:00:45" ->
     // "0:45", "00:00:00" -> "0:00").
@@ -73,11 +81,17 @@ public:
     // new to the listener.
     void PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
                     BOOL bNowPlaying, COLORREF crText, BOOL bNew = FALSE);
+    // A podcast's title with the number of its new episodes behind it, "Title (3)", in bold
+    // and on one line in rcText; a title too long is cut with an ellipsis so that the number
+    // stays in view.
+    void PaintCountedTitle(const CRect& rcText, const QString& strTitle, int nCount, COLORREF crText);
     // A cell text on one line, shrunk by the padding, vertically centred, with an ellipsis.
     void PaintCellText(CRect rcCell, const QString& strText, UINT nAlign, COLORREF crText, CFont* pFont = nullptr);
 
 private:
     void DrawLine(int x1, int x2, int y, COLORREF crColor);
+    // The list font in bold; null without a list font.
+    CFont* BoldFont();
 
     CDC* m_pDC;
     CFont* m_pListFont;

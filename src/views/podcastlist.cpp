@@ -46,6 +46,7 @@ constexpr UINT IDR_MENU_NONE = 11571;
 constexpr UINT IDS_ARCHIVE_NOT_SAVED = 11700;
 constexpr UINT IDS_ARCHIVE_REPLACED = 11701;
 constexpr UINT IDS_ARCHIVE_DAMAGED = 11702;
+constexpr UINT IDS_NO_PODCASTS = 11758;
 constexpr int ICON_FRAMES = 4;
 
 // How long after the first of a run of changes the archive is saved: long enough that a
@@ -54,6 +55,11 @@ constexpr int ICON_FRAMES = 4;
 constexpr int nArchiveSaveDelayMs = 2000;
 // The UI thread's work per turn of the event loop while it copies the records for a save.
 constexpr int nSnapshotSliceMs = 8;
+
+// An empty list says how to begin, in the place of its first rows, in a grey that keeps
+// 4.5:1 on the list's background.
+constexpr int nEmptyHintRows = 3;
+constexpr COLORREF crHintText = RGB(96, 96, 96);
 
 // Cell texts start this far right of the column's left edge.
 constexpr int nCellTextIndent = 5;
@@ -118,6 +124,8 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_UPDATE, OnPodcastUpdate)
     ON_COMMAND(ID_PODCAST_DESCRIPTION, OnPodcastDescription)
     ON_COMMAND(ID_PODCAST_HISTORY, OnPodcastHistory)
+    ON_COMMAND(ID_PODCAST_MARK_ALL_PLAYED, OnPodcastMarkAllPlayed)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_MARK_ALL_PLAYED, OnUpdatePodcastMarkAllPlayed)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_UPDATE, OnUpdatePodcastUpdate)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_DESCRIPTION, OnUpdatePodcastDescription)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_REMOVE, OnUpdatePodcastRemove)
@@ -183,6 +191,9 @@ void CPodcastList::LoadArchive()
 LRESULT CPodcastList::OnArchiveChangedMessage(WPARAM, LPARAM)
 {
     m_bChangeNotePosted = false;
+    // Whatever changed an episode's state (the player at an episode's end, a command, a
+    // sync) noted it for the archive: the lists show it from the records.
+    RepaintListeningState();
     if (m_pSaveTimer && !m_pSaveTimer->isActive())
         m_pSaveTimer->start(nArchiveSaveDelayMs);
     return 0;
@@ -383,7 +394,31 @@ void CPodcastList::OnPodcastFetched(CPodcast* pPodcast, BOOL bFirstFetch, BOOL b
     if (!bSorting) {
         pPodcast->m_bFetching = FALSE;
         NoteFetchStateChanged(pPodcast);
+        // The read may have changed what the list is sorted by (the title, above all).
+        PlaceInSortOrder(FindPodcastRow(pPodcast));
     }
+}
+
+int CPodcastList::PlaceInSortOrder(int nRow)
+{
+    const int nColumn = m_header.m_nSortColumn;
+    if (!m_bSorted || nRow < 0 || !IsSortableColumn(nColumn))
+        return nRow;
+    const CPodcast* podcast = GetPodcast(nRow);
+    const bool ascending = m_header.m_bAscending != 0;
+    // The other rows are in order: the row goes before the first of them it sorts before,
+    // so after those with an equal key.
+    int target = 0;
+    for (int row = 0; row < GetItemCount(); ++row) {
+        if (row == nRow)
+            continue;
+        if (SortsBefore(podcast, GetPodcast(row), nColumn, ascending))
+            break;
+        ++target;
+    }
+    if (target != nRow)
+        MoveItem(nRow, target);
+    return target;
 }
 
 void CPodcastList::FillPodcastCells(int nRow, const CPodcast& podcast)
@@ -439,9 +474,10 @@ void CPodcastList::ShowSubscribed(const CPodcast& podcast)
 
 void CPodcastList::AddPodcastRow(CPodcast* pPodcast)
 {
-    const int row = InsertItem(GetItemCount(), LoadResourceString(IDS_FETCHING));
+    int row = InsertItem(GetItemCount(), LoadResourceString(IDS_FETCHING));
     SetItemText(row, PODCAST_COLUMN_TITLE, pPodcast->m_strUrl);
     SetItemData(row, reinterpret_cast<DWORD_PTR>(pPodcast));
+    row = PlaceInSortOrder(row);
     SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnsureVisible(row, FALSE);
@@ -503,6 +539,23 @@ QString CPodcastList::GetToolTipText(int nRow)
         return {};
     const CPodcast& podcast = *GetPodcast(nRow);
     return podcast.m_nStatus == FETCH_OK ? GetLeftOutText(podcast) : GetFailureText(podcast);
+}
+
+QString CPodcastList::GetLabelTipText(int nRow, int nColumn)
+{
+    if (nRow < 0 || nRow >= GetItemCount() || nColumn == PODCAST_COLUMN_STATE)
+        return {};
+    // The texts run from the indent to the column's right edge.
+    const QString text = GetItemText(nRow, nColumn).trimmed();
+    const int nWidth = GetColumnWidth(nColumn) - nCellTextIndent;
+    QFont font = GetListFont()->GetQFont();
+    if (nColumn == PODCAST_COLUMN_TITLE) {
+        if (const int nNew = GetPodcast(nRow)->CountNewEpisodes(); nNew > 0) {
+            font.setBold(true);
+            return TextCutOff(text + QStringLiteral(" (%1)").arg(nNew), nWidth, font).isEmpty() ? QString() : text;
+        }
+    }
+    return TextCutOff(text, nWidth, font);
 }
 
 void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
@@ -595,6 +648,27 @@ void CPodcastList::OnPodcastHistory()
     NoteArchiveChanged(); // entries may have been removed
 }
 
+void CPodcastList::OnPodcastMarkAllPlayed()
+{
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) {
+        CPodcast* podcast = GetPodcast(row);
+        CSingleLock lock(podcast->m_lock);
+        for (CEpisode* episode : *podcast->m_pEpisodes)
+            if (!episode->m_bPlayed || episode->m_bNew)
+                episode->SetPlayed(TRUE);
+    }
+    RepaintListeningState();
+}
+
+void CPodcastList::OnUpdatePodcastMarkAllPlayed(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() >= 1); }
+
+void RepaintListeningState()
+{
+    for (CWnd* list : {static_cast<CWnd*>(g_pPodcastList), static_cast<CWnd*>(g_pEpisodeList)})
+        if (list && list->GetSafeHwnd())
+            list->Invalidate(FALSE);
+}
+
 void CPodcastList::DestroyPodcast(CPodcast* pPodcast)
 {
     DetachPodcast(pPodcast);
@@ -635,6 +709,7 @@ void CPodcastList::OnHeaderClick(NMHDR* pNMHDR, LRESULT* pResult)
     const auto* header = reinterpret_cast<const NMHEADER*>(pNMHDR);
     m_header.m_bAscending = !m_header.m_bAscending;
     m_header.m_nSortColumn = header->iItem;
+    m_bSorted = IsSortableColumn(header->iItem);
     SortRows(header->iItem);
     m_header.Invalidate(FALSE);
     *pResult = 0;
@@ -670,6 +745,21 @@ void CPodcastList::OnPaint()
     PaintRows(buf, rcClient);
 }
 
+void CPodcastList::PaintEmptyHint(CDC& dc, const CRect& rcRows)
+{
+    // On the background of the rows' area, so that it reads as a note and not as a row.
+    const CRect rcHint{rcRows.left + nCellTextIndent, rcRows.top, rcRows.right - nCellTextIndent,
+                       std::min(rcRows.bottom, rcRows.top + nEmptyHintRows * m_nRowHeight)};
+    dc.FillSolidRect(CRect{rcRows.left, rcHint.top, rcRows.right, rcHint.bottom}, EpisodeColors::crListBackground);
+    CFont* oldFont = dc.SelectObject(GetListFont());
+    CRect rcText = rcHint;
+    rcText.top += (m_nRowHeight - dc.GetTextExtent(QStringLiteral("X")).cy) / 2;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(crHintText);
+    dc.DrawText(LoadResourceString(IDS_NO_PODCASTS), &rcText, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    dc.SelectObject(oldFont);
+}
+
 void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
 {
     using namespace EpisodeColors;
@@ -689,6 +779,8 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
     const int end = top + GetCountPerPage() + 1;
 
     int y = rcClient.top + GetHeaderHeight();
+    if (count == 0)
+        PaintEmptyHint(dc, CRect{rcClient.left, y, rcClient.right, rcClient.bottom});
     for (int row = top; row < end; ++row, y += rowHeight) {
         const CRect rcRow{rcClient.left, y, rcClient.right, y + rowHeight};
         CEpisodeRowState state;
@@ -698,12 +790,15 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
             state.bSelected = GetItemState(row, LVIS_SELECTED) != 0;
             state.bFocused = GetItemState(row, LVIS_FOCUSED) != 0;
         }
+        if (count == 0 && row < nEmptyHintRows)
+            continue; // the hint's place
         painter.PaintRowBackground(rcRow, state);
         if (row >= count)
             continue;
 
-        const CPodcast* podcast = GetPodcast(row);
-        const COLORREF crText = GetSysColor(state.bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT);
+        CPodcast* podcast = GetPodcast(row);
+        const COLORREF crText =
+            CEpisodePainter::ReadableText(GetSysColor(state.bSelected ? COLOR_WINDOW : COLOR_WINDOWTEXT), state);
         for (int column = 0; column < columns; ++column) {
             CRect rcCell;
             header->GetItemRect(column, &rcCell);
@@ -720,6 +815,12 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
                 continue;
             }
             rcCell.left += nCellTextIndent;
+            if (column == PODCAST_COLUMN_TITLE) {
+                if (const int nNew = podcast->CountNewEpisodes(); nNew > 0) {
+                    painter.PaintCountedTitle(rcCell, GetItemText(row, column), nNew, crText);
+                    continue;
+                }
+            }
             CFont* oldFont = dc.SelectObject(font);
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(crText);

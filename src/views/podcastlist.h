@@ -32,6 +32,10 @@ constexpr int PODCAST_COLUMN_TITLE = 1;
 constexpr int PODCAST_COLUMN_DATE = 2;
 constexpr int PODCAST_COLUMN_DESCRIPTION = 3;
 
+// Repaints both lists after the listener's state of episodes changed (new, played): the
+// episode titles and the podcasts' counts of new episodes are read from the records.
+void RepaintListeningState();
+
 class CPodcastList : public CListCtrlEx, public IPodcastArchiveOwner {
 public:
     CPodcastList();
@@ -71,6 +75,8 @@ public:
 
     // The rows as OnPaint draws them, onto any DC (the painting can be checked on an image).
     void PaintRows(CDC& dc, const CRect& rcClient);
+    // Without podcasts, the note that says how to subscribe, in the rows' place.
+    void PaintEmptyHint(CDC& dc, const CRect& rcRows);
 
     // Why the podcast's last fetch failed: the reason the fetch gave, else string 11677.
     static QString GetFailureText(const CPodcast& podcast);
@@ -81,6 +87,8 @@ public:
     // CListCtrlEx hooks. The tooltip of a row whose last fetch failed is its failure text.
     void OnItemStateChanged() override;
     QString GetToolTipText(int nRow) override;
+    // The cells as painted: the icon has none, the title counts its " (3)" in bold.
+    QString GetLabelTipText(int nRow, int nColumn) override;
 
     // The archive (podcast.dat), read at creation and written at destruction.
     void AppendLoadedPodcast(std::unique_ptr<CPodcast> podcast) override;
@@ -109,6 +117,9 @@ protected:
     void OnPodcastUpdate();
     void OnPodcastDescription();
     void OnPodcastHistory();
+    // Marks every episode of the selected podcasts played.
+    void OnPodcastMarkAllPlayed();
+    void OnUpdatePodcastMarkAllPlayed(CCmdUI* pCmdUI);
     // For menus of the host as for the list's own: update needs a selection that is idle,
     // the description one selected row, removal a selected row.
     void OnUpdatePodcastUpdate(CCmdUI* pCmdUI);
@@ -124,6 +135,9 @@ private:
     // description.
     void FillPodcastCells(int nRow, const CPodcast& podcast);
     void SortRows(int nColumn);
+    // Once the user sorted the list, a row whose podcast was added or read again moves to
+    // where the sort puts it; before that, rows keep the archive's order. Returns its row.
+    int PlaceInSortOrder(int nRow);
     // Takes the podcast out of every place that points to it (the episode list, the
     // playback state, the parent). Its row must be gone already.
     void DetachPodcast(CPodcast* pPodcast);
@@ -146,6 +160,9 @@ private:
     void ReportArchiveProblem(const QString& text, const QString& detail);
 
     BOOL m_bLeaveRecordsToProcessEnd = FALSE;
+    // A header click sorted the rows (the sort state is not stored: each run starts in the
+    // archive's order).
+    BOOL m_bSorted = FALSE;
     std::unique_ptr<CArchiveSaver> m_pSaver;
     std::unique_ptr<QTimer> m_pSaveTimer;
     // A snapshot being taken a few podcasts per turn of the event loop.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <map>
 
 namespace {
@@ -266,6 +268,56 @@ TEST_F(ListCtrlExTest, TooltipFollowsTheMouseAndKeepsItsFirstText)
     // Below the rows there is no row to ask.
     uitest::MoveMouse(ListWidget(), QPoint(30, 280));
     EXPECT_FALSE(tip.IsTracking());
+}
+
+// With label tips, a cell whose text the column cuts off shows the whole text beside the
+// mouse: each cell its own, wrapped when long; a row's own tooltip comes first.
+TEST_F(ListCtrlExTest, LabelTipShowsTheWholeTextOfACellThatCutsItOff)
+{
+    const QString longTitle = QStringLiteral("A title much too long for a column two hundred pixels wide, by far");
+    const QString longDate = QStringLiteral("Tuesday, the sixth of May");
+    const QString summary = QString(QStringLiteral("A summary that goes on and on. ")).repeated(12).trimmed();
+    m_list.SetItemText(3, 0, longTitle);
+    m_list.SetItemText(3, 1, QStringLiteral("1 KB"));
+    m_list.SetItemText(3, 2, longDate);
+    m_list.SetItemText(4, 0, summary);
+    m_list.m_tips = {{1, QStringLiteral("failed")}};
+    m_list.SetItemText(1, 0, longTitle);
+    CToolTipCtrl& tip = m_list.m_wndToolTip;
+    CHeaderCtrl* header = m_list.GetHeaderCtrl();
+    const auto cellPoint = [&](int row, int column) {
+        CRect rc;
+        header->GetItemRect(column, &rc);
+        return QPoint(rc.left + rc.Width() / 2, RowPoint(row).y());
+    };
+
+    // Off without the style.
+    uitest::MoveMouse(ListWidget(), cellPoint(3, 0));
+    EXPECT_FALSE(tip.IsTracking());
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_LABELTIP);
+
+    const struct {
+        int row, column;
+        QString shown; // empty: no tip
+    } steps[] = {
+        {3, 0, longTitle}, {3, 2, longDate}, {3, 1, {}}, {3, 0, longTitle},
+        {1, 0, QStringLiteral("failed")}, // the row's tooltip, not the label
+        {0, 0, {}},                       // "row 0" fits
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.row << "," << step.column);
+        uitest::MoveMouse(ListWidget(), cellPoint(step.row, step.column));
+        EXPECT_EQ(tip.IsTracking(), !step.shown.isEmpty());
+        if (!step.shown.isEmpty())
+            EXPECT_EQ(tip.GetText(), step.shown);
+    }
+
+    // A long text wraps: the tip is taller than one line and no wider than its limit.
+    uitest::MoveMouse(ListWidget(), cellPoint(4, 0));
+    ASSERT_TRUE(tip.IsTracking());
+    EXPECT_EQ(tip.GetText(), summary);
+    EXPECT_LE(tip.GetWidget()->width(), CListCtrlEx::nMaxToolTipWidth + 12);
+    EXPECT_GT(tip.GetWidget()->height(), 2 * QFontMetrics(tip.GetWidget()->font()).height());
 }
 
 TEST_F(ListCtrlExTest, TooltipHidesOnButtonsAndWhenTheMouseLeaves)

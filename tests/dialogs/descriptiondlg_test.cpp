@@ -1,5 +1,6 @@
 // The description dialog on its template: texts, the white colouring, the swallowed keys,
-// the stretching on a size change and the margins of the first plain activation.
+// Escape and the Close button, the stretching on a size change and the margins of the
+// first plain activation.
 #include "dialogs/descriptiondlg.h"
 
 #include "dialogtest.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -21,8 +23,8 @@ protected:
         m_dlg.m_strLabel2 = LoadResourceString(CDescriptionDlg::IDS_LABEL_EPISODE);
         m_dlg.m_strValue2 = QStringLiteral("Episode 12");
     }
-    // Runs the dialog with the script. Escape cannot close this dialog, so a script that
-    // stops early (a failed assertion) is followed by closing it here.
+    // Runs the dialog with the script; a script that stops early (a failed assertion) is
+    // followed by closing it here.
     INT_PTR Run(const std::function<void(CDialog&)>& script)
     {
         m_seam.m_dialogScripts.push_back([script](CDialog& d) {
@@ -75,31 +77,52 @@ TEST_F(DescriptionDlgTest, ShowsTheStringsOnWhiteWithTheFocusOnTheSink)
     }
 }
 
-TEST_F(DescriptionDlgTest, KeysDoNothingAndTheCloseBoxCloses)
+TEST_F(DescriptionDlgTest, KeysDoNothingButEscapeCloses)
 {
     bool bStillOpen = false;
     QWidget* pFocusAfter = nullptr;
     QWidget* pSink = nullptr;
+    bool bClosedByEscape = false;
     const INT_PTR result = Run([&](CDialog& d) {
         Activate(d);
         pSink = QApplication::focusWidget();
-        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Right})
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Right, Qt::Key_Space})
             uitest::Key(QApplication::focusWidget(), key);
         // Also when the text field has the focus (by a click, say): no copy, no move.
         TextField(d)->setFocus();
         uitest::Key(TextField(d), Qt::Key_A, Qt::ControlModifier);
-        uitest::Key(TextField(d), Qt::Key_Escape);
         EXPECT_FALSE(TextField(d)->textCursor().hasSelection());
         PumpEvents();
         bStillOpen = m_dlg.IsModalLoopRunning() && d.GetWidget()->isVisible();
         TextField(d)->clearFocus();
         pSink->setFocus();
         pFocusAfter = QApplication::focusWidget();
-        d.GetWidget()->close();  // the close box
+        uitest::Key(QApplication::focusWidget(), Qt::Key_Escape);
+        PumpEvents();
+        bClosedByEscape = !d.GetWidget()->isVisible();
     });
     EXPECT_TRUE(bStillOpen);
     EXPECT_EQ(pFocusAfter, pSink);
+    EXPECT_TRUE(bClosedByEscape);
     EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DescriptionDlgTest, TheCloseButtonAndTheCloseBoxClose)
+{
+    for (bool bButton : {true, false}) {
+        SCOPED_TRACE(bButton ? "button" : "close box");
+        const INT_PTR result = Run([&](CDialog& d) {
+            auto* close = qobject_cast<QPushButton*>(Item(d, IDCANCEL));
+            ASSERT_NE(close, nullptr);
+            EXPECT_TRUE(close->isVisible());
+            EXPECT_EQ(close->text(), QStringLiteral("Close"));
+            if (bButton)
+                close->click();
+            else
+                d.GetWidget()->close();
+        });
+        EXPECT_EQ(result, IDCANCEL);
+    }
 }
 
 TEST_F(DescriptionDlgTest, EnlargingStretchesTheValueLinesAndTheTextField)
@@ -119,7 +142,11 @@ TEST_F(DescriptionDlgTest, EnlargingStretchesTheValueLinesAndTheTextField)
             }
             const QRect text = Item(d, CDescriptionDlg::IDC_DESCRIPTION)->geometry();
             EXPECT_EQ(text.right() + 1, client.Width());
-            EXPECT_EQ(text.bottom() + 1, client.Height());
+            // Down to the Close button's row, which stays in view at the bottom right.
+            const QRect close = Item(d, IDCANCEL)->geometry();
+            EXPECT_EQ(text.bottom() + 1 + 6, close.top());
+            EXPECT_LE(close.bottom(), client.Height());
+            EXPECT_GT(close.left(), client.Width() / 2);
             // The labels keep their size.
             EXPECT_LT(Item(d, CDescriptionDlg::IDC_LABEL1)->width(), client.Width() / 2);
         }

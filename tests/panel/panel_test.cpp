@@ -8,6 +8,8 @@
 #include "framework/core/timeutil.h"
 #include "framework/core/urldownload.h"
 #include "framework/ui/overlaywnd.h"
+#include "directory/directorysearch.h"
+#include "directoryfakes.h"
 #include "loopbackserver.h"
 #include "ui/paintrecorder.h"
 
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -858,4 +861,34 @@ TEST_F(PanelTest, SubscribeRequestsRunTheOpenDialog)
     }
     EXPECT_EQ(Podcasts().GetItemText(1, 1), QStringLiteral("http://127.0.0.1:1/feed1.xml"));
     m_env.m_seam.m_dialogScripts.clear();
+}
+
+// A podcast found by its name is subscribed to as its typed address would be: its feed is
+// read, and the row shows the feed's title.
+TEST_F(PanelTest, APodcastFoundByNameIsSubscribedToThroughItsFeed)
+{
+    CFakeDirectories fakes;
+    QFile feed(QStringLiteral(PODCAST_FIXTURES "/feeds/sample.xml"));
+    ASSERT_TRUE(feed.open(QIODevice::ReadOnly));
+    const auto served = fakes.Server().Serve("/feeds/found.xml", feed.readAll());
+    const QString feedUrl = fakes.Server().url("/feeds/found.xml");
+    fakes.SetPodcasts({{"Found By Name", "Someone", feedUrl, "", 3, 7, false}});
+    m_env.Profile().WriteProfileString(SECTION_SEARCH, ENTRY_ITUNES_URL, fakes.ItunesUrl());
+    m_env.Profile().WriteProfileString(SECTION_SEARCH, ENTRY_DIRECTORIES, QStringLiteral("itunes"));
+    CPodcastPanel& panel = CreatePanel();
+    m_env.m_seam.m_dialogScripts.push_back([](CDialog& dlg) {
+        qobject_cast<QComboBox*>(dlg.GetDlgItem(11506)->GetWidget())->setEditText(QStringLiteral("found by"));
+        ClickDlgButton(dlg, IDOK);
+        auto* list = qobject_cast<QTreeWidget*>(dlg.GetDlgItem(11841)->GetWidget());
+        ASSERT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == 1; }));
+        list->setCurrentItem(list->topLevelItem(0));
+        ClickDlgButton(dlg, IDOK);
+    });
+    panel.SendMessage(WM_COMMAND, ID_PODCAST_OPEN);
+    ASSERT_EQ(Podcasts().GetItemCount(), 1);
+    const CPodcast* podcast = Podcasts().GetPodcast(0);
+    EXPECT_EQ(podcast->m_strUrl, feedUrl);
+    EXPECT_TRUE(PumpUntil([&] { return podcast->m_bLoaded && !podcast->m_bFetching; }));
+    EXPECT_FALSE(podcast->m_strTitle.isEmpty());
+    EXPECT_EQ(Podcasts().GetItemText(0, 1), podcast->m_strTitle);
 }

@@ -1,9 +1,13 @@
 // The operations the host calls on the panel: play, resume, next, previous and stop with
-// the play state they keep, the phone question, the edit commands with their update
-// handlers, and the Space key.
+// the play state they keep, the player's position reports and speed choice, the phone
+// question, the edit commands with their update handlers, and the Space key.
 #include "playbackfixture.h"
 
+#include "framework/core/profile.h"
 #include "framework/ui/cmdui.h"
+#include "store/settings.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -126,6 +130,84 @@ TEST_F(PanelCommandsTest, RemovingThePlayingEpisodeLeavesNothingPointingAtIt)
     // Nothing plays now: next finds no current episode, play takes the selection.
     EXPECT_EQ(m_pPanel->OnNext(PLAY_REPEAT_ALL), 0);
     EXPECT_EQ(m_pPanel->OnPlay(), 0);
+}
+
+TEST_F(PanelCommandsTest, PlayStartsAtTheStoredPositionAndThePodcastsSpeed)
+{
+    SetStates("DDDD");
+    Episode(1)->m_nPosition = 130;
+    m_pPodcast->m_nPlaybackSpeed = 150;
+    Select({1});
+    EXPECT_EQ(m_pPanel->OnPlay(), 1);
+    const std::vector<std::string> calls = m_player.Calls();
+    EXPECT_EQ(calls, PlayCalls(1));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetCurrentPos 130000"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetPlaySpeed 150"), calls.end());
+    // A speed out of range in the archive plays within the range.
+    m_pPodcast->m_nPlaybackSpeed = 900;
+    m_player.ClearCalls();
+    EXPECT_EQ(m_pPanel->OnNext(PLAY_NORMAL), 1);
+    const std::vector<std::string> next = m_player.Calls();
+    EXPECT_NE(std::find(next.begin(), next.end(), "SetPlaySpeed 300"), next.end());
+}
+
+TEST_F(PanelCommandsTest, PositionReportsKeepThePlaceAndTheEndMarksPlayed)
+{
+    SetStates("DDDD");
+    CEpisode* episode = Episode(1);
+    episode->m_bNew = TRUE;
+    // Nothing plays: a report changes nothing.
+    EXPECT_EQ(m_pPanel->OnPlayPosition(episode->m_strLocalPath, 5000, 600000, FALSE), 0);
+    Select({1});
+    ASSERT_EQ(m_pPanel->OnPlay(), 1);
+    EXPECT_FALSE(episode->m_bNew);
+
+    EXPECT_EQ(m_pPanel->OnPlayPosition(episode->m_strLocalPath, 130400, 600000, FALSE), 1);
+    EXPECT_EQ(episode->m_nPosition, 130);
+    EXPECT_FALSE(episode->m_bPlayed);
+    EXPECT_GT(episode->m_timeLastPlayed, 0);
+    // A report about another file (the one played before) leaves this episode alone.
+    EXPECT_EQ(m_pPanel->OnPlayPosition(Episode(2)->m_strLocalPath, 9000, 600000, FALSE), 0);
+    EXPECT_EQ(episode->m_nPosition, 130);
+
+    // Within the threshold of the end (a setting): heard, to start from the beginning.
+    AfxGetProfile()->WriteProfileInt(SECTION_SETTINGS, ENTRY_PLAYED_THRESHOLD, 30);
+    episode->m_timeLastPlayed = 0;
+    EXPECT_EQ(m_pPanel->OnPlayPosition(episode->m_strLocalPath, 569000, 600000, FALSE), 1);
+    EXPECT_FALSE(episode->m_bPlayed);
+    EXPECT_EQ(m_pPanel->OnPlayPosition(episode->m_strLocalPath, 571000, 600000, FALSE), 1);
+    EXPECT_TRUE(episode->m_bPlayed);
+    EXPECT_EQ(episode->m_nPosition, 0);
+    EXPECT_GT(episode->m_timeLastPlayed, 0);
+
+    // The end of the medium marks it played whatever the position says.
+    Episode(1)->m_bPlayed = FALSE;
+    EXPECT_EQ(m_pPanel->OnPlayPosition(episode->m_strLocalPath, 1000, 0, TRUE), 1);
+    EXPECT_TRUE(episode->m_bPlayed);
+    EXPECT_EQ(episode->m_nPosition, 0);
+
+    // Stopped: the panel no longer plays it, and later reports are not its.
+    m_pPanel->OnStop();
+    EXPECT_EQ(m_pPanel->OnPlayPosition(episode->m_strLocalPath, 42000, 600000, FALSE), 0);
+    EXPECT_EQ(episode->m_nPosition, 0);
+}
+
+TEST_F(PanelCommandsTest, SpeedChosenInThePlayerIsKeptForThePlayingPodcast)
+{
+    SetStates("DDDD");
+    EXPECT_EQ(m_pPanel->OnPlaySpeed(150), 0);
+    EXPECT_EQ(m_pPodcast->m_nPlaybackSpeed, 0);
+    Select({0});
+    ASSERT_EQ(m_pPanel->OnPlay(), 1);
+    struct Case {
+        int chosen;
+        qint64 stored;
+    } cases[] = {{175, 175}, {50, 50}, {1000, 300}, {10, 50}, {100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(m_pPanel->OnPlaySpeed(c.chosen), 1);
+        EXPECT_EQ(m_pPodcast->m_nPlaybackSpeed, c.stored);
+    }
 }
 
 TEST_F(PanelCommandsTest, PhoneAndEditStatesFollowTheSelection)

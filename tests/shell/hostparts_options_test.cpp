@@ -56,3 +56,26 @@ TEST(ShellOptions, SyncRunsWithoutAWindowAndNotWithTheListCommands)
     for (const QStringList& arguments : {QStringList{"--sync", "--import-opml", "a.opml"}, QStringList{"--export-opml", "b", "--sync"}})
         EXPECT_FALSE(ParseShellOptions(arguments).strError.isEmpty()) << arguments.join(' ').toStdString();
 }
+
+TEST(ShellOptions, SearchTakesANameToSearchFor)
+{
+    const struct {
+        QStringList arguments;
+        QString search;
+        bool error;
+    } cases[] = {
+        {{"--search", "linux outlaws"}, "linux outlaws", false},
+        {{"--search", "M\u00fcll", "--verbose"}, "M\u00fcll", false},
+        {{"--search"}, {}, true},
+        {{"--search", "  "}, {}, true},
+        {{"--search", "a", "--import-opml", "b.opml"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CShellOptions options = ParseShellOptions(c.arguments);
+        EXPECT_EQ(options.strError.isEmpty(), !c.error) << options.strError.toStdString();
+        if (!c.error) {
+            EXPECT_EQ(options.strSearch, c.search);
+        }
+    }
+}

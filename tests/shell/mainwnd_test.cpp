@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -109,7 +110,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "&Remove Podcast...", "&Description...", "Podcast &History...", "-",
+                                  "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &History...", "-",
                                   "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(Action("actionUpdateAll")->shortcut(), QKeySequence(Qt::Key_F5));
@@ -150,6 +151,54 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching && !g_pPodcastList->GetPodcast(0)->m_bFetching; }));
 }
 
+// The listener's state from the menu bar: its keys, the lists' update handlers, and the
+// commands reaching the episode list's selection and the podcast list's.
+TEST_F(ShellWindowTest, ListeningStateCommandsHaveKeysAndActOnTheSelection)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("A"), {}, 1715000000, FETCH_OK, 3}});
+    Open();
+    const struct {
+        const char* name;
+        QKeySequence keys;
+    } keys[] = {{"actionMarkPlayed", QKeySequence(Qt::CTRL | Qt::Key_M)},
+                {"actionMarkUnplayed", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+                {"actionMarkNew", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                {"actionMarkAllPlayed", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)}};
+    QList<QKeySequence> all;
+    for (QAction* top : m_pMainWnd->GetMainWindow()->menuBar()->actions())
+        for (QAction* item : top->menu()->actions())
+            all += item->shortcuts();
+    for (const auto& k : keys) {
+        ASSERT_NE(Action(k.name), nullptr) << k.name;
+        EXPECT_EQ(Action(k.name)->shortcut(), k.keys) << k.name;
+        EXPECT_EQ(all.count(k.keys), 1) << k.name << " shares its key";
+    }
+
+    SelectPodcast(0);
+    CPodcast* podcast = g_pPodcastList->GetPodcast(0);
+    ASSERT_EQ(podcast->m_pEpisodes->size(), 3u);
+    auto* episodes = static_cast<CListCtrl*>(m_pMainWnd->GetPanel().GetDlgItem(IDC_EPISODE_LIST));
+    ASSERT_NE(episodes, nullptr);
+    episodes->SetItemState(-1, 0, LVIS_SELECTED);
+    EXPECT_FALSE(Enabled("actionMarkPlayed"));
+    episodes->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    auto* first = reinterpret_cast<CEpisode*>(episodes->GetItemData(0));
+    EXPECT_TRUE(Enabled("actionMarkPlayed"));
+    EXPECT_FALSE(Enabled("actionMarkUnplayed"));
+    Action("actionMarkPlayed")->trigger();
+    EXPECT_TRUE(first->m_bPlayed);
+    EXPECT_TRUE(Enabled("actionMarkUnplayed"));
+    Action("actionMarkNew")->trigger();
+    EXPECT_TRUE(first->m_bNew);
+
+    EXPECT_TRUE(Enabled("actionMarkAllPlayed"));
+    Action("actionMarkAllPlayed")->trigger();
+    for (const CEpisode* e : *podcast->m_pEpisodes)
+        EXPECT_TRUE(e->m_bPlayed && !e->m_bNew);
+    SelectPodcast(-1);
+    EXPECT_FALSE(Enabled("actionMarkAllPlayed"));
+}
+
 // Everything is reachable from the keyboard: every menu and item has its mnemonic, the
 // playback items show their keys.
 TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
@@ -168,6 +217,25 @@ TEST_F(ShellWindowTest, MenusHaveMnemonicsAndPlaybackShowsItsKeys)
         EXPECT_FALSE(Action(name)->shortcut().isEmpty()) << name;
     EXPECT_EQ(Action("actionNext")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
     EXPECT_EQ(Action("actionPrev")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Left));
+    EXPECT_EQ(Action("actionSkipBack")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
+    EXPECT_EQ(Action("actionSkipForward")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Right));
+    EXPECT_EQ(Action("actionFaster")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    EXPECT_EQ(Action("actionSlower")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+
+    // No key does two things, nor one that the lists and the panel keep for themselves.
+    std::map<QKeySequence, QString> owners;
+    const QList<QKeySequence> reserved = {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Delete),
+                                          QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::Key_Left),
+                                          QKeySequence(Qt::Key_Right), QKeySequence(Qt::SHIFT | Qt::Key_Left),
+                                          QKeySequence(Qt::SHIFT | Qt::Key_Right)};
+    for (QAction* action : m_pMainWnd->GetMainWindow()->menuBar()->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            EXPECT_FALSE(reserved.contains(key)) << key.toString().toStdString();
+            const auto [it, added] = owners.emplace(key, action->objectName());
+            EXPECT_TRUE(added) << key.toString().toStdString() << ": " << it->second.toStdString() << " and "
+                               << action->objectName().toStdString();
+        }
+    }
 }
 
 // The window's size comes back at the next run.

@@ -4,6 +4,8 @@
 #include "singleinstance.h"
 #include "ui/panelfixture.h"
 
+#include "directory/directorysearch.h"
+#include "directoryfakes.h"
 #include "fakesyncserver.h"
 
 #include "feed/fetchnow.h"
@@ -244,8 +246,8 @@ TEST_F(MediahostTest, HelpVersionAndUsageErrors)
     CRunResult run = RunMediahost(m_home.path(), {QStringLiteral("--help")}, false);
     EXPECT_EQ(run.nExitCode, 0);
     EXPECT_TRUE(run.strOutput.startsWith(QStringLiteral("Usage: mediahost"))) << run.strOutput.toStdString();
-    for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--sync", "--set-sync-password",
-                               "--nextcloud-login", "--verbose", "--version"})
+    for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--search", "--sync",
+                               "--set-sync-password", "--nextcloud-login", "--verbose", "--version"})
         EXPECT_TRUE(run.strOutput.contains(QLatin1String(option))) << option;
     run = RunMediahost(m_home.path(), {QStringLiteral("--version")}, false);
     EXPECT_EQ(run.nExitCode, 0);
@@ -697,6 +699,55 @@ class MainWndTest : public ::testing::Test {
 protected:
     CPanelEnvironment m_env;
 };
+
+// --search against the fakes of the three directories, chosen by the profile's base
+// addresses: one line a podcast, a failing directory named on stderr, and a failure only
+// when no directory answered.
+TEST_F(MediahostTest, SearchPrintsTitleAndFeedOfEachPodcastWithoutAWindow)
+{
+    CFakeDirectories fakes;
+    fakes.SetPodcasts({{"Linux Outlaws", "Dan", "https://lo.example/feed", "", 300, 101, true},
+                       {"Linux\tVoice", "Graham", "https://lv.example/rss", "", 120, 102, false},
+                       {"K\u00fcchenradio", "Chaos", "https://kr.example/feed", "", 50, 103, true}});
+    {
+        CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_ITUNES_URL, fakes.ItunesUrl());
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_GPODDER_URL, fakes.GpodderUrl());
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_URL, fakes.PodcastIndexUrl());
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_KEY, CFakeDirectories::kPodcastIndexKey);
+    }
+    QProcessEnvironment env = MediahostEnvironment(m_home.path(), false);
+    env.insert(QString::fromLatin1(ENV_PODCAST_INDEX_SECRET), CFakeDirectories::kPodcastIndexSecret);
+
+    CRunResult run = RunMediahost(env, {QStringLiteral("--search"), QStringLiteral("linux")});
+    EXPECT_EQ(run.nExitCode, 0) << run.strError.toStdString();
+    EXPECT_EQ(run.strError, QString());
+    EXPECT_EQ(run.strOutput, QStringLiteral("Linux Outlaws\thttps://lo.example/feed\nLinux Voice\thttps://lv.example/rss\n"));
+    EXPECT_EQ(fakes.RefusedCredentials(), 0);
+    EXPECT_EQ(fakes.Requests("/podcastindex/api/1.0/search/byterm"), 1);
+
+    fakes.SetGpodderMode(CFakeDirectories::Mode::TooManyRequests);
+    run = RunMediahost(env, {QStringLiteral("--search"), QStringLiteral("k\u00fcchen")});
+    EXPECT_EQ(run.nExitCode, 0);
+    EXPECT_EQ(run.strOutput, QStringLiteral("K\u00fcchenradio\thttps://kr.example/feed\n"));
+    EXPECT_EQ(run.strError, QStringLiteral("mediahost: gpodder.net: HTTP 429 Too Many Requests\n"));
+
+    // Nothing found is no failure.
+    fakes.SetGpodderMode(CFakeDirectories::Mode::Answer);
+    run = RunMediahost(env, {QStringLiteral("--search"), QStringLiteral("no such podcast")});
+    EXPECT_EQ(run.nExitCode, 0);
+    EXPECT_EQ(run.strOutput, QString());
+
+    fakes.SetItunesMode(CFakeDirectories::Mode::BrokenJson);
+    fakes.SetGpodderMode(CFakeDirectories::Mode::NotFound);
+    fakes.SetPodcastIndexMode(CFakeDirectories::Mode::TooManyRequests);
+    run = RunMediahost(env, {QStringLiteral("--search"), QStringLiteral("linux")});
+    EXPECT_EQ(run.nExitCode, 1);
+    EXPECT_EQ(run.strOutput, QString());
+    for (const char* named : {"mediahost: iTunes: not a valid reply", "mediahost: gpodder.net: HTTP 404",
+                              "mediahost: Podcast Index: HTTP 429"})
+        EXPECT_TRUE(run.strError.contains(QLatin1String(named))) << run.strError.toStdString();
+}
 
 TEST_F(MainWndTest, EmbedsThePanelAndTakesOverNewFileLists)
 {

@@ -240,6 +240,34 @@ const QMap<UINT, QString> kStrings = {
     {11812, "The sync password could not be kept in the secret service (%1). Give it to mediahost in MEDIAHOST_SYNC_PASSWORD instead."},
     {11813, "Synchronisation needs the server address and the user name."},
     {11814, "gpodder.net: made as a desktop device when the account has none of this name; Nextcloud: not used"},
+    {11843, "Searching the podcast directories for \u201c%1\u201d\u2026"},
+    {11844, "Podcasts found: %1. Choose one and press OK to subscribe to it."},
+    {11845, "No podcast was found for \u201c%1\u201d."},
+    {11846, "%1 did not answer: %2"},
+    {11847, "No podcast directory could be searched."},
+    {11848, "Title;Author;Episodes"},
+    {11710, "Back 10 seconds"},
+    {11711, "Forward 30 seconds"},
+    {11712, "Playback speed"},
+    {11713, "&Faster"},
+    {11714, "&Slower"},
+    {11715, "Sleep timer"},
+    {11716, "No sleep timer"},
+    {11717, "Sleep in %1 min"},
+    {11718, "Sleep at end of episode"},
+    {11719, "Sleep timer: playback pauses at %1"},
+    {11720, "10 s"},
+    {11721, "30 s"},
+    {11722, "%1\u00d7"},
+    {11723, "Skip &Back 10 Seconds"},
+    {11724, "Skip &Forward 30 Seconds"},
+    {11725, "Spee&d"},
+    {11726, "&Normal Speed"},
+    {11754, "Mark as P&layed"},
+    {11755, "Mark as Unpla&yed"},
+    {11756, "Mark as Ne&w"},
+    {11757, "Mark All Pla&yed"},
+    {11758, "No podcasts yet. Choose Podcast > Add Podcast... (Ctrl+N) and enter a feed address."},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
@@ -384,10 +412,10 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11525, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11525, 11753, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
-        {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11531,
-                 11525, 11674, SEP, 11561, SEP, 11526}},
+        {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11750, 11751,
+                 11752, SEP, 11531, 11525, 11674, SEP, 11561, SEP, 11526}},
         {11658, {11659, 11660, SEP, 11661, 11662}},
     };
     const QSet<QString> commandKeys = {"text", "id"}, separatorKeys = {"separator"};
@@ -432,7 +460,7 @@ TEST_F(ResourceTest, EpisodeMenuKeepsItsGroupsWhenTheCodeReshapesIt)
         entries.push_back(value.toObject().value("separator").toBool()
                               ? SEP
                               : value.toObject().value("id").toInt());
-    ASSERT_EQ(entries.size(), 18u);
+    ASSERT_EQ(entries.size(), 22u);
     EXPECT_EQ(entries[7], 11569) << "position 7 is deleted for anything but downloaded audio";
 
     std::vector<int> withoutConvert = entries;
@@ -529,12 +557,14 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
         QString caption;
         Controls controls;
     } cases[] = {
-        {11504, "Add Podcast", {{"11506", combo}, {"1", button}, {"2", button}}},
+        {11504,
+         "Add Podcast",
+         {{"11506", combo}, {"11840", button}, {"11841", "QTreeWidget"}, {"11842", label}, {"1", button}, {"2", button}}},
         {11669,
          "Remove Podcast",
          {{"11672", label}, {"11670", "QCheckBox"}, {"1", button}, {"2", button}}},
         {11654, "Podcast History", {{"11655", "QWidget"}, {"11656", text}, {"1", button}}},
-        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}})},
+        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}, {"2", button}})},
         {11532, "Video Information", with(labels(11533, 11542), {{"1", button}})},
         {11543,
          "Audio Information",

@@ -32,7 +32,7 @@ TEST(ArchiveJson, ObjectsHaveExactlyTheirKeys)
     EXPECT_EQ(json["version"].toInt(), 2);
     const QJsonObject podcast = json["podcasts"].toArray().at(0).toObject();
     EXPECT_EQ(Keys(podcast), (std::set<QString>{"title", "description", "url", "server", "folder", "status",
-                                                "published", "episodes"}));
+                                                "published", "episodes", "playbackSpeedPercent"}));
     EXPECT_EQ(podcast["published"].toInteger(), 1189500000);
     const QJsonObject episode = podcast["episodes"].toArray().at(0).toObject();
     EXPECT_EQ(Keys(episode), (std::set<QString>{"title", "description", "fileName", "extension", "url", "kind",
@@ -76,8 +76,9 @@ TEST(ArchiveJson, JsonRoundTripWritesTheSameArchive)
     EXPECT_EQ(rebuiltExtended.m_arrPodcasts[0]->m_strETag, QStringLiteral("W/\"1\""));
 }
 
-// The listener's state of each episode: absent from an archive that has none (written byte
-// for byte as before), kept through the archive and through its dump.
+// The listener's state of each episode and the speed chosen for a podcast: absent from an
+// archive that has none (written byte for byte as before), kept through the archive and
+// through its dump.
 TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
 {
     CArchiveContents loaded;
@@ -87,6 +88,7 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     episode.m_bPlayed = TRUE;
     episode.m_nPosition = 130;
     episode.m_timeLastPlayed = 1767225600;
+    loaded.m_arrPodcasts[0]->m_nPlaybackSpeed = 150;
     QTemporaryDir dir;
     const QString stored = dir.filePath(QStringLiteral("state.dat"));
     ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
@@ -99,6 +101,8 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     EXPECT_TRUE(back.m_bPlayed);
     EXPECT_EQ(back.m_nPosition, 130);
     EXPECT_EQ(back.m_timeLastPlayed, 1767225600);
+    EXPECT_EQ(again.m_arrPodcasts[0]->m_nPlaybackSpeed, 150);
+    EXPECT_EQ(again.m_arrPodcasts[1]->m_nPlaybackSpeed, 0);
     const CEpisode& other = **std::next(again.m_arrPodcasts[0]->m_pEpisodes->begin());
     EXPECT_FALSE(other.m_bNew || other.m_bPlayed || other.m_nPosition || other.m_timeLastPlayed);
 
@@ -108,6 +112,7 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     EXPECT_EQ(dumped["played"], QJsonValue(true));
     EXPECT_EQ(dumped["position"], QJsonValue(130));
     EXPECT_EQ(dumped["lastPlayed"], QJsonValue(1767225600));
+    EXPECT_EQ(json["podcasts"].toArray().at(0).toObject()["playbackSpeedPercent"], QJsonValue(150));
     CArchiveContents rebuilt;
     QString error;
     ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
@@ -118,6 +123,7 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     // Cleared again, the archive is the one without state.
     episode.m_bNew = episode.m_bPlayed = FALSE;
     episode.m_nPosition = episode.m_timeLastPlayed = 0;
+    loaded.m_arrPodcasts[0]->m_nPlaybackSpeed = 0;
     ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
     EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
 }

@@ -59,14 +59,17 @@ inline void SetEpisodeStates(CPodcast& podcast, const QString& folder, const std
     }
 }
 
-// The calls of the recording player (fakeplayer.h) that hand episode over from its start.
+// The calls of the recording player (fakeplayer.h) that hand episode over, at its podcast's
+// speed (normal when none was chosen) and from its stored position (milliseconds).
 inline std::vector<std::string> PlayCallsOf(const CEpisode* episode, int type = 4, bool wasPlaying = false)
 {
     std::vector<std::string> calls{"IsPlaying"};
     if (wasPlaying)
         calls.push_back("MediaStop");
     calls.push_back("SetMediaFile " + episode->m_strLocalPath.toStdString() + " " + std::to_string(type));
-    calls.push_back("SetCurrentPos 0");
+    const qint64 speed = episode->m_pPodcast ? episode->m_pPodcast->m_nPlaybackSpeed : 0;
+    calls.push_back("SetPlaySpeed " + std::to_string(speed > 0 ? speed : 100));
+    calls.push_back("SetCurrentPos " + std::to_string(episode->m_nPosition * 1000));
     calls.push_back("MediaPlay");
     return calls;
 }

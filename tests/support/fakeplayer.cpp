@@ -31,6 +31,12 @@ int CFakePlayWnd::SetCurrentPos(std::int64_t position)
     return 0;
 }
 
+int CFakePlayWnd::SetPlaySpeed(int nPercent)
+{
+    Record("SetPlaySpeed " + std::to_string(nPercent));
+    return 0;
+}
+
 int CFakePlayWnd::MediaPlay()
 {
     Record("MediaPlay");

@@ -1,6 +1,6 @@
 // A recording stand-in for the host's player window: every call is kept, in order, as a
-// short text ("IsPlaying", "MediaStop", "SetMediaFile /a/b.mp3 4", "SetCurrentPos 0",
-// "MediaPlay", "CleanMedia"); IsPlaying answers what the test set.
+// short text ("IsPlaying", "MediaStop", "SetMediaFile /a/b.mp3 4", "SetPlaySpeed 100",
+// "SetCurrentPos 0", "MediaPlay", "CleanMedia"); IsPlaying answers what the test set.
 #pragma once
 
 #include "host/brellinplaywnd.h"
@@ -17,6 +17,7 @@ public:
     int SetCurrentPos(std::int64_t position) override;
     int MediaPlay() override;
     int CleanMedia() override;
+    int SetPlaySpeed(int nPercent) override;
 
     void SetPlaying(bool playing);
     std::vector<std::string> Calls() const;

@@ -16,7 +16,18 @@ struct Step {
     CLoopbackServer::Options options;
     int status = 200;
     std::string location;
+    std::shared_ptr<const CLoopbackServer::Handler> handler; // answers each request itself
 };
+
+Step StepOf(CLoopbackServer::Answer answer)
+{
+    Step step;
+    step.kind = answer.status == 200 ? Step::Body : Step::Status;
+    step.status = answer.status;
+    step.body = std::make_shared<const QByteArray>(std::move(answer.body));
+    step.options = std::move(answer.options);
+    return step;
+}
 
 struct Route {
     std::vector<Step> steps;
@@ -77,6 +88,13 @@ struct CLoopbackServer::Impl {
             Route& route = it->second;
             responseIndex = route.answered++;
             step = route.steps[std::min<size_t>(static_cast<size_t>(responseIndex), route.steps.size() - 1)];
+        }
+        if (step.handler) {
+            CLoopbackServer::Request request;
+            request.path = path;
+            request.params.assign(req.params.begin(), req.params.end());
+            request.headers.assign(req.headers.begin(), req.headers.end());
+            step = StepOf((*step.handler)(request));
         }
         // Ranges are this server's to answer (as options say), not the library's.
         const_cast<httplib::Request&>(req).ranges.clear();
@@ -241,18 +259,25 @@ CLoopbackServer::EndpointPtr CLoopbackServer::ServeRedirect(const std::string& p
 CLoopbackServer::EndpointPtr CLoopbackServer::ServeSequence(const std::string& path, std::vector<Answer> answers)
 {
     Route route;
-    for (Answer& answer : answers) {
-        Step step;
-        step.kind = answer.status == 200 ? Step::Body : Step::Status;
-        step.status = answer.status;
-        step.body = std::make_shared<const QByteArray>(std::move(answer.body));
-        step.options = std::move(answer.options);
-        route.steps.push_back(std::move(step));
-    }
+    for (Answer& answer : answers)
+        route.steps.push_back(StepOf(std::move(answer)));
     std::lock_guard lock(m_impl->mutex);
     m_impl->routes[path] = std::move(route);
     return std::make_unique<Endpoint>(this, path);
 }
+
+CLoopbackServer::EndpointPtr CLoopbackServer::ServeHandler(const std::string& path, Handler handler)
+{
+    Step step;
+    step.handler = std::make_shared<const Handler>(std::move(handler));
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->routes[path] = Route{{step}};
+    return std::make_unique<Endpoint>(this, path);
+}
+
+std::string CLoopbackServer::Request::Param(const std::string& name) const { return HeaderOf(params, name.c_str()); }
+
+std::string CLoopbackServer::Request::Header(const std::string& name) const { return HeaderOf(headers, name.c_str()); }
 
 int CLoopbackServer::RequestCount(const std::string& path) const
 {

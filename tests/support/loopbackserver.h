@@ -69,6 +69,17 @@ public:
         Options options;
     };
 
+    // What a handler (ServeHandler) sees of a request.
+    struct Request {
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> params;  // the query, decoded
+        std::vector<std::pair<std::string, std::string>> headers;
+        // The first value of a query parameter or header (any letter case); empty when none.
+        std::string Param(const std::string& name) const;
+        std::string Header(const std::string& name) const;
+    };
+    using Handler = std::function<Answer(const Request&)>;
+
     class Endpoint {
     public:
         Endpoint(CLoopbackServer* server, std::string path) : m_server(server), m_path(std::move(path)) {}
@@ -98,6 +109,8 @@ public:
     EndpointPtr ServeRedirect(const std::string& path, const std::string& location, int status = 302);
     // The n-th request gets answers[n]; every request after the last gets the last one.
     EndpointPtr ServeSequence(const std::string& path, std::vector<Answer> answers);
+    // Every request gets what handler answers for it (called on the server's threads).
+    EndpointPtr ServeHandler(const std::string& path, Handler handler);
 
     // Number of requests the server has answered for a path (any endpoint at it).
     int RequestCount(const std::string& path) const;

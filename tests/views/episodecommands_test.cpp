@@ -4,10 +4,12 @@
 #include "episodecommandsfixture.h"
 
 #include "dialogs/descriptiondlg.h"
+#include "framework/ui/cmdui.h"
 #include "host/gui/editorlistdlg.h"
 #include "host/gui/meditordialog.h"
 #include "loopbackserver.h"
 #include "mediafixtures.h"
+#include "store/archivesaver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,6 +198,68 @@ TEST_F(EpisodeCommandsTest, MarkFromTheMenuLeavesOnlyUnmark)
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(Enabled(*menu, ID_EPISODE_MARK));
     EXPECT_FALSE(Enabled(*menu, ID_EPISODE_UNMARK));
+}
+
+// The listener's state from the context menu: each command changes the selection through
+// the episode's own functions (so the archive hears of it) and repaints the list.
+TEST_F(EpisodeCommandsTest, PlayedUnplayedAndNewFromTheMenu)
+{
+    static int s_nNotes = 0;
+    SetArchiveChangeHandler([](void*) { ++s_nNotes; }, nullptr);
+    auto episodes = Show({kAudio, kNew, kAudio}, {0, 1});
+    episodes[0]->m_bNew = TRUE;
+    episodes[1]->m_nPosition = 130;
+    episodes[2]->m_bNew = TRUE;
+
+    const CTrackedMenu* menu = ContextMenu(ID_EPISODE_MARK_PLAYED);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Enabled(*menu, ID_EPISODE_MARK_PLAYED));
+    EXPECT_FALSE(Enabled(*menu, ID_EPISODE_MARK_UNPLAYED));
+    EXPECT_TRUE(Enabled(*menu, ID_EPISODE_MARK_NEW));
+    // Position 7 keeps the command that only downloaded audio keeps.
+    EXPECT_EQ(menu->items[7].nID, ID_EPISODE_TO_PHONE);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(episodes[i]->m_bPlayed) << i;
+        EXPECT_FALSE(episodes[i]->m_bNew) << i;
+        EXPECT_EQ(episodes[i]->m_nPosition, 0) << i;
+    }
+    EXPECT_FALSE(episodes[2]->m_bPlayed); // not selected
+    EXPECT_TRUE(episodes[2]->m_bNew);
+    EXPECT_GE(s_nNotes, 1);
+
+    // A mixed selection: unplayed changes only the played ones.
+    Select({1, 2});
+    s_nNotes = 0;
+    menu = ContextMenu(ID_EPISODE_MARK_UNPLAYED);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Enabled(*menu, ID_EPISODE_MARK_PLAYED));
+    EXPECT_TRUE(Enabled(*menu, ID_EPISODE_MARK_UNPLAYED));
+    EXPECT_FALSE(episodes[1]->m_bPlayed);
+    EXPECT_TRUE(episodes[2]->m_bNew); // left as it was
+    EXPECT_GE(s_nNotes, 1);
+
+    ContextMenu(ID_EPISODE_MARK_NEW);
+    EXPECT_TRUE(episodes[1]->m_bNew && episodes[2]->m_bNew);
+    menu = ContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(Enabled(*menu, ID_EPISODE_MARK_NEW));
+
+    // The host's menus ask the list itself.
+    struct CProbeCmdUI : CCmdUI {
+        void Enable(BOOL bOn) override
+        {
+            CCmdUI::Enable(bOn);
+            m_bOn = bOn;
+        }
+        BOOL m_bOn = -1;
+    };
+    for (const auto& [nID, bOn] : {std::pair{ID_EPISODE_MARK_NEW, FALSE}, {ID_EPISODE_MARK_PLAYED, TRUE}}) {
+        CProbeCmdUI ui;
+        ui.m_nID = nID;
+        EXPECT_TRUE(ui.DoUpdate(&m_list, FALSE));
+        EXPECT_EQ(ui.m_bOn, bOn) << nID;
+    }
+    SetArchiveChangeHandler(nullptr, nullptr);
 }
 
 TEST_F(EpisodeCommandsTest, SendToHandsTheLocatedFilesToTheChosenTarget)

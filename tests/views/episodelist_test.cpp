@@ -698,12 +698,79 @@ TEST_F(EpisodeListTest, NewTitlesAreBoldAndPlayedOnesMuted)
     };
     const QImage image = Render();
     EXPECT_GT(dark(image, 0), dark(image, 1) * 11 / 10);
-    EXPECT_EQ(dark(image, 2), 0); // grey text has no dark pixels
-    EXPECT_GT(PixelsNear(image, Cell(2, 2), EpisodeColors::crInactiveText), 10);
+    EXPECT_EQ(dark(image, 2), 0); // muted text has no dark pixels
+    // Muted in its own colour, not in the grey of episodes without a file.
+    EXPECT_GT(PixelsNear(image, Cell(2, 2), EpisodeColors::crPlayedText), 10);
+    // Its slate is bluer than it is red; the grey has equal channels.
+    const auto bluish = [&](int row) {
+        int n = 0;
+        const CRect cell = Cell(row, 2);
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                n += qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 20;
+        return n;
+    };
+    EXPECT_GT(bluish(2), 10);
+    EXPECT_EQ(bluish(1), 0);
     EXPECT_EQ(CEpisodePainter::TitleColor(RGB(0, 0, 0), TRUE, TRUE), RGB(0, 0, 0)); // the selection's colour
     fresh->m_bNew = FALSE;
     const QImage after = Render();
     EXPECT_EQ(dark(after, 0), dark(after, 1));
+}
+
+// Selected rows stay readable whatever the row shows: a new title in bold, a played one,
+// an episode without a file; in the focused list (white on purple) and in the other (the
+// window colour would be white on light grey: the text turns dark).
+TEST_F(EpisodeListTest, SelectedRowsReadInBothFocusStates)
+{
+    CEpisode* fresh = Add(m_podcast, {"Fresh title", 1700000000, EPISODE_DOWNLOADED});
+    CEpisode* played = Add(m_podcast, {"Played title", 1699900000, EPISODE_DOWNLOADED});
+    Add(m_podcast, {"Not fetched", 1699800000, EPISODE_NONE});
+    fresh->m_bNew = TRUE;
+    played->m_bPlayed = TRUE;
+    m_list.ShowPodcast(&m_podcast);
+    m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    for (bool focus : {true, false}) {
+        SetListFocus(focus);
+        const CEpisodeRowState state{0, TRUE, FALSE, focus ? TRUE : FALSE};
+        const COLORREF fill = CEpisodePainter::SelectionFill(state);
+        const COLORREF readable = focus ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        const QImage image = Render();
+        for (int row = 0; row < 3; ++row)
+            for (int column : {2, 4}) {
+                SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << (focus ? " focused" : ""));
+                const CRect cell = Cell(row, column);
+                EXPECT_EQ(At(image, cell.right - 2, cell.top + 2), fill);
+                EXPECT_GT(PixelsNear(image, cell, readable), 10);
+            }
+    }
+}
+
+// A summary (or a title) longer than its column can be read: its label tip is the whole
+// text; cells that fit, and the icon and progress cells, have none.
+TEST_F(EpisodeListTest, LabelTipsGiveTheWholeTextOfCutCells)
+{
+    CEpisode* e = Add(m_podcast, {"Short", 1700000000, EPISODE_DOWNLOADED, 2048, "00:05:30"});
+    e->m_strSummary = QString(QStringLiteral("The whole summary of this episode, which is long. ")).repeated(6).trimmed();
+    CEpisode* longTitle = Add(m_podcast, {"A title that is far too long for the title column as it is set up here, surely", 1690000000,
+                                          EPISODE_NONE});
+    m_list.ShowPodcast(&m_podcast);
+    SetColumnWidth(CEpisodeList::COLUMN_SUMMARY, 200);
+    ASSERT_EQ(RowOf(e), 0);
+    const struct {
+        int row, column;
+        QString tip;
+    } cases[] = {
+        {0, CEpisodeList::COLUMN_SUMMARY, e->m_strSummary},
+        {0, CEpisodeList::COLUMN_TITLE, {}},
+        {0, CEpisodeList::COLUMN_DURATION, {}},
+        {0, CEpisodeList::COLUMN_STATUS, {}},
+        {0, CEpisodeList::COLUMN_PROGRESS, {}},
+        {1, CEpisodeList::COLUMN_TITLE, longTitle->m_strTitle},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_list.GetLabelTipText(c.row, c.column), c.tip) << c.row << "," << c.column;
+    EXPECT_TRUE(m_list.GetExtendedStyle() & LVS_EX_LABELTIP);
 }
 
 TEST_F(EpisodeListTest, PaintingNeverCoversTheHeader)

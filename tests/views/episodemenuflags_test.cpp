@@ -15,13 +15,14 @@ namespace {
 
 // One selected episode: 'D' downloaded audio, 'V' downloaded video, 'N' not downloaded,
 // 'W' waiting, 'X' downloading at 40 percent, 'F' downloading at 100 percent; a following
-// '*' marks it.
+// '*' marks it, 'p' makes it played, 'n' new to the listener.
 std::vector<std::unique_ptr<CEpisode>> MakeEpisodes(const std::string& states)
 {
     std::vector<std::unique_ptr<CEpisode>> episodes;
     for (char c : states) {
-        if (c == '*') {
-            episodes.back()->m_bMarked = TRUE;
+        if (c == '*' || c == 'p' || c == 'n') {
+            BOOL& flag = c == '*' ? episodes.back()->m_bMarked : c == 'p' ? episodes.back()->m_bPlayed : episodes.back()->m_bNew;
+            flag = TRUE;
             continue;
         }
         auto e = std::make_unique<CEpisode>(nullptr);
@@ -92,5 +93,30 @@ TEST(EpisodeMenuFlags, FollowTheSelection)
         });
         EXPECT_EQ(Letters(flags), c.flags);
         EXPECT_EQ(questions, c.nPhoneQuestions);
+    }
+}
+
+// Mark as played, not played and new: each is offered while it would change one of the
+// selected episodes, whatever their files.
+TEST(EpisodeMenuFlags, ListeningStateCommandsFollowTheSelection)
+{
+    const struct {
+        const char* states;
+        const char* flags; // P(layed) U(nplayed) N(ew)
+    } cases[] = {
+        {"D", "PN"},   {"Dn", "P"},  {"Dp", "UN"}, {"Dpn", "U"}, {"N", "PN"},
+        {"Wp", "UN"},  {"DpDp", "UN"}, {"DpD", "PUN"}, {"DnDn", "P"}, {"DpnNn", "PU"},
+    };
+    for (const auto& c : cases) {
+        const auto owned = MakeEpisodes(c.states);
+        CEpisodePtrList episodes;
+        for (const auto& e : owned)
+            episodes.push_back(e.get());
+        const CEpisodeMenuFlags f = EpisodeMenuFlags(episodes, false, [](const CEpisode&) { return true; });
+        std::string letters;
+        for (const auto& [on, letter] : {std::pair{f.bMarkPlayed, 'P'}, {f.bMarkUnplayed, 'U'}, {f.bMarkNew, 'N'}})
+            if (on)
+                letters += letter;
+        EXPECT_EQ(letters, c.flags) << c.states;
     }
 }

@@ -2,6 +2,7 @@
 // posted by fetch threads, removal, sorting by header clicks, the context menu, the
 // tooltip and the row painting.
 #include "ui/panelfixture.h"
+#include "ui/paintrecorder.h"
 
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcasthistorydlg.h"
@@ -11,6 +12,7 @@
 #include "loopbackserver.h"
 #include "silentserver.h"
 #include "store/feedresult.h"
+#include "views/episodepainter.h"
 
 #include <QFile>
 #include <QImage>
@@ -277,6 +279,72 @@ TEST_F(PodcastListTest, LaterFetchRefreshesTheEpisodeListOnlyForTheShownPodcast)
     EXPECT_EQ(Episodes().GetItemCount(), 3);
     // Later fetches make no history entries.
     EXPECT_TRUE(Podcasts().m_mapHistory.empty());
+}
+
+// Once sorted by the user, a new subscription goes where the sort puts it, and again when
+// its first read gives it a title; the selection and the focus go with it. A list the user
+// never sorted keeps the archive's order and appends.
+TEST_F(PodcastListTest, AddedRowsGoWhereTheSortPutsThem)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/1"), QStringLiteral("cherry"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/2"), QStringLiteral("apple"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    auto* unsorted = new CPodcast;
+    unsorted->m_strUrl = QStringLiteral("http://feeds.test/3");
+    Podcasts().AddPodcastRow(unsorted);
+    EXPECT_EQ(Podcasts().FindPodcastRow(unsorted), 2);
+    PostFetchResult(unsorted, OkResult(QStringLiteral("banana"), 0, unsorted->m_strUrl), true);
+    ASSERT_TRUE(PumpUntil([&] { return unsorted->m_strTitle == QStringLiteral("banana"); }));
+    EXPECT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"cherry", "apple", "banana"}));
+
+    ClickHeader(1); // by title, ascending
+    ASSERT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"apple", "banana", "cherry"}));
+    auto* added = new CPodcast;
+    added->m_strUrl = QStringLiteral("http://feeds.test/4");
+    Podcasts().AddPodcastRow(added);
+    // No title yet: before every titled podcast.
+    EXPECT_EQ(Podcasts().FindPodcastRow(added), 0);
+    EXPECT_EQ(Podcasts().GetNextItem(-1, LVNI_SELECTED), 0);
+    PostFetchResult(added, OkResult(QStringLiteral("blueberry"), 0, added->m_strUrl), true);
+    ASSERT_TRUE(PumpUntil([&] { return added->m_strTitle == QStringLiteral("blueberry"); }));
+    EXPECT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"apple", "banana", "blueberry", "cherry"}));
+    EXPECT_EQ(Podcasts().GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_EQ(Podcasts().GetNextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_EQ(Episodes().m_pShownPodcast, added);
+
+    // A read that renames a podcast moves it too.
+    PostFetchResult(unsorted, OkResult(QStringLiteral("date"), 0, unsorted->m_strUrl), false);
+    ASSERT_TRUE(PumpUntil([&] { return unsorted->m_strTitle == QStringLiteral("date"); }));
+    EXPECT_EQ(Column(Podcasts(), 1), (std::vector<QString>{"apple", "blueberry", "cherry", "date"}));
+}
+
+// Episodes a check brings go where the episode list's sort puts them, and the episodes the
+// listener selected stay selected.
+TEST_F(PodcastListTest, EpisodesACheckBringsGoWhereTheSortPutsThem)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/o"), QStringLiteral("O"), {}, kMay6, FETCH_OK, 2}});
+    CreatePanel();
+    SelectRows({0}, 0);
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    ASSERT_EQ(Episodes().m_pShownPodcast, podcast);
+    CRect rc;
+    Episodes().m_header.GetItemRect(CEpisodeList::COLUMN_TITLE, &rc);
+    uitest::Click(Episodes().m_header.GetWidget(), QPoint((rc.left + rc.right) / 2, rc.Height() / 2));
+    const auto titles = [&] {
+        std::vector<QString> texts;
+        for (int row = 0; row < Episodes().GetItemCount(); ++row)
+            texts.push_back(reinterpret_cast<CEpisode*>(Episodes().GetItemData(row))->m_strTitle);
+        return texts;
+    };
+    ASSERT_EQ(titles(), (std::vector<QString>{"O episode 1", "O episode 2"}));
+    Episodes().SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+
+    PostFetchResult(podcast, OkResult(QStringLiteral("O"), 2, podcast->m_strUrl), false);
+    ASSERT_TRUE(PumpUntil([&] { return Episodes().GetItemCount() == 4; }));
+    EXPECT_EQ(titles(), (std::vector<QString>{"New 0", "New 1", "O episode 1", "O episode 2"}));
+    EXPECT_EQ(Episodes().GetSelectedCount(), 1u);
+    EXPECT_EQ(Episodes().GetNextItem(-1, LVNI_SELECTED), 3);
+    EXPECT_EQ(Episodes().GetNextItem(-1, LVNI_FOCUSED), 3);
 }
 
 TEST_F(PodcastListTest, FocusedRowChoosesTheShownPodcast)
@@ -620,7 +688,7 @@ TEST_F(PodcastListPaintTest, RowFillsFollowIndexSelectionAndFocus)
     EXPECT_EQ(image.pixelColor(x, RowTop(2) + 16), QColor(224, 224, 224));
 }
 
-TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInTheWindowColour)
+TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInAReadableColour)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("HHHH HHHH"), {}, kMay6, FETCH_OK, 0},
                           {QStringLiteral("http://feeds.test/b"), QStringLiteral("HHHH HHHH"), {}, kMay6, FETCH_OK, 0}});
@@ -647,12 +715,95 @@ TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInTheWindowColour)
             Podcasts().SetFocus();
         else
             Episodes().SetFocus();
+        // The window colour on the purple of the focused list; where it would not read (on
+        // the grey of the unfocused one), black.
+        const CEpisodeRowState state{1, TRUE, FALSE, focus ? TRUE : FALSE};
+        const QColor selected = colour(CEpisodePainter::ReadableText(GetSysColor(COLOR_WINDOW), state));
+        EXPECT_EQ(selected == window, focus);
         const QImage image = Paint();
-        EXPECT_GT(count(image, 1, window), 10) << "focus " << focus;
-        EXPECT_EQ(count(image, 1, text), 0) << "focus " << focus;
+        EXPECT_GT(count(image, 1, selected), 10) << "focus " << focus;
+        if (focus)
+            EXPECT_EQ(count(image, 1, text), 0);
         // The row that is not selected has window-text ink.
         EXPECT_GT(count(image, 0, text), 10) << "focus " << focus;
     }
+}
+
+// A podcast with new episodes says how many behind its title, "Title (2)", in bold; the
+// count follows the episodes as they are opened, played or marked, and the list repaints
+// when any of them changes (the change is noted for the archive).
+TEST_F(PodcastListPaintTest, TitleShowsTheCountOfNewEpisodes)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    std::vector<CEpisode*> episodes;
+    for (int i = 0; i < 3; ++i) {
+        auto* e = new CEpisode(podcast);
+        e->m_strTitle = QStringLiteral("Item %1").arg(i);
+        e->m_bNew = i < 2;
+        podcast->m_pEpisodes->push_back(e);
+        episodes.push_back(e);
+    }
+    EXPECT_EQ(podcast->CountNewEpisodes(), 2);
+    CRect title;
+    g_pPodcastList->GetHeaderCtrl()->GetItemRect(1, &title);
+    // The rightmost and the number of dark pixels of a row's title cell.
+    const auto ink = [&](int row) {
+        const QImage image = Paint();
+        int right = -1, dark = 0;
+        for (int y = RowTop(row) + 1; y < RowTop(row) + 16; ++y)
+            for (int x = title.left; x < title.right; ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    right = std::max(right, x);
+                    ++dark;
+                }
+        return std::pair{right, dark};
+    };
+    const auto plain = ink(1);
+    const auto counted = ink(0);
+    EXPECT_GT(counted.first, plain.first + 10); // " (2)" behind the title
+    EXPECT_GT(counted.second, plain.second * 2);
+
+    CPaintRecorder painted(Podcasts().GetWidget());
+    painted.Clear();
+    EXPECT_TRUE(episodes[0]->MarkSeen());
+    EXPECT_EQ(podcast->CountNewEpisodes(), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        painted.Flush();
+        return painted.Paints() > 0;
+    }));
+
+    SelectRows({0}, 0);
+    Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_MARK_ALL_PLAYED, 0);
+    EXPECT_EQ(podcast->CountNewEpisodes(), 0);
+    for (const CEpisode* e : episodes)
+        EXPECT_TRUE(e->m_bPlayed);
+    SelectRows({}, 0);
+    EXPECT_EQ(ink(0), plain);
+}
+
+// An empty first window says how to begin, where the first rows would be; the note goes
+// with the first podcast.
+TEST_F(PodcastListPaintTest, EmptyListSaysHowToSubscribe)
+{
+    CreatePanel();
+    ASSERT_EQ(Podcasts().GetItemCount(), 0);
+    EXPECT_TRUE(Text(11758).contains(QStringLiteral("Add Podcast")));
+    const auto dark = [&](const QImage& image) {
+        int n = 0;
+        for (int y = RowTop(0); y < RowTop(3); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 160;
+        return n;
+    };
+    EXPECT_GT(dark(Paint()), 100);
+    Podcasts().AddPodcastRow(new CPodcast);
+    Podcasts().GetPodcast(0)->m_strUrl = QStringLiteral("http://feeds.test/a");
+    Podcasts().SetItemText(0, 1, QString());
+    SelectRows({});
+    EXPECT_EQ(dark(Paint()), 0);
 }
 
 TEST_F(PodcastListPaintTest, IconShowsFetchingOverFailedInTheRowsFrame)

@@ -21,6 +21,7 @@ void AfxRemoveResourceModule(const QString& folder);
 QStringList AfxGetResourceModules();
 
 // The string with this id from the first module that has it; empty when none has.
+// Exported for the host, whose own texts (its menu bar) live in the chain too.
 PODCAST_API QString LoadResourceString(UINT id);
 
 // The path of the first module's file "<kind>/<name><suffix>" that exists; empty when none.

@@ -66,11 +66,13 @@ CUrlFetchResult FetchOnce(const QByteArray& url, CUrlPolicy policy, const CUrlRe
     state.abort = abort;
     state.maxBytes = maxBytes;
     state.pBody = request.pBody;
+    std::vector<std::pair<const char*, QByteArray>> requestHeaders{
+        {"If-None-Match", request.strETag.toUtf8()}, {"If-Modified-Since", request.strLastModified.toUtf8()}};
+    for (const auto& [name, value] : request.headers)
+        requestHeaders.emplace_back(name.constData(), value);
     CTransferSetup transfer;
-    if (!transfer.Prepare({url, policy, &request.settings, CTransferKind::Feed,
-                           {{"If-None-Match", request.strETag.toUtf8()},
-                            {"If-Modified-Since", request.strLastModified.toUtf8()}},
-                           WriteBody, &state, Progress, &state})) {
+    if (!transfer.Prepare({url, policy, &request.settings, CTransferKind::Feed, std::move(requestHeaders), WriteBody, &state,
+                           Progress, &state})) {
         result.strError = QStringLiteral("cannot create a transfer");
         return result;
     }

@@ -10,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 // A body larger than this (after decoding) is refused: a server that streams without end
 // must not exhaust memory, and the XML parser takes sizes as int.
@@ -37,6 +39,9 @@ struct CUrlRequest {
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
     // Set: the body goes there as it arrives, and the result's data stays empty.
     CUrlBodySink* pBody = nullptr;
+    // Request headers of the caller's own (a service's credentials): name and value, sent
+    // as given; those with an empty value are not sent.
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
 };
 
 struct CUrlFetchResult {

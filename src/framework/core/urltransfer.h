@@ -54,8 +54,8 @@ struct CTransferRequest {
     CUrlPolicy policy = CUrlPolicy::NetworkOnly;
     const CNetworkSettings* settings = nullptr;
     CTransferKind kind = CTransferKind::Feed;
-    // Conditional request headers: name and value ("If-None-Match", an ETag); those with an
-    // empty value are not sent.
+    // Request headers: name and value (a conditional "If-None-Match" with an ETag, a
+    // service's credentials); those with an empty value are not sent.
     std::vector<std::pair<const char*, QByteArray>> validators;
     curl_write_callback onWrite = nullptr;
     void* writeData = nullptr;

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCheckBoxArea = 18; // width of the check box area at the left of column 0
@@ -178,6 +180,30 @@ int CListCtrl::InsertItem(int nItem, const QString& strItem)
     RecalcLayout();
     Invalidate(FALSE);
     return index;
+}
+
+BOOL CListCtrl::MoveItem(int nFrom, int nTo)
+{
+    if (!IsValid(nFrom) || !IsValid(nTo))
+        return FALSE;
+    if (nFrom == nTo)
+        return TRUE;
+    const auto first = m_items.begin();
+    if (nFrom < nTo)
+        std::rotate(first + nFrom, first + nFrom + 1, first + nTo + 1);
+    else
+        std::rotate(first + nTo, first + nFrom, first + nFrom + 1);
+    // The selection mark stays on its row.
+    if (m_nSelectionMark == nFrom)
+        m_nSelectionMark = nTo;
+    else if (nFrom < m_nSelectionMark && m_nSelectionMark <= nTo)
+        --m_nSelectionMark;
+    else if (nTo <= m_nSelectionMark && m_nSelectionMark < nFrom)
+        ++m_nSelectionMark;
+    m_nPendingSelectOnly = m_nDragItem = -1;
+    m_bDragPending = false;
+    Invalidate(FALSE);
+    return TRUE;
 }
 
 BOOL CListCtrl::DeleteItem(int nItem)

@@ -82,6 +82,9 @@ public:
     // Inserts before nItem (past the end appends); returns the index, -1 on failure.
     int InsertItem(int nItem, const QString& strItem);
     BOOL DeleteItem(int nItem);
+    // Moves a row to index nTo (counted after it left its place), with its texts, data and
+    // state; nothing is notified, as no row's state changes. FALSE for an index out of range.
+    BOOL MoveItem(int nFrom, int nTo);
     BOOL DeleteAllItems();
     BOOL SetItemText(int nItem, int nSubItem, const QString& strText);
     QString GetItemText(int nItem, int nSubItem) const;

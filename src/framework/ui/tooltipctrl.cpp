@@ -80,12 +80,24 @@ void CToolTipCtrl::TrackPosition(int xPos, int yPos)
         w->move(xPos, yPos);
 }
 
+int CToolTipCtrl::SetMaxTipWidth(int nWidth)
+{
+    const int previous = m_nMaxTipWidth;
+    m_nMaxTipWidth = nWidth > 0 ? nWidth : -1;
+    if (m_bTracking)
+        FitToText();
+    return previous;
+}
+
 void CToolTipCtrl::FitToText()
 {
     QWidget* w = GetWidget();
     const QFontMetrics fm(w->font());
     const QString text = GetText(m_nTrackedTool);
-    w->resize(fm.horizontalAdvance(text) + 2 * kPadX + 2, fm.height() + 2 * kPadY + 2);
+    QSize size(fm.horizontalAdvance(text), fm.height());
+    if (m_nMaxTipWidth > 0 && size.width() > m_nMaxTipWidth)
+        size = fm.boundingRect(QRect(0, 0, m_nMaxTipWidth, 0), Qt::TextWordWrap, text).size();
+    w->resize(size.width() + 2 * kPadX + 2, size.height() + 2 * kPadY + 2);
     w->update();
 }
 
@@ -105,6 +117,10 @@ void CToolTipCtrl::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(GetSysColor(COLOR_INFOTEXT));
     CRect text{client.left + kPadX + 1, client.top, client.right - kPadX - 1, client.bottom};
-    dc.DrawText(GetText(m_nTrackedTool), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    // A tip of more lines than one (FitToText made it so) wraps as it was measured.
+    const bool wraps = client.Height() > QFontMetrics(GetWidget()->font()).height() + 2 * kPadY + 2;
+    if (wraps)
+        text.top += kPadY + 1;
+    dc.DrawText(GetText(m_nTrackedTool), &text, wraps ? DT_WORDBREAK | DT_LEFT : DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     dc.SelectObject(old);
 }

@@ -29,6 +29,9 @@ public:
     // The tip's top-left corner in screen coordinates.
     void TrackPosition(int xPos, int yPos);
     BOOL IsTracking() const { return m_bTracking; }
+    // Texts wider than this many pixels wrap onto more lines at word breaks (-1, the start:
+    // one line whatever its width).
+    int SetMaxTipWidth(int nWidth);
     UINT_PTR GetTrackedTool() const { return m_nTrackedTool; }
 
 protected:
@@ -42,4 +45,5 @@ private:
     bool m_bTracking = false;
     UINT_PTR m_nTrackedTool = 0;
     CPoint m_ptTrack;
+    int m_nMaxTipWidth = -1;
 };

@@ -158,6 +158,42 @@ TEST_F(ListTest, EveryStateChangeNotifiesOldAndNewState)
     EXPECT_EQ(list.GetItemState(3, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+// A moved row takes its texts, data and state along; nothing is notified, and the
+// selection mark stays on its row.
+TEST_F(ListTest, MovedRowsKeepTheirTextsDataAndState)
+{
+    const struct {
+        int from, to;
+        std::vector<int> data; // 1000 + the row's first index
+        int mark;
+    } cases[] = {
+        {0, 3, {1001, 1002, 1003, 1000, 1004}, 1}, {4, 1, {1000, 1004, 1001, 1002, 1003}, 3},
+        {2, 2, {1000, 1001, 1002, 1003, 1004}, 2}, {1, 0, {1001, 1000, 1002, 1003, 1004}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        list.DeleteAllItems();
+        Fill(5);
+        list.SetItemText(c.from, 1, QStringLiteral("moved"));
+        list.SetItemState(c.from, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        list.SetSelectionMark(2);
+        parent.m_notes.clear();
+        ASSERT_TRUE(list.MoveItem(c.from, c.to));
+        EXPECT_TRUE(parent.m_notes.empty());
+        std::vector<int> data;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            data.push_back(static_cast<int>(list.GetItemData(i)));
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(list.GetItemText(c.to, 1), QStringLiteral("moved"));
+        EXPECT_EQ(list.GetItemText(c.to, 0), QStringLiteral("row %1").arg(c.from));
+        EXPECT_EQ(Selected(), std::set<int>{c.to});
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), c.to);
+        EXPECT_EQ(list.GetSelectionMark(), c.mark);
+    }
+    EXPECT_FALSE(list.MoveItem(0, 5));
+    EXPECT_FALSE(list.MoveItem(-1, 0));
+}
+
 TEST_F(ListTest, MouseSelectionFollowsClicksAndModifiers)
 {
     Fill(8);
