@@ -225,8 +225,8 @@ int NextcloudLogin()
             error = QStringLiteral("no access was granted within ten minutes");
         if (poll == CNextcloudLoginFlow::CPoll::Granted &&
             StoreSyncPassword(settings.strServer, granted.strUser, granted.strAppPassword, &error)) {
-            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Service"), QStringLiteral("nextcloud"));
-            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("User"), granted.strUser);
+            profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_SERVICE, QStringLiteral("nextcloud"));
+            profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_USER, granted.strUser);
             std::printf("Logged in as %s; the app password is kept in the secret service.\n", qPrintable(granted.strUser));
             result = 0;
         }

@@ -6,6 +6,7 @@
 #include "framework/core/resources.h"
 #include "sync/syncconnection.h"
 #include "sync/syncservice.h"
+#include "sync/syncsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,8 +30,6 @@ constexpr UINT IDS_SYNC_BAD_SERVER = 11811;
 constexpr UINT IDS_SYNC_PASSWORD_NOT_KEPT = 11812;
 constexpr UINT IDS_SYNC_INCOMPLETE = 11813;
 constexpr UINT IDS_SYNC_DEVICE_HINT = 11814;
-
-const QString kSection = QStringLiteral("Sync");
 
 QLineEdit* AddLine(QWidget* parent, const char* name)
 {
@@ -71,13 +70,13 @@ CSyncPage::CSyncPage(QWidget* parent) : QGroupBox(LoadResourceString(IDS_SYNC_TI
 void CSyncPage::Load()
 {
     IAppProfile* profile = AfxGetProfile();
-    m_pEnabled->setChecked(profile->GetProfileInt(kSection, QStringLiteral("Enabled"), 0) != 0);
+    m_pEnabled->setChecked(profile->GetProfileInt(SECTION_SYNC, ENTRY_SYNC_ENABLED, 0) != 0);
     CSyncServiceKind kind = CSyncServiceKind::Gpodder;
-    ParseSyncServiceName(profile->GetProfileString(kSection, QStringLiteral("Service"), {}), &kind);
+    ParseSyncServiceName(profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_SERVICE, {}), &kind);
     m_pService->setCurrentIndex(kind == CSyncServiceKind::Nextcloud ? 1 : 0);
-    m_pServer->setText(profile->GetProfileString(kSection, QStringLiteral("Server"), {}));
-    m_pUser->setText(profile->GetProfileString(kSection, QStringLiteral("User"), {}));
-    m_pDevice->setText(profile->GetProfileString(kSection, QStringLiteral("Device"), {}));
+    m_pServer->setText(profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_SERVER, {}));
+    m_pUser->setText(profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_USER, {}));
+    m_pDevice->setText(profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_DEVICE, {}));
 }
 
 QString CSyncPage::Problem() const
@@ -101,11 +100,11 @@ QString CSyncPage::Save()
     IAppProfile* profile = AfxGetProfile();
     const QString server = m_pServer->text().trimmed();
     const QString user = m_pUser->text().trimmed();
-    profile->WriteProfileInt(kSection, QStringLiteral("Enabled"), m_pEnabled->isChecked() ? 1 : 0);
-    profile->WriteProfileString(kSection, QStringLiteral("Service"), m_pService->currentData().toString());
-    profile->WriteProfileString(kSection, QStringLiteral("Server"), server);
-    profile->WriteProfileString(kSection, QStringLiteral("User"), user);
-    profile->WriteProfileString(kSection, QStringLiteral("Device"), m_pDevice->text().trimmed());
+    profile->WriteProfileInt(SECTION_SYNC, ENTRY_SYNC_ENABLED, m_pEnabled->isChecked() ? 1 : 0);
+    profile->WriteProfileString(SECTION_SYNC, ENTRY_SYNC_SERVICE, m_pService->currentData().toString());
+    profile->WriteProfileString(SECTION_SYNC, ENTRY_SYNC_SERVER, server);
+    profile->WriteProfileString(SECTION_SYNC, ENTRY_SYNC_USER, user);
+    profile->WriteProfileString(SECTION_SYNC, ENTRY_SYNC_DEVICE, m_pDevice->text().trimmed());
     const QString password = m_pPassword->text();
     m_pPassword->clear();
     QString error;

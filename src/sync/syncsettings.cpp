@@ -4,12 +4,6 @@
 
 #include <QSysInfo>
 
-namespace {
-
-const QString kSection = QStringLiteral("Sync");
-
-} // namespace
-
 QString CSyncSettings::AccountKey() const
 {
     return QStringLiteral("%1 %2 %3 %4")
@@ -33,15 +27,15 @@ CSyncSettings ReadSyncSettings()
 {
     IAppProfile* profile = AfxGetProfile();
     CSyncSettings settings;
-    const QString service = profile->GetProfileString(kSection, QStringLiteral("Service"), QStringLiteral("gpodder"));
-    settings.strServer = profile->GetProfileString(kSection, QStringLiteral("Server"), {}).trimmed();
+    const QString service = profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_SERVICE, QStringLiteral("gpodder"));
+    settings.strServer = profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_SERVER, {}).trimmed();
     while (settings.strServer.endsWith(u'/'))
         settings.strServer.chop(1);
-    settings.strUser = profile->GetProfileString(kSection, QStringLiteral("User"), {}).trimmed();
-    settings.strDevice = profile->GetProfileString(kSection, QStringLiteral("Device"), {}).trimmed();
+    settings.strUser = profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_USER, {}).trimmed();
+    settings.strDevice = profile->GetProfileString(SECTION_SYNC, ENTRY_SYNC_DEVICE, {}).trimmed();
     if (settings.strDevice.isEmpty())
         settings.strDevice = DefaultSyncDevice(QSysInfo::machineHostName());
-    settings.bEnabled = profile->GetProfileInt(kSection, QStringLiteral("Enabled"), 0) != 0;
+    settings.bEnabled = profile->GetProfileInt(SECTION_SYNC, ENTRY_SYNC_ENABLED, 0) != 0;
     if (!ParseSyncServiceName(service, &settings.nService))
         settings.strProblem = QStringLiteral("the sync service \"%1\" is neither gpodder nor nextcloud").arg(service);
     else if (settings.strServer.isEmpty())

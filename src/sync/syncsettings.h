@@ -8,6 +8,14 @@
 
 #include <QString>
 
+// The profile's section and entries.
+inline constexpr QLatin1StringView SECTION_SYNC{"Sync"};
+inline constexpr QLatin1StringView ENTRY_SYNC_SERVICE{"Service"};
+inline constexpr QLatin1StringView ENTRY_SYNC_SERVER{"Server"};
+inline constexpr QLatin1StringView ENTRY_SYNC_USER{"User"};
+inline constexpr QLatin1StringView ENTRY_SYNC_DEVICE{"Device"};
+inline constexpr QLatin1StringView ENTRY_SYNC_ENABLED{"Enabled"};
+
 struct CSyncSettings {
     CSyncServiceKind nService = CSyncServiceKind::Gpodder;
     QString strServer;
