@@ -16,6 +16,7 @@ packages=(
   libcurl4-openssl-dev curl ca-certificates
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
   libtag1-dev
+  libsecret-1-dev gnome-keyring
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   clang llvm
   fonts-dejavu-core

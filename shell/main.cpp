@@ -10,6 +10,11 @@
 //                                  --demo it waits until the sample podcast is downloaded.
 //   mediahost --import-opml FILE   adds a subscription list to the archive, no window
 //   mediahost --export-opml FILE   writes the subscriptions as a list, no window
+//   mediahost --sync               synchronises once with the [Sync] server, no window
+//   mediahost --set-sync-password  keeps the password read from standard input in the
+//                                  desktop's secret service
+//   mediahost --nextcloud-login    gets an app password from the [Sync] Nextcloud through
+//                                  its login in a browser, for the secret service
 //   mediahost --search TERM        prints the podcasts the directories find, no window
 //   mediahost --help | --version | --verbose
 //
@@ -24,6 +29,7 @@
 #include "quitonsignal.h"
 #include "shelloptions.h"
 #include "singleinstance.h"
+#include "syncsecret.h"
 
 #include "directory/directorysearch.h"
 #include "host/globalfunc.h"
@@ -33,6 +39,9 @@
 #include "store/episode.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
+#include "sync/archivesynclibrary.h"
+#include "sync/nextcloudlogin.h"
+#include "sync/syncsettings.h"
 #include "views/podcastlist.h"
 
 #include "framework/core/profile.h"
@@ -46,8 +55,11 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
 #ifndef MEDIAHOST_VERSION
 #define MEDIAHOST_VERSION "0"
@@ -144,9 +156,86 @@ int RunArchiveCommand(const CShellOptions& options)
         return 1;
     }
     QString report;
-    const int result = !options.strImportOpml.isEmpty() ? ImportOpmlIntoArchive(options.strImportOpml, &report)
-                                                         : ExportArchiveAsOpml(options.strExportOpml, &report);
+    int result = 1;
+    if (options.bSync) {
+        CIniProfile profile(ProfilePath());
+        AfxSetProfile(&profile);
+        const CSyncSettings settings = ReadSyncSettings();
+        result = SyncArchiveNow(LookupSyncPassword(settings.strServer, settings.strUser), &report);
+        AfxSetProfile(nullptr);
+    } else {
+        result = !options.strImportOpml.isEmpty() ? ImportOpmlIntoArchive(options.strImportOpml, &report)
+                                                  : ExportArchiveAsOpml(options.strExportOpml, &report);
+    }
     std::fprintf(result == 0 ? stdout : stderr, "%s%s\n", result == 0 ? "" : "mediahost: ", qPrintable(report));
+    return result;
+}
+
+// --set-sync-password: one line of standard input (not echoed by a terminal that is told
+// so; a script pipes it) goes to the secret service for the [Sync] server and user.
+int StoreSyncPasswordFromInput()
+{
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+    const CSyncSettings settings = ReadSyncSettings();
+    AfxSetProfile(nullptr);
+    if (settings.strServer.isEmpty() || settings.strUser.isEmpty()) {
+        std::fprintf(stderr, "%s: set [Sync] Server and User first\n", kProgram);
+        return 1;
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    // The line as typed: blanks may belong to a password; only a line end goes.
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const QString password = QString::fromStdString(line);
+    QString error;
+    if (password.isEmpty() || !StoreSyncPassword(settings.strServer, settings.strUser, password, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(password.isEmpty() ? QStringLiteral("no password given") : error));
+        return 1;
+    }
+    std::printf("The password for %s on %s is kept in the secret service.\n", qPrintable(settings.strUser),
+                qPrintable(settings.strServer));
+    return 0;
+}
+
+// --nextcloud-login: the login flow of the [Sync] server. The user logs in at the address
+// printed; the app password the Nextcloud grants goes to the secret service and is never
+// shown. Polls every two seconds, for at most ten minutes.
+int NextcloudLogin()
+{
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+    const CSyncSettings settings = ReadSyncSettings();
+    int result = 1;
+    CNextcloudLoginFlow flow(settings.strServer);
+    CLoginFlowStart start;
+    QString error;
+    if (settings.strServer.isEmpty()) {
+        error = QStringLiteral("set [Sync] Server to the Nextcloud's address first");
+    } else if (flow.Start(&start, &error)) {
+        std::printf("Open this address in a browser, log in and grant access:\n  %s\n", qPrintable(start.strLoginUrl));
+        std::fflush(stdout);
+        CLoginFlowResult granted;
+        CNextcloudLoginFlow::CPoll poll = CNextcloudLoginFlow::CPoll::Pending;
+        for (int i = 0; i < 300 && poll == CNextcloudLoginFlow::CPoll::Pending; ++i) {
+            poll = flow.Poll(start, &granted, &error);
+            if (poll == CNextcloudLoginFlow::CPoll::Pending)
+                QThread::sleep(2);
+        }
+        if (poll == CNextcloudLoginFlow::CPoll::Pending)
+            error = QStringLiteral("no access was granted within ten minutes");
+        if (poll == CNextcloudLoginFlow::CPoll::Granted &&
+            StoreSyncPassword(settings.strServer, granted.strUser, granted.strAppPassword, &error)) {
+            profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_SERVICE, QStringLiteral("nextcloud"));
+            profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_USER, granted.strUser);
+            std::printf("Logged in as %s; the app password is kept in the secret service.\n", qPrintable(granted.strUser));
+            result = 0;
+        }
+    }
+    if (result != 0)
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(error));
+    AfxSetProfile(nullptr);
     return result;
 }
 
@@ -284,6 +373,11 @@ int main(int argc, char** argv)
     if (!options.strError.isEmpty()) {
         std::fprintf(stderr, "%s: %s\nTry 'mediahost --help'.\n", kProgram, qPrintable(options.strError));
         return 2;
+    }
+    if (options.bSetSyncPassword || options.bNextcloudLogin) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
+        return options.bSetSyncPassword ? StoreSyncPasswordFromInput() : NextcloudLogin();
     }
     if (options.IsArchiveCommand() || !options.strSearch.isEmpty()) {
         QCoreApplication app(argc, argv);

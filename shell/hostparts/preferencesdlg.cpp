@@ -1,6 +1,7 @@
 #include "preferencesdlg.h"
 
 #include "desktopnotifier.h"
+#include "syncpage.h"
 
 #include "download/downloadfolder.h"
 #include "framework/core/profile.h"
@@ -149,12 +150,15 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     networkForm->addRow(QStringLiteral("A download slo&wer than:"), m_pLowSpeedLimit);
     networkForm->addRow(QStringLiteral("for &longer than this fails:"), m_pLowSpeedTime);
 
+    m_pSync = new CSyncPage(this);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreferencesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CPreferencesDlg::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(podcasts);
     layout->addWidget(network);
+    layout->addWidget(m_pSync);
     layout->addWidget(buttons);
     Load();
 }
@@ -219,7 +223,7 @@ QString CPreferencesDlg::Problem() const
         return QStringLiteral("The user agent cannot hold line breaks or other control characters.");
     if (!IsUsableProxy(m_pProxy->text().trimmed()))
         return QStringLiteral("The proxy must be empty or an address such as http://host:8080 or socks5://host:1080.");
-    return {};
+    return m_pSync->Problem();
 }
 
 void CPreferencesDlg::accept()
@@ -251,6 +255,9 @@ void CPreferencesDlg::Save()
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_LIMIT, m_pLowSpeedLimit->value());
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_TIME, m_pLowSpeedTime->value());
     ApplyConnectionLimit();
+    const QString passwordProblem = m_pSync->Save();
+    if (!passwordProblem.isEmpty())
+        AfxMessageBox(passwordProblem, MB_OK | MB_ICONWARNING);
 }
 
 void CPreferencesDlg::ChooseFolder()

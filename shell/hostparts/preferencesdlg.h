@@ -10,11 +10,13 @@
 //   notification of new episodes          at the next check
 //   network (user agent, proxy, feed time limit, low-speed rule)
 //                                         for fetches and downloads started from now on
+//   synchronisation (CSyncPage)           at the next sync
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
+class CSyncPage;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -68,4 +70,5 @@ private:
     QSpinBox* m_pFeedTimeout;
     QSpinBox* m_pLowSpeedLimit;
     QSpinBox* m_pLowSpeedTime;
+    CSyncPage* m_pSync;
 };

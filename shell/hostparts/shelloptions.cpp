@@ -35,6 +35,12 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
         }
         else if (argument == QLatin1String("--demo"))
             options.bDemo = true;
+        else if (argument == QLatin1String("--sync"))
+            options.bSync = true;
+        else if (argument == QLatin1String("--set-sync-password"))
+            options.bSetSyncPassword = true;
+        else if (argument == QLatin1String("--nextcloud-login"))
+            options.bNextcloudLogin = true;
         else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
             options.bHelp = true;
         else if (argument == QLatin1String("--version"))
@@ -44,6 +50,8 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
     }
     if (options.strError.isEmpty() && !options.strImportOpml.isEmpty() && !options.strExportOpml.isEmpty())
         options.strError = QStringLiteral("--import-opml and --export-opml cannot be given together");
+    if (options.strError.isEmpty() && options.bSync && (!options.strImportOpml.isEmpty() || !options.strExportOpml.isEmpty()))
+        options.strError = QStringLiteral("--sync cannot be given with --import-opml or --export-opml");
     if (options.strError.isEmpty() && !options.strSearch.isEmpty() && options.IsArchiveCommand())
         options.strError = QStringLiteral("--search cannot be given with --import-opml or --export-opml");
     return options;
@@ -61,6 +69,12 @@ QString ShellUsage()
         "  --import-opml FILE   add the podcasts of the OPML subscription list FILE to the\n"
         "                       subscriptions and exit (no window; they are read at the next check)\n"
         "  --export-opml FILE   write the subscriptions as an OPML list to FILE and exit (no window)\n"
+        "  --sync               synchronise subscriptions and listening state once with the\n"
+        "                       server of the [Sync] settings and exit (no window)\n"
+        "  --set-sync-password  read the sync password from standard input and keep it in the\n"
+        "                       desktop's secret service\n"
+        "  --nextcloud-login    log in to the [Sync] Nextcloud in a browser and keep the app\n"
+        "                       password it grants in the secret service\n"
         "  --search TERM        search the podcast directories for TERM and print one podcast a\n"
         "                       line, its title, a tab and its feed address (no window). Exits 0\n"
         "                       when a directory answered (no line: nothing found), 1 when none\n"

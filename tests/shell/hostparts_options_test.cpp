@@ -41,6 +41,22 @@ TEST(ShellOptions, OptionsAndTheirFileNames)
     }
 }
 
+TEST(ShellOptions, SyncRunsWithoutAWindowAndNotWithTheListCommands)
+{
+    CShellOptions options = ParseShellOptions({"--sync", "--verbose"});
+    EXPECT_TRUE(options.strError.isEmpty());
+    EXPECT_TRUE(options.bSync);
+    EXPECT_TRUE(options.IsArchiveCommand());
+    options = ParseShellOptions({"--set-sync-password"});
+    EXPECT_TRUE(options.bSetSyncPassword);
+    EXPECT_FALSE(options.IsArchiveCommand());
+    options = ParseShellOptions({"--nextcloud-login"});
+    EXPECT_TRUE(options.bNextcloudLogin);
+    EXPECT_FALSE(options.IsArchiveCommand());
+    for (const QStringList& arguments : {QStringList{"--sync", "--import-opml", "a.opml"}, QStringList{"--export-opml", "b", "--sync"}})
+        EXPECT_FALSE(ParseShellOptions(arguments).strError.isEmpty()) << arguments.join(' ').toStdString();
+}
+
 TEST(ShellOptions, SearchTakesANameToSearchFor)
 {
     const struct {

@@ -6,6 +6,9 @@
 
 #include "directory/directorysearch.h"
 #include "directoryfakes.h"
+#include "fakesyncserver.h"
+
+#include "feed/fetchnow.h"
 #include "feed/opml.h"
 #include "framework/core/timeutil.h"
 
@@ -18,6 +21,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTemporaryDir>
 #include <functional>
@@ -242,7 +246,8 @@ TEST_F(MediahostTest, HelpVersionAndUsageErrors)
     CRunResult run = RunMediahost(m_home.path(), {QStringLiteral("--help")}, false);
     EXPECT_EQ(run.nExitCode, 0);
     EXPECT_TRUE(run.strOutput.startsWith(QStringLiteral("Usage: mediahost"))) << run.strOutput.toStdString();
-    for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--search", "--verbose", "--version"})
+    for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--search", "--sync",
+                               "--set-sync-password", "--nextcloud-login", "--verbose", "--version"})
         EXPECT_TRUE(run.strOutput.contains(QLatin1String(option))) << option;
     run = RunMediahost(m_home.path(), {QStringLiteral("--version")}, false);
     EXPECT_EQ(run.nExitCode, 0);
@@ -533,6 +538,163 @@ TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
 }
 
 // The main window in this process: it embeds the panel and takes the host messages.
+namespace {
+
+// A feed on the fake sync server with two half-hour episodes.
+QByteArray SyncedFeed(const QString& base)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
+                     "<channel><title>Synced</title><description>d</description>";
+    for (int i = 1; i <= 2; ++i)
+        xml += QStringLiteral("<item><title>Episode %1</title><guid>g%1</guid><pubDate>Fri, 10 May 2024 1%1:00:00 GMT"
+                              "</pubDate><itunes:duration>00:30:00</itunes:duration><enclosure url=\"%2/e%1.mp3\" "
+                              "type=\"audio/mpeg\" length=\"1000\"/></item>")
+                   .arg(i)
+                   .arg(base)
+                   .toUtf8();
+    return xml + "</channel></rss>";
+}
+
+// Loads the archive of the home, changes it and writes it back.
+void ChangeArchiveOf(const QString& home, const std::function<void(CArchiveContents&)>& change)
+{
+    const QByteArray previous = qgetenv("MEDIAHOST_HOME");
+    qputenv("MEDIAHOST_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+    CArchiveContents contents;
+    LoadPodcastArchive(PodcastArchivePath(), contents);
+    change(contents);
+    EXPECT_EQ(SavePodcastArchive(PodcastArchivePath(), contents).nStatus, ARCHIVE_OK);
+    qputenv("MEDIAHOST_HOME", previous);
+}
+
+CEpisode* EpisodeOf(CArchiveContents& contents, const QString& guid)
+{
+    for (CPodcast* podcast : contents.GetArchivePodcasts())
+        for (CEpisode* episode : *podcast->m_pEpisodes)
+            if (episode->m_strGuid == guid)
+                return episode;
+    return nullptr;
+}
+
+} // namespace
+
+// Two homes on one machine, each its own mediahost, synchronise through one server in both
+// protocols: what one subscribes, plays to a position, marks played and removes, the other
+// shows after mediahost --sync. The password comes from the environment (no secret service).
+TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
+{
+    for (const char* service : {"gpodder", "nextcloud"}) {
+        SCOPED_TRACE(service);
+        CFakeSyncServer server(QStringLiteral("alice"), QStringLiteral("pw"));
+        const QString feed = server.Url() + QStringLiteral("/files/a.xml");
+        server.Serve("/files/a.xml", SyncedFeed(server.Url() + QStringLiteral("/files")));
+        QTemporaryDir second;
+        const QStringList homes = {m_home.path() + QStringLiteral("/") + QLatin1String(service), second.path()};
+        std::vector<QProcessEnvironment> environments;
+        for (int i = 0; i < 2; ++i) {
+            for (const char* folder : {"runtime", "tmp", "data", "config/mediahost"})
+                ASSERT_TRUE(QDir().mkpath(homes[i] + u'/' + QLatin1String(folder)));
+            QFile::setPermissions(homes[i] + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                              QFileDevice::ExeOwner);
+            CIniProfile profile(homes[i] + QStringLiteral("/config/mediahost/mediahost.ini"));
+            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Service"), QLatin1String(service));
+            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Server"), server.Url());
+            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("User"), QStringLiteral("alice"));
+            profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Device"), QStringLiteral("home%1").arg(i));
+            profile.WriteProfileInt(QStringLiteral("Sync"), QStringLiteral("Enabled"), 1);
+            QProcessEnvironment env = MediahostEnvironment(homes[i], false);
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            env.insert(QStringLiteral("MEDIAHOST_SYNC_PASSWORD"), QStringLiteral("pw"));
+            environments.push_back(env);
+        }
+        auto sync = [&](int i) {
+            const CRunResult run = RunMediahost(environments[static_cast<size_t>(i)], {QStringLiteral("--sync")});
+            EXPECT_EQ(run.nExitCode, 0) << run.strError.toStdString();
+            EXPECT_TRUE(run.strOutput.startsWith(QStringLiteral("synchronised with "))) << run.strOutput.toStdString();
+        };
+
+        // The first home subscribes and listens.
+        ChangeArchiveOf(homes[0], [&](CArchiveContents& contents) {
+            auto podcast = std::make_unique<CPodcast>();
+            podcast->m_strUrl = feed;
+            FetchNow(*podcast);
+            contents.m_arrPodcasts.push_back(std::move(podcast));
+            ASSERT_NE(EpisodeOf(contents, "g1"), nullptr);
+            EpisodeOf(contents, "g1")->StorePosition(754, GetCurrentTime() - 120);
+        });
+        sync(0);
+        sync(1);
+        ChangeArchiveOf(homes[1], [&](CArchiveContents& contents) {
+            ASSERT_EQ(contents.m_arrPodcasts.size(), 1u);
+            EXPECT_EQ(contents.m_arrPodcasts[0]->m_strUrl, feed);
+            ASSERT_NE(EpisodeOf(contents, "g1"), nullptr);
+            EXPECT_EQ(EpisodeOf(contents, "g1")->m_nPosition, 754);
+            // The second home finishes the second episode.
+            EpisodeOf(contents, "g2")->SetPlayed(TRUE);
+        });
+        sync(1);
+        sync(0);
+        ChangeArchiveOf(homes[0], [&](CArchiveContents& contents) {
+            ASSERT_NE(EpisodeOf(contents, "g2"), nullptr);
+            EXPECT_TRUE(EpisodeOf(contents, "g2")->m_bPlayed);
+            EXPECT_EQ(EpisodeOf(contents, "g1")->m_nPosition, 754);
+            contents.m_arrPodcasts.clear(); // and removes the podcast
+        });
+        sync(0);
+        sync(1);
+        ChangeArchiveOf(homes[1], [&](CArchiveContents& contents) { EXPECT_TRUE(contents.m_arrPodcasts.empty()); });
+
+        // A wrong password fails with the reason, and changes nothing.
+        environments[1].insert(QStringLiteral("MEDIAHOST_SYNC_PASSWORD"), QStringLiteral("wrong"));
+        const CRunResult run = RunMediahost(environments[1], {QStringLiteral("--sync")});
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_TRUE(run.strError.contains(QStringLiteral("wrong user name or password"))) << run.strError.toStdString();
+    }
+}
+
+// Where a secret service runs, the password goes there and nowhere else: kept by
+// --set-sync-password, found by --sync, in no file of the data or settings folders. The
+// service is a keyring daemon of the test's own, on a session bus of its own.
+TEST_F(MediahostTest, TheSyncPasswordIsKeptInTheSecretService)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (busRunner.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "no dbus-run-session or gnome-keyring-daemon (scripts/install-deps.sh installs them)";
+    const QString password = QStringLiteral("Kept-Elsewhere 42");
+    CFakeSyncServer server(QStringLiteral("alice"), password);
+    {
+        CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
+        profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Server"), server.Url());
+        profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("User"), QStringLiteral("alice"));
+        profile.WriteProfileString(QStringLiteral("Sync"), QStringLiteral("Device"), QStringLiteral("desk"));
+        profile.WriteProfileInt(QStringLiteral("Sync"), QStringLiteral("Enabled"), 1);
+    }
+    QProcessEnvironment env = MediahostEnvironment(m_home.path(), false);
+    env.remove(QStringLiteral("MEDIAHOST_SYNC_PASSWORD"));
+    env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("user")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("user/share")));
+    env.insert(QStringLiteral("MEDIAHOST"), QStringLiteral(MEDIAHOST_PATH));
+    env.insert(QStringLiteral("PASSWORD"), password);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(busRunner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+                                             "&& printf '%s\\n' \"$PASSWORD\" | \"$MEDIAHOST\" --set-sync-password "
+                                             "&& \"$MEDIAHOST\" --sync")});
+    ASSERT_TRUE(process.waitForFinished(120000)); // a bound against a hang
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("synchronised with"))) << output.toStdString();
+    EXPECT_EQ(server.Devices(), QStringList{"desk"});
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
+    }
+}
+
 class MainWndTest : public ::testing::Test {
 protected:
     CPanelEnvironment m_env;

@@ -1,0 +1,69 @@
+#include "sync/nextcloudlogin.h"
+
+#include "archivetestutil.h"
+#include "fakesyncserver.h"
+
+#include <gtest/gtest.h>
+
+// The login and poll addresses a server names must lie below the server the user gave.
+TEST(NextcloudLoginTest, LoginAddressesOutsideTheServerAreRefused)
+{
+    const QString server = QStringLiteral("https://cloud.example/nc");
+    const struct {
+        const char* endpoint;
+        const char* login;
+        const char* pollPath; // nullptr: refused
+    } cases[] = {
+        {"https://cloud.example/nc/login/v2/poll", "https://cloud.example/nc/login/v2/flow/x", "/login/v2/poll"},
+        {"https://cloud.example/nc/index.php/login/v2/poll", "https://cloud.example/nc/index.php/login/v2/flow/x",
+         "/index.php/login/v2/poll"},
+        {"https://evil.example/nc/login/v2/poll", "https://cloud.example/nc/login/v2/flow/x", nullptr},
+        {"http://cloud.example/nc/login/v2/poll", "https://cloud.example/nc/login/v2/flow/x", nullptr},
+        {"https://cloud.example:8443/nc/login/v2/poll", "https://cloud.example/nc/login/v2/flow/x", nullptr},
+        {"https://cloud.example/other/login/v2/poll", "https://cloud.example/nc/login/v2/flow/x", nullptr},
+        {"https://cloud.example/nc/../admin/poll", "https://cloud.example/nc/login/v2/flow/x", nullptr},
+        {"https://user:pw@cloud.example/nc/login/v2/poll", "https://cloud.example/nc/login/v2/flow/x", nullptr},
+        {"https://cloud.example/nc/login/v2/poll", "javascript:alert(1)", nullptr},
+        {"https://cloud.example/nc/login/v2/poll", "file:///etc/passwd", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QByteArray json = QStringLiteral(R"({"poll": {"token": "t", "endpoint": "%1"}, "login": "%2"})")
+                                    .arg(QLatin1String(c.endpoint), QLatin1String(c.login))
+                                    .toUtf8();
+        CLoginFlowStart start;
+        QString error;
+        const bool ok = ParseLoginFlowStart(json, server, &start, &error);
+        EXPECT_EQ(ok, c.pollPath != nullptr) << c.endpoint << " " << c.login;
+        if (ok)
+            EXPECT_EQ(start.strPollPath, QLatin1String(c.pollPath)) << c.endpoint;
+        else
+            EXPECT_FALSE(error.isEmpty());
+    }
+    CLoginFlowResult result;
+    QString error;
+    EXPECT_FALSE(ParseLoginFlowResult(R"({"server": "x", "loginName": "alice"})", &result, &error));
+    EXPECT_FALSE(ParseLoginFlowResult("not json", &result, &error));
+}
+
+TEST(NextcloudLoginTest, TheFlowGivesTheAppPasswordOnceAccessIsGranted)
+{
+    CFakeSyncServer server(QStringLiteral("alice"), QStringLiteral("app-pw"));
+    CFakeSyncServer::Switches switches;
+    switches.nLoginPolls = 2;
+    server.SetSwitches(switches);
+    CNextcloudLoginFlow flow(server.Url(), CNetworkSettings{});
+    CLoginFlowStart start;
+    QString error;
+    ASSERT_TRUE(flow.Start(&start, &error)) << error.toStdString();
+    EXPECT_EQ(start.strLoginUrl, server.Url() + QStringLiteral("/login/v2/flow/abc"));
+    CLoginFlowResult result;
+    EXPECT_EQ(flow.Poll(start, &result, &error), CNextcloudLoginFlow::CPoll::Pending);
+    EXPECT_EQ(flow.Poll(start, &result, &error), CNextcloudLoginFlow::CPoll::Pending);
+    ASSERT_EQ(flow.Poll(start, &result, &error), CNextcloudLoginFlow::CPoll::Granted) << error.toStdString();
+    EXPECT_EQ(result.strUser, QStringLiteral("alice"));
+    EXPECT_EQ(result.strAppPassword, QStringLiteral("app-pw"));
+    // Plain http to another machine would carry the token in the clear.
+    CNextcloudLoginFlow plain(QStringLiteral("http://cloud.example"), CNetworkSettings{});
+    EXPECT_FALSE(plain.Start(&start, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("unencrypted")));
+}
