@@ -23,7 +23,69 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
+// The vocabularies the reader knows. An element belongs to one by its namespace address,
+// whatever prefix binds it; feeds write some addresses in more than one way (another case,
+// https for http, a trailing "/"), so an address is compared without its scheme, its case
+// or a trailing "/". An element of a prefix that no declaration binds, or that is bound to
+// an address of no vocabulary, belongs to the vocabulary that prefix is written for
+// ("itunes:duration" with an undeclared prefix). An element without a prefix belongs to RSS
+// unless its (default) namespace is one of the others.
+enum class CVocab { Rss, Itunes, Podcast, Content, Media, Atom, Rdf, Other };
+
+struct CVocabulary {
+    CVocab vocab;
+    std::string_view prefix;
+    std::array<std::string_view, 2> uris; // without the scheme; empty when unused
+};
+
+constexpr std::array<CVocabulary, 7> kVocabularies{{
+    {CVocab::Itunes, "itunes", {"www.itunes.com/dtds/podcast-1.0.dtd", {}}},
+    {CVocab::Podcast, "podcast",
+     {"podcastindex.org/namespace/1.0", "github.com/Podcastindex-org/podcast-namespace/blob/main/docs/1.0.md"}},
+    {CVocab::Content, "content", {"purl.org/rss/1.0/modules/content", {}}},
+    {CVocab::Media, "media", {"search.yahoo.com/mrss", "www.rssboard.org/media-rss"}},
+    {CVocab::Atom, "atom", {"www.w3.org/2005/Atom", {}}},
+    {CVocab::Rdf, "rdf", {"www.w3.org/1999/02/22-rdf-syntax-ns#", {}}},
+    // RSS 1.0 elements are RSS's own.
+    {CVocab::Rss, {}, {"purl.org/rss/1.0", {}}},
+}};
+
+bool SameAsciiIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool SameNamespace(std::string_view uri, std::string_view known)
+{
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (uri.size() > scheme.size() && SameAsciiIgnoringCase(uri.substr(0, scheme.size()), scheme)) {
+            uri.remove_prefix(scheme.size());
+            break;
+        }
+    if (uri.ends_with('/'))
+        uri.remove_suffix(1);
+    return SameAsciiIgnoringCase(uri, known);
+}
+
+CVocab VocabOf(std::string_view prefix, std::string_view uri)
+{
+    if (uri.empty() && prefix.empty())
+        return CVocab::Rss;
+    if (!uri.empty())
+        for (const CVocabulary& v : kVocabularies)
+            for (std::string_view known : v.uris)
+                if (!known.empty() && SameNamespace(uri, known))
+                    return v.vocab;
+    if (prefix.empty())
+        return CVocab::Rss;
+    for (const CVocabulary& v : kVocabularies)
+        if (!v.prefix.empty() && prefix == v.prefix)
+            return v.vocab;
+    return CVocab::Other;
+}
+CVocab VocabOf(const CXmlElement& element) { return VocabOf(element.Prefix(), element.namespaceUri); }
+CVocab VocabOf(const CXmlElementName& name) { return VocabOf(name.prefix, name.namespaceUri); }
 
 // Enclosure file extensions that say what an untyped (or vaguely typed) enclosure holds.
 constexpr std::array<std::u16string_view, 11> kAudioExtensions{
@@ -251,19 +313,21 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& res
     CTimeValue updated = 0;
     bool hasEnclosure = false;
     for (const CXmlElement& child : entry.children) {
-        if (child.IsNamedNs(kAtomNamespace, "title")) {
+        if (VocabOf(child) != CVocab::Atom)
+            continue;
+        if (child.localName == "title") {
             episode->m_strTitle = child.Text();
-        } else if (child.IsNamedNs(kAtomNamespace, "summary")) {
+        } else if (child.localName == "summary") {
             summary = &child;
-        } else if (child.IsNamedNs(kAtomNamespace, "content")) {
+        } else if (child.localName == "content") {
             content = &child;
-        } else if (child.IsNamedNs(kAtomNamespace, "published")) {
+        } else if (child.localName == "published") {
             published = CPodcast::ParseAtomDate(child.Text());
-        } else if (child.IsNamedNs(kAtomNamespace, "updated")) {
+        } else if (child.localName == "updated") {
             updated = CPodcast::ParseAtomDate(child.Text());
-        } else if (child.IsNamedNs(kAtomNamespace, "id")) {
+        } else if (child.localName == "id") {
             episode->m_strGuid = child.Text();
-        } else if (child.IsNamedNs(kAtomNamespace, "link") && !hasEnclosure) {
+        } else if (child.localName == "link" && !hasEnclosure) {
             for (const CXmlAttributeValue& attribute : child.attributes)
                 if (attribute.name == "rel" && QString::fromStdString(attribute.value).trimmed() == u"enclosure") {
                     hasEnclosure = true;
@@ -317,9 +381,10 @@ private:
 
     XmlElementAction EnterDocumentElement(const CXmlElementName& name)
     {
-        m_format = name.IsNamed("rss")                      ? Format::Rss
-                   : name.IsNamedNs(kAtomNamespace, "feed") ? Format::Atom
-                                                            : Format::NotAFeed;
+        const CVocab vocab = VocabOf(name);
+        m_format = vocab == CVocab::Rss && name.localName == "rss"     ? Format::Rss
+                   : vocab == CVocab::Atom && name.localName == "feed" ? Format::Atom
+                                                                        : Format::NotAFeed;
         return m_format == Format::NotAFeed ? XmlElementAction::Stop : XmlElementAction::Descend;
     }
 
@@ -327,7 +392,7 @@ private:
     // channels.
     XmlElementAction ReadChannels(int depth, const CXmlElementName& name)
     {
-        if (name.IsNamed("channel"))
+        if (name.localName == "channel" && VocabOf(name) == CVocab::Rss)
             m_nChannelDepth = depth;
         return XmlElementAction::Descend;
     }
@@ -336,8 +401,9 @@ private:
     XmlElementAction ReadChannel(const CXmlElementName& name)
     {
         using CChildren = std::span<const CChannelChild>;
+        const CVocab vocab = VocabOf(name);
         for (const CChannelChild& child : m_format == Format::Rss ? CChildren(kRssChildren) : CChildren(kAtomChildren))
-            if (m_format == Format::Rss ? name.IsNamed(child.name) : name.IsNamedNs(kAtomNamespace, child.name)) {
+            if (name.localName == child.name && vocab == child.vocab) {
                 m_pRead = child.read;
                 return child.action;
             }
@@ -346,31 +412,32 @@ private:
 
     using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&);
     struct CChannelChild {
-        std::string_view name; // qualified for RSS, local in the Atom namespace for Atom
+        CVocab vocab;
+        std::string_view name; // local
         XmlElementAction action;
         ReadFn read;
     };
     // First match wins; the last of several description and itunes:summary elements counts.
     static constexpr std::array<CChannelChild, 6> kRssChildren{{
-        {"title", XmlElementAction::TakeText,
+        {CVocab::Rss, "title", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
-        {"pubDate", XmlElementAction::TakeText,
+        {CVocab::Rss, "pubDate", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
-        {"description", XmlElementAction::TakeText,
+        {CVocab::Rss, "description", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
-        {"itunes:summary", XmlElementAction::TakeText,
+        {CVocab::Itunes, "summary", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
-        {"item", XmlElementAction::TakeChildren,
+        {CVocab::Rss, "item", XmlElementAction::TakeChildren,
          [](CPodcast& p, const CXmlElement& e, CFeedResult& r) { p.ReadItem(e, r); }},
-        {"itunes:new-feed-url", XmlElementAction::TakeText,
+        {CVocab::Itunes, "new-feed-url", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.strNewFeedUrl = e.Text().trimmed(); }},
     }};
     static constexpr std::array<CChannelChild, 3> kAtomChildren{{
-        {"title", XmlElementAction::TakeText,
+        {CVocab::Atom, "title", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
-        {"subtitle", XmlElementAction::TakeText,
+        {CVocab::Atom, "subtitle", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
-        {"entry", XmlElementAction::TakeChildren, ReadAtomEntry},
+        {CVocab::Atom, "entry", XmlElementAction::TakeChildren, ReadAtomEntry},
     }};
 
     CPodcast& m_podcast;
@@ -620,18 +687,26 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result)
     auto episode = std::make_unique<CEpisode>(this);
     const CXmlElement* description = nullptr; // read once the item is known to be kept
     for (const CXmlElement& child : item.children) {
-        if (child.IsNamed("title")) {
-            episode->m_strTitle = child.Text();
-        } else if (child.IsNamed("pubDate")) {
-            episode->m_timePublished = ParseFeedDate(child.Text());
-        } else if (child.IsNamed("description")) {
-            description = &child;
-        } else if (child.IsNamed("itunes:duration")) {
-            episode->m_strDuration = FormatDuration(child.Text());
-        } else if (child.IsNamed("enclosure")) {
-            ReadEnclosure(child, "url", *episode);
-        } else if (child.IsNamed("guid")) {
-            episode->m_strGuid = child.Text();
+        const std::string_view name = child.localName;
+        switch (VocabOf(child)) {
+        case CVocab::Rss:
+            if (name == "title")
+                episode->m_strTitle = child.Text();
+            else if (name == "pubDate")
+                episode->m_timePublished = ParseFeedDate(child.Text());
+            else if (name == "description")
+                description = &child;
+            else if (name == "enclosure")
+                ReadEnclosure(child, "url", *episode);
+            else if (name == "guid")
+                episode->m_strGuid = child.Text();
+            break;
+        case CVocab::Itunes:
+            if (name == "duration")
+                episode->m_strDuration = FormatDuration(child.Text());
+            break;
+        default:
+            break;
         }
     }
     KeepItem(std::move(episode), description, result);

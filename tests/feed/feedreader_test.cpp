@@ -304,30 +304,56 @@ TEST_F(FeedReader, ChannelRules)
     }
 }
 
-TEST_F(FeedReader, ElementNamesAreMatchedWithThePrefixAsWritten)
+TEST_F(FeedReader, ElementsAreMatchedByNamespaceNotPrefix)
 {
-    const QString& feeds = kFixtures;
+    // The same feed with the iTunes namespace bound to ns0: the same durations.
     CPodcast itunes;
-    CFeedResult a;
-    a.strUrl = feeds + "libsyn-internetbox.xml";
-    ASSERT_EQ(itunes.LoadFeed(a), FETCH_OK);
-    itunes.ApplyFetchResult(a);
-
-    ASSERT_EQ(Read(feeds + "derived-ns0-prefix.xml"), FETCH_OK);
+    ASSERT_EQ(ReadInto(itunes, kFixtures + "libsyn-internetbox.xml"), FETCH_OK);
+    ASSERT_EQ(Read(kFixtures + "derived-ns0-prefix.xml"), FETCH_OK);
     const auto other = Episodes();
     ASSERT_EQ(other.size(), itunes.m_pEpisodes->size());
     ASSERT_FALSE(other.empty());
-    EXPECT_FALSE(itunes.m_pEpisodes->front()->m_strDuration.Get().isEmpty());
-    for (CEpisode* e : other)
-        EXPECT_TRUE(e->m_strDuration.Get().isEmpty()); // ns0:duration is not itunes:duration
-    // The channel's description comes after its ns0:summary in this feed, so both read it.
+    auto expected = itunes.m_pEpisodes->begin();
+    for (CEpisode* e : other) {
+        EXPECT_FALSE(e->m_strDuration.Get().isEmpty());
+        EXPECT_EQ(e->m_strDuration.Get(), (*expected++)->m_strDuration.Get());
+    }
     EXPECT_EQ(m_podcast.m_strDescription, itunes.m_strDescription);
 
-    // An iTunes-style element under another prefix does not replace the description.
-    ASSERT_EQ(ReadXml("<rss xmlns:i='http://www.itunes.com/dtds/podcast-1.0.dtd'><channel><description>D</description>"
-                      "<i:summary>S</i:summary></channel></rss>"),
-              FETCH_OK);
-    EXPECT_EQ(m_podcast.m_strDescription, "D");
+    struct Case {
+        const char* name;
+        const char* rss; // the rss element's attributes
+        const char* summary; // the channel's summary element
+        const char* duration; // the item's duration element
+        const char* description;
+        const char* expectedDuration;
+    } cases[] = {
+        {"another prefix", "xmlns:i='http://www.itunes.com/dtds/podcast-1.0.dtd'", "<i:summary>S</i:summary>",
+         "<i:duration>1:00</i:duration>", "S", "00:01:00"},
+        {"the address in another case, over https, with a trailing slash",
+         "xmlns:i='HTTPS://www.iTunes.com/DTDs/Podcast-1.0.dtd/'", "<i:summary>S</i:summary>",
+         "<i:duration>1:00</i:duration>", "S", "00:01:00"},
+        {"a default namespace", "", "<summary xmlns='http://www.itunes.com/dtds/podcast-1.0.dtd'>S</summary>",
+         "<duration xmlns='http://www.itunes.com/dtds/podcast-1.0.dtd'>1:00</duration>", "S", "00:01:00"},
+        {"the itunes prefix undeclared", "", "<itunes:summary>S</itunes:summary>",
+         "<itunes:duration>1:00</itunes:duration>", "S", "00:01:00"},
+        {"the itunes prefix bound to an address of no vocabulary", "xmlns:itunes='http://example.com/itunes'",
+         "<itunes:summary>S</itunes:summary>", "<itunes:duration>1:00</itunes:duration>", "S", "00:01:00"},
+        {"the itunes prefix bound to another vocabulary", "xmlns:itunes='http://search.yahoo.com/mrss/'",
+         "<itunes:summary>S</itunes:summary>", "<itunes:duration>1:00</itunes:duration>", "D", ""},
+        {"another namespace under another prefix", "xmlns:x='http://example.com/x'", "<x:summary>S</x:summary>",
+         "<x:duration>1:00</x:duration>", "D", ""},
+    };
+    for (const Case& c : cases) {
+        CPodcast podcast;
+        const QByteArray xml = QByteArray("<rss ") + c.rss + "><channel><description>D</description>" + c.summary +
+                               "<item>" + c.duration + "<enclosure url='http://h/a.mp3' type='audio/mpeg'/></item>" +
+                               "</channel></rss>";
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(xml)), FETCH_OK) << c.name;
+        EXPECT_EQ(podcast.m_strDescription, c.description) << c.name;
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u) << c.name;
+        EXPECT_EQ(podcast.m_pEpisodes->front()->m_strDuration.Get(), c.expectedDuration) << c.name;
+    }
 }
 
 TEST_F(FeedReader, DateFallbackAfterASuccessfulFetchWithEpisodes)

@@ -63,6 +63,12 @@ struct CXmlElement {
     {
         return namespaceUri == uri && localName == local;
     }
+    // The prefix it is written with; empty without one.
+    std::string_view Prefix() const
+    {
+        const size_t n = qualifiedName.size() > localName.size() ? qualifiedName.size() - localName.size() - 1 : 0;
+        return std::string_view(qualifiedName).substr(0, n);
+    }
     // The value of the first attribute of that qualified name; null when there is none.
     const std::string* Attribute(std::string_view name) const;
     QString Text() const { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
