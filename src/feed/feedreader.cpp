@@ -9,6 +9,8 @@
 #include "store/podcast.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QtEndian>
 
 #include <algorithm>
@@ -123,22 +125,98 @@ int KindOfExtension(const QString& url)
     return MEDIA_OTHER;
 }
 
-// An enclosure's address, size and kind; RSS names the address "url", Atom "href".
-void ReadEnclosure(const CXmlElement& enclosure, std::string_view urlAttribute, CEpisode& episode)
+bool HasScheme(QStringView address)
 {
-    QString type;
-    for (const CXmlAttributeValue& attribute : enclosure.attributes) {
-        if (attribute.name == urlAttribute) {
-            episode.m_strUrl = QString::fromStdString(attribute.value);
-            episode.m_strFileName = EpisodeFileName(episode.m_strUrl);
-            episode.m_strExtension = EpisodeExtension(episode.m_strFileName);
-        } else if (attribute.name == "length") {
-            episode.m_nSize = DecimalToInt64(QString::fromStdString(attribute.value));
-        } else if (attribute.name == "type") {
-            type = QString::fromStdString(attribute.value);
+    // RFC 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
+    const auto isAlpha = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (address.isEmpty() || !isAlpha(address[0]))
+        return false;
+    for (QChar c : address.sliced(1)) {
+        if (c == u':')
+            return true;
+        if (!isAlpha(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return false;
+}
+
+// An address as a feed writes it: without surrounding blanks and, when it is relative,
+// resolved against base (the feed's own address, or an xml:base around it). An absolute
+// address stays as written: it is an episode's identity across reads.
+QString FeedAddress(QString text, const QString& base)
+{
+    text = std::move(text).trimmed();
+    if (text.isEmpty() || base.isEmpty() || HasScheme(text))
+        return text;
+    const QUrl reference(text);
+    const QUrl resolved = QUrl(base).resolved(reference);
+    return reference.isValid() && resolved.isValid() ? resolved.toString(QUrl::FullyEncoded) : text;
+}
+QString FeedAddress(std::string_view utf8, const QString& base)
+{
+    return FeedAddress(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), base);
+}
+
+// The base an xml:base gives the addresses inside its element: resolved against the base
+// around it; that base when it names no address.
+QString InnerBase(std::string_view xmlBase, const QString& base)
+{
+    QString inner = FeedAddress(xmlBase, base);
+    return QUrl(inner, QUrl::StrictMode).isValid() ? inner : base;
+}
+
+// The base of an element's relative addresses: its own xml:base, else the base around it.
+QString BaseOf(const CXmlElement& element, const QString& base)
+{
+    const std::string* own = element.Attribute("xml:base");
+    return own ? InnerBase(*own, base) : base;
+}
+
+// The media attributes an item has read so far: its address, size and type are each
+// replaced only by an element that has them, so that a second enclosure without a type
+// keeps the first one's type.
+struct CItemMedia {
+    bool bEnclosure = false; // an RSS enclosure or Atom enclosure link was read
+    QString strType;
+
+    // An enclosure-like element: the address in urlAttribute, the size in sizeAttribute.
+    void Read(const CXmlElement& element, std::string_view urlAttribute, std::string_view sizeAttribute,
+              const QString& base, CEpisode& episode)
+    {
+        for (const CXmlAttributeValue& attribute : element.attributes) {
+            if (attribute.name == urlAttribute) {
+                episode.m_strUrl = FeedAddress(attribute.value, BaseOf(element, base));
+                episode.m_strFileName = EpisodeFileName(episode.m_strUrl);
+                episode.m_strExtension = EpisodeExtension(episode.m_strFileName);
+            } else if (attribute.name == sizeAttribute) {
+                episode.m_nSize = DecimalToInt64(QString::fromStdString(attribute.value));
+            } else if (attribute.name == "type") {
+                strType = QString::fromStdString(attribute.value);
+            }
         }
     }
-    episode.m_nKind = CPodcast::ClassifyEnclosure(type, episode.m_strUrl);
+
+    // The kind the item's media gives it, once all of it is read.
+    int Kind(const CEpisode& episode) const { return CPodcast::ClassifyEnclosure(strType, episode.m_strUrl); }
+};
+
+// The kind of a media:content element: its type, else its medium, else its address's
+// extension.
+int MediaContentKind(const CXmlElement& content)
+{
+    const std::string* type = content.Attribute("type");
+    int kind = type ? CPodcast::ClassifyMimeType(QString::fromStdString(*type)) : MEDIA_OTHER;
+    if (kind != MEDIA_OTHER)
+        return kind;
+    if (const std::string* medium = content.Attribute("medium")) {
+        const QString name = QString::fromStdString(*medium).trimmed();
+        if (name.compare(u"audio", Qt::CaseInsensitive) == 0)
+            return MEDIA_AUDIO;
+        if (name.compare(u"video", Qt::CaseInsensitive) == 0)
+            return MEDIA_VIDEO;
+    }
+    const std::string* url = content.Attribute("url");
+    return url ? CPodcast::ClassifyEnclosure(QString(), QString::fromStdString(*url).trimmed()) : MEDIA_OTHER;
 }
 
 // A 64-bit hash of a text: FNV-1a over 8-byte words, then a final mix so that every input
@@ -304,9 +382,10 @@ void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description,
 
 // An Atom entry, read as an item: title, summary (or content) as its description,
 // published (or updated) as its date, id as its guid, the first enclosure link.
-void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& result)
+void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& result, const QString& base)
 {
     auto episode = std::make_unique<CEpisode>(&podcast);
+    CItemMedia media;
     const CXmlElement* summary = nullptr;
     const CXmlElement* content = nullptr;
     std::optional<CTimeValue> published;
@@ -334,9 +413,11 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& res
                     break;
                 }
             if (hasEnclosure)
-                ReadEnclosure(child, "href", *episode);
+                media.Read(child, "href", "length", base, *episode);
         }
     }
+    if (hasEnclosure)
+        episode->m_nKind = media.Kind(*episode);
     episode->m_timePublished = published.value_or(updated);
     KeepItem(std::move(episode), summary ? summary : content, result);
 }
@@ -348,10 +429,14 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& res
 // over.
 class CFeedWalk final : public CXmlElementWalk {
 public:
-    CFeedWalk(CPodcast& podcast, CFeedResult& result) : m_podcast(podcast), m_result(result) {}
+    CFeedWalk(CPodcast& podcast, CFeedResult& result)
+        : m_podcast(podcast), m_result(result), m_strDocumentBase(DocumentBase(result.strUrl))
+    {
+    }
     // Back to the start of a document.
     void Reset()
     {
+        m_bases.clear();
         m_format = Format::NotAFeed;
         m_nChannelDepth = -1;
         m_pRead = nullptr;
@@ -359,6 +444,11 @@ public:
 
     XmlElementAction Enter(int depth, const CXmlElementName& name) override
     {
+        while (!m_bases.empty() && m_bases.back().first >= depth)
+            m_bases.pop_back(); // that element has ended
+        if (!name.xmlBase.empty())
+            m_bases.emplace_back(depth, InnerBase(name.xmlBase, m_bases.empty() ? m_strDocumentBase
+                                                                                : m_bases.back().second));
         if (depth == 0)
             return EnterDocumentElement(name);
         if (m_format == Format::Rss) {
@@ -370,7 +460,10 @@ public:
         return ReadChannel(name);
     }
 
-    void Take(const CXmlElement& element) override { m_pRead(m_podcast, element, m_result); }
+    void Take(const CXmlElement& element) override
+    {
+        m_pRead(m_podcast, element, m_result, m_bases.empty() ? m_strDocumentBase : m_bases.back().second);
+    }
 
     bool GoOn() const override { return !m_podcast.m_bAbortFetch.load(std::memory_order_relaxed); }
 
@@ -410,7 +503,7 @@ private:
         return XmlElementAction::Skip;
     }
 
-    using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&);
+    using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&, const QString& base);
     struct CChannelChild {
         CVocab vocab;
         std::string_view name; // local
@@ -420,23 +513,23 @@ private:
     // First match wins; the last of several description and itunes:summary elements counts.
     static constexpr std::array<CChannelChild, 6> kRssChildren{{
         {CVocab::Rss, "title", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
         {CVocab::Rss, "pubDate", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
         {CVocab::Rss, "description", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.description = e.Text(); }},
         {CVocab::Itunes, "summary", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.description = e.Text(); }},
         {CVocab::Rss, "item", XmlElementAction::TakeChildren,
-         [](CPodcast& p, const CXmlElement& e, CFeedResult& r) { p.ReadItem(e, r); }},
+         [](CPodcast& p, const CXmlElement& e, CFeedResult& r, const QString& base) { p.ReadItem(e, r, base); }},
         {CVocab::Itunes, "new-feed-url", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.strNewFeedUrl = e.Text().trimmed(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.strNewFeedUrl = e.Text().trimmed(); }},
     }};
     static constexpr std::array<CChannelChild, 3> kAtomChildren{{
         {CVocab::Atom, "title", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
         {CVocab::Atom, "subtitle", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.description = e.Text(); }},
         {CVocab::Atom, "entry", XmlElementAction::TakeChildren, ReadAtomEntry},
     }};
 
@@ -445,6 +538,17 @@ private:
     Format m_format = Format::NotAFeed;
     int m_nChannelDepth = -1; // the depth of the channel being read; -1 outside one
     ReadFn m_pRead = nullptr; // reads the element being taken
+    // Relative addresses resolve against the document's address, or the xml:base of the
+    // innermost element around them that has one (depth and resolved base).
+    QString m_strDocumentBase;
+    std::vector<std::pair<int, QString>> m_bases;
+
+    static QString DocumentBase(const QString& address)
+    {
+        if (IsPlainLocalPath(address))
+            return QUrl::fromLocalFile(QFileInfo(address).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        return address;
+    }
 };
 
 // A failed read keeps nothing of what was read before the failure.
@@ -680,34 +784,52 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
     return job.nStatus;
 }
 
-void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result)
+void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QString& base)
 {
     if (item.children.empty())
         return;
     auto episode = std::make_unique<CEpisode>(this);
     const CXmlElement* description = nullptr; // read once the item is known to be kept
+    const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
+    CItemMedia media;
     for (const CXmlElement& child : item.children) {
         const std::string_view name = child.localName;
         switch (VocabOf(child)) {
         case CVocab::Rss:
-            if (name == "title")
+            if (name == "title") {
                 episode->m_strTitle = child.Text();
-            else if (name == "pubDate")
+            } else if (name == "pubDate") {
                 episode->m_timePublished = ParseFeedDate(child.Text());
-            else if (name == "description")
+            } else if (name == "description") {
                 description = &child;
-            else if (name == "enclosure")
-                ReadEnclosure(child, "url", *episode);
-            else if (name == "guid")
+            } else if (name == "enclosure") {
+                media.bEnclosure = true;
+                media.Read(child, "url", "length", base, *episode);
+            } else if (name == "guid") {
                 episode->m_strGuid = child.Text();
+            }
             break;
         case CVocab::Itunes:
             if (name == "duration")
                 episode->m_strDuration = FormatDuration(child.Text());
             break;
+        case CVocab::Media:
+            if (name == "content" && !mediaContent) {
+                const int kind = MediaContentKind(child);
+                if (kind == MEDIA_AUDIO || kind == MEDIA_VIDEO)
+                    mediaContent = &child;
+            }
+            break;
         default:
             break;
         }
+    }
+    if (media.bEnclosure) {
+        episode->m_nKind = media.Kind(*episode);
+    } else if (mediaContent) {
+        // Without an enclosure, an item's audio or video media:content is its enclosure.
+        media.Read(*mediaContent, "url", "fileSize", base, *episode);
+        episode->m_nKind = MediaContentKind(*mediaContent);
     }
     KeepItem(std::move(episode), description, result);
 }

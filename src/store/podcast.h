@@ -69,8 +69,10 @@ public:
     // Gives a re-read the texts of the episodes the podcast holds (CFeedResult::known);
     // takes m_lock, so it may run on the fetch thread.
     void FillKnownTexts(CFeedResult& result);
-    // Reads one item of a channel, taken with its child elements, into result.
-    void ReadItem(const CXmlElement& item, CFeedResult& result);
+    // Reads one item of a channel, taken with its child elements, into result; its relative
+    // addresses resolve against base (the feed's address, or the xml:base of the item or
+    // of an element around it).
+    void ReadItem(const CXmlElement& item, CFeedResult& result, const QString& base = QString());
     // The media kind of an enclosure type: audio/*, video/*, and the few others it names.
     static int ClassifyMimeType(const QString& type);
     // The kind of an enclosure: by its type, or, when the type names no kind, by the

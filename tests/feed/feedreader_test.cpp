@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -410,7 +411,9 @@ TEST_F(FeedReader, UnsafeFileNamesGetASafeLocalPathInsideTheFolder)
     EXPECT_EQ(e[0]->m_strFileName, "");
     EXPECT_EQ(e[1]->m_strFileName, "..");
     EXPECT_EQ(e[2]->m_strFileName, longName);
-    EXPECT_EQ(e[3]->m_strFileName, "..");
+    // A relative ".." resolves against the feed's own address: the folder above the feed's.
+    EXPECT_EQ(e[3]->m_strUrl, QUrl::fromLocalFile(QDir::cleanPath(m_dir.path() + "/..") + u'/').toString());
+    EXPECT_EQ(e[3]->m_strFileName, "");
     QSet<QString> paths;
     for (CEpisode* episode : e) {
         const QString& path = episode->m_strLocalPath;
@@ -424,6 +427,42 @@ TEST_F(FeedReader, UnsafeFileNamesGetASafeLocalPathInsideTheFolder)
     }
     EXPECT_EQ(paths.size(), 4); // different addresses, different files
     EXPECT_TRUE(e[2]->m_strLocalPath.endsWith(".mp3"));
+}
+
+TEST_F(FeedReader, EnclosureRules)
+{
+    // Read over http, so that addresses relative to the feed resolve against its address.
+    CLoopbackServer server;
+    auto feed = server.Serve("/shows/rules.xml", ReadFixture("enclosure-rules.xml"));
+    ASSERT_EQ(Read(server.url("/shows/rules.xml")), FETCH_OK);
+    const std::string root = server.url("/").toStdString();
+    struct Case {
+        const char* title;
+        std::string url;
+        int kind;
+        qint64 size;
+    } cases[] = {
+        {"An untyped second enclosure keeps the type", "http://h.example/b.pdf", MEDIA_AUDIO, 100},
+        {"Audio media content without an enclosure", "http://h.example/m.mp3", MEDIA_AUDIO, 200},
+        {"The first audio or video media content", "http://h.example/clip", MEDIA_VIDEO, 0},
+        {"An enclosure before media content", "http://h.example/e.mp3", MEDIA_AUDIO, 0},
+        {"Blanks around the address", "http://h.example/c.mp3", MEDIA_AUDIO, 0},
+        {"Relative to the channel's base", "http://cdn.example/shows/ep6.mp3", MEDIA_AUDIO, 0},
+        {"Relative to the item's base", "http://cdn.example/shows/sub/ep7.mp3?x=1", MEDIA_AUDIO, 0},
+        {"Relative to the enclosure's own base", "http://other.example/ep8.mp3", MEDIA_AUDIO, 0},
+        {"Against a base that is no address", "http://cdn.example/shows/ep9.mp3", MEDIA_AUDIO, 0},
+        {"Relative to the feed's address", root + "top.mp3", MEDIA_AUDIO, 0},
+        {"Protocol-relative", "http://p.example/p.mp3", MEDIA_AUDIO, 0},
+    };
+    const auto episodes = Episodes();
+    ASSERT_EQ(episodes.size(), std::size(cases)); // the item with an image only is not one
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(episodes[i]->m_strTitle, c.title);
+        EXPECT_EQ(episodes[i]->m_strUrl.toStdString(), c.url) << c.title;
+        EXPECT_EQ(episodes[i]->m_nKind, c.kind) << c.title;
+        EXPECT_EQ(episodes[i]->m_nSize, c.size) << c.title;
+    }
 }
 
 TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
@@ -502,7 +541,8 @@ TEST_F(FeedReader, FeedsReadWithADoctypeReadAsWithout)
         const QByteArray xml = ReadFixture(file);
         ASSERT_FALSE(xml.isEmpty());
         ASSERT_FALSE(xml.left(4096).contains("<!DOCTYPE"));
-        EXPECT_EQ(DescribeRead(WriteFeed(WithDoctype(xml))).toStdString(), DescribeRead(kFixtures + file).toStdString());
+        // Both in the same folder: relative addresses resolve against the document's.
+        EXPECT_EQ(DescribeRead(WriteFeed(WithDoctype(xml))).toStdString(), DescribeRead(WriteFeed(xml)).toStdString());
     }
 }
 
@@ -933,11 +973,12 @@ TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
     EXPECT_EQ(e[1]->m_strUrl, "http://h.example/outer.MP3?x=1");
     EXPECT_EQ(e[1]->m_nKind, MEDIA_AUDIO);
     EXPECT_EQ(e[1]->m_nSize, std::numeric_limits<qint64>::max());
-    // A later id wins, as later elements do; the address stays as written, its file stays in the folder.
+    // A later id wins, as later elements do; the relative address resolves against the
+    // feed's (a backslash is no separator), its file stays in the folder.
     EXPECT_EQ(e[2]->m_strTitle, "Prefixed");
     EXPECT_EQ(e[2]->m_strGuid, "x2");
     EXPECT_EQ(e[2]->m_nSize, 12);
-    EXPECT_EQ(e[2]->m_strUrl, "..\\..\\up.mp3");
+    EXPECT_EQ(e[2]->m_strUrl, QUrl::fromLocalFile(kFixtures).toString(QUrl::FullyEncoded) + "hostile/..%5C..%5Cup.mp3");
     ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(Folder()));
     EXPECT_FALSE(e[2]->m_strLocalPath.mid(Folder().size()).contains(u'/'));
 }

@@ -220,7 +220,10 @@ private:
             }
             return;
         }
-        const CXmlElementName name{XmlView(prefix), XmlView(localName), XmlView(uri)};
+        const CXmlElementName name{XmlView(prefix), XmlView(localName), XmlView(uri),
+                                   XmlBase(attributeCount, attributes)};
+        if (m_budget.exceeded)
+            return BudgetExceeded();
         m_action = m_walk.Enter(m_nDepth, name);
         switch (m_action) {
         case XmlElementAction::Descend:
@@ -416,6 +419,25 @@ private:
         }
     }
 
+    // The value of the xml:base attribute among an element's attributes; empty without one.
+    std::string_view XmlBase(int attributeCount, const xmlChar** attributes)
+    {
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (XmlView(a[0]) != "base" || XmlView(a[2]) != XmlView(XML_XML_NAMESPACE))
+                continue;
+            const std::string_view raw = View(a[3], a[4]);
+            if (m_ctxt->myDoc && raw.find('&') != std::string_view::npos) {
+                m_strXmlBase.clear();
+                AppendResolved(raw, m_ctxt->myDoc, 0, m_budget, m_strXmlBase);
+            } else {
+                m_strXmlBase = AttributeValue(raw);
+            }
+            return m_strXmlBase;
+        }
+        return {};
+    }
+
     static void QualifiedName(std::string_view prefix, std::string_view localName, std::string& name)
     {
         name.clear();
@@ -431,6 +453,7 @@ private:
     int m_nTakeDepth = -1;
     XmlElementAction m_action = XmlElementAction::Descend;
     CXmlElement m_element;
+    std::string m_strXmlBase; // the xml:base of the element last entered
     // The texts of the element being taken, one after the other (the buffer keeps its room
     // from one element to the next), and where each lies: the element's own or, for one
     // taken with its children, each child's in turn.

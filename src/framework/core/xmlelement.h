@@ -30,6 +30,8 @@ struct CXmlElementName {
     std::string_view prefix; // empty without one
     std::string_view localName;
     std::string_view namespaceUri; // empty when the name is in no namespace
+    // The value of the element's xml:base attribute (references resolved); empty without one.
+    std::string_view xmlBase;
 
     // The qualified name as written ("itunes:duration") equals qualifiedName.
     bool IsNamed(std::string_view qualifiedName) const;
