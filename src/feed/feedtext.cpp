@@ -11,15 +11,13 @@
 
 namespace {
 
-struct CMonthName {
-    std::u16string_view name;
-    int month;
+// The months by their English names. A field names a month when, upper-cased and without a
+// trailing ".", it is the first three letters of the name or more of it ("AUG", "AUGUST",
+// "SEPT").
+constexpr std::array<std::u16string_view, 12> kMonths{
+    u"JANUARY", u"FEBRUARY", u"MARCH", u"APRIL", u"MAY", u"JUNE",
+    u"JULY", u"AUGUST", u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER",
 };
-
-constexpr std::array<CMonthName, 14> kMonths{{
-    {u"JAN", 1}, {u"FEB", 2}, {u"MAR", 3}, {u"APR", 4}, {u"MAY", 5}, {u"JUN", 6}, {u"JUNE", 6},
-    {u"JUL", 7}, {u"JULY", 7}, {u"AUG", 8}, {u"SEP", 9}, {u"OCT", 10}, {u"NOV", 11}, {u"DEC", 12},
-}};
 
 QStringView View(std::u16string_view text) { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -44,9 +42,13 @@ int MonthFromName(QStringView field)
         upper = field.toString().toUpper();
         field = upper;
     }
-    for (const CMonthName& m : kMonths)
-        if (field.size() == static_cast<qsizetype>(m.name.size()) && field.compare(View(m.name), Qt::CaseInsensitive) == 0)
-            return m.month;
+    if (field.endsWith(u'.'))
+        field.chop(1);
+    if (field.size() < 3)
+        return 0;
+    for (size_t m = 0; m < kMonths.size(); ++m)
+        if (View(kMonths[m]).startsWith(field, Qt::CaseInsensitive))
+            return static_cast<int>(m) + 1;
     return 0;
 }
 
@@ -289,10 +291,22 @@ int FixedDigits(QStringView text, qsizetype digits)
 
 CTimeValue CPodcast::ParseFeedDate(QString text)
 {
+    // An ISO 8601 date ("2024-05-10T18:30:02Z", "2024-05-10") reads as an Atom date.
+    if (const CTimeValue iso = ParseAtomDate(text))
+        return iso;
     int day = 0;
     int month = 0;
     int year = 0;
-    for (QStringView field : QStringView(text).tokenize(u' ')) {
+    // Fields are separated by blanks and by commas, so that "Mon,06 Jan 2025" has its day
+    // in a field of its own.
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u' ' && all[end] != u',')
+            ++end;
+        const QStringView field = all.sliced(start, end - start);
+        start = end + 1;
         const int v = DecimalToInt(field);
         if (v <= 0) {
             if (int m = MonthFromName(field))

@@ -186,7 +186,7 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[2]->m_strDuration.Get(), "00:45:10");
 
     EXPECT_EQ(e[3]->m_strTitle, "Episode 1");
-    EXPECT_EQ(e[3]->m_timePublished, 0);        // "10 September 2023" does not parse
+    EXPECT_EQ(e[3]->m_timePublished, BerlinMidnight(2023, 9, 10)); // "10 September 2023"
     EXPECT_EQ(e[3]->m_strExtension, "ep1");     // no "." after the last "/"
     EXPECT_EQ(e[3]->m_nSize, 42);               // leading digits of "42abc"
     EXPECT_EQ(e[3]->m_strDuration.Get(), "01:00:00");
