@@ -19,7 +19,6 @@ constexpr std::array<std::u16string_view, 12> kMonths{
     u"JULY", u"AUGUST", u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER",
 };
 
-QStringView View(std::u16string_view text) { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
 
 char16_t Unit(QChar c) { return c.unicode(); }
 char16_t Unit(char c) { return static_cast<unsigned char>(c); }
@@ -44,11 +43,21 @@ int MonthFromName(QStringView field)
     }
     if (field.endsWith(u'.'))
         field.chop(1);
-    if (field.size() < 3)
+    if (field.size() < 3 || field.size() > 9)
         return 0;
-    for (size_t m = 0; m < kMonths.size(); ++m)
-        if (View(kMonths[m]).startsWith(field, Qt::CaseInsensitive))
+    const auto upperAscii = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    // Most fields that get here are weekdays and zones: the first letter tells most of them.
+    const char16_t first = upperAscii(field[0].unicode());
+    for (size_t m = 0; m < kMonths.size(); ++m) {
+        const std::u16string_view name = kMonths[m];
+        if (name[0] != first || static_cast<size_t>(field.size()) > name.size())
+            continue;
+        qsizetype i = 1;
+        while (i < field.size() && upperAscii(field[i].unicode()) == name[static_cast<size_t>(i)])
+            ++i;
+        if (i == field.size())
             return static_cast<int>(m) + 1;
+    }
     return 0;
 }
 
