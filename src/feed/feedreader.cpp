@@ -611,6 +611,41 @@ QByteArray HtmlFileOrNothing(const QString& path)
     return file.read(kMaxFetchBytes);
 }
 
+// The charset a Content-Type names ("text/xml; charset=ISO-8859-1"); empty when none.
+QByteArray CharsetOf(const QString& contentType)
+{
+    for (QStringView parameter : QStringView(contentType).tokenize(u';').toContainer().mid(1)) {
+        parameter = parameter.trimmed();
+        if (!parameter.startsWith(u"charset=", Qt::CaseInsensitive))
+            continue;
+        QStringView name = parameter.sliced(8).trimmed();
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.sliced(1, name.size() - 2);
+        return name.toLatin1();
+    }
+    return {};
+}
+
+// A document read in the encoding it declares (or charset, a transport's, when it declares
+// none) and, when it holds bytes that are not characters of that encoding, read again as
+// windows-1252, which takes almost any byte (a feed in Latin-1 or windows-1252 that says
+// nothing, or says UTF-8): what that read gives when the document reads in it, else the
+// first read's failure. walkIn(charset) walks the document once.
+template <typename WalkIn>
+CXmlWalkResult WalkInItsEncoding(CFeedWalk& walk, CFeedResult& result, const QByteArray& charset, WalkIn walkIn)
+{
+    const CXmlWalkResult walked = walkIn(CXmlCharset{charset, false});
+    if (walked.bRead || !walked.bNotInItsEncoding || !walk.GoOn())
+        return walked;
+    ClearReadData(result);
+    walk.Reset();
+    CXmlWalkResult again = walkIn(CXmlCharset{QByteArrayLiteral("windows-1252"), true});
+    if (again.bRead)
+        return again;
+    ClearReadData(result);
+    return walked;
+}
+
 // The body of a network read, taken as the transfer delivers it: hashed, and parsed as it
 // comes (a first read) or held whole for a re-read, which looks at the hash before it
 // parses anything. The start of the body is held as well until the walk knows the document
@@ -622,7 +657,7 @@ public:
     {
     }
 
-    void Begin(qint64 announcedSize) override
+    void Begin(qint64 announcedSize, const QString& contentType) override
     {
         ClearReadData(m_result);
         m_walk.Reset();
@@ -633,7 +668,8 @@ public:
             m_data.reserve(announcedSize);
         m_stream.reset();
         if (m_bParse)
-            m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, announcedSize);
+            m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, announcedSize,
+                                                        CXmlCharset{CharsetOf(contentType), false});
     }
 
     void Write(QByteArrayView bytes) override
@@ -655,16 +691,21 @@ public:
     int End(const QString& contentType)
     {
         if (!m_stream)
-            Begin(-1); // an empty body
+            Begin(-1, contentType); // an empty body
         const CXmlWalkResult walked = m_stream->Finish();
+        m_bNotInItsEncoding = walked.bNotInItsEncoding;
         return EndRead(walked, m_walk, m_data, contentType, m_result);
     }
+    // The body that End read failed for bytes not of its encoding: only the whole body,
+    // which this one did not keep, can be read again in another.
+    bool NotInItsEncoding() const { return m_bNotInItsEncoding; }
 
 private:
     CFeedResult& m_result;
     CFeedWalk m_walk;
     bool m_bParse;
     bool m_bHold = true;
+    bool m_bNotInItsEncoding = false;
     CBodyHash m_hash;
     QByteArray m_data;
     std::unique_ptr<CXmlStreamWalk> m_stream;
@@ -715,13 +756,16 @@ int CPodcast::LoadFeed(CFeedResult& result)
     QByteArray data;
     QString contentType = result.strContentType;
     const bool plainPath = !result.document && IsPlainLocalPath(result.strUrl);
+    const auto walkData = [&](const CXmlCharset& charset) { return WalkXml(data, result.strUrl, walk, charset); };
     if (result.document) {
         // A document that the fetch received already is read from memory.
         data = *result.document;
-        walked = WalkXml(data, result.strUrl, walk);
+        walked = WalkInItsEncoding(walk, result, CharsetOf(contentType), walkData);
     } else if (plainPath) {
         // A file is read as the parser goes.
-        walked = WalkXmlFile(result.strUrl, walk, &m_bAbortFetch);
+        walked = WalkInItsEncoding(walk, result, QByteArray(), [&](const CXmlCharset& charset) {
+            return WalkXmlFile(result.strUrl, walk, &m_bAbortFetch, charset);
+        });
     } else {
         // The address is the user's own: it may be a file:// URL. Redirects still only go
         // to http and https (ApplyCommonOptions).
@@ -732,7 +776,7 @@ int CPodcast::LoadFeed(CFeedResult& result)
         }
         data = std::move(fetched.data);
         contentType = fetched.strContentType;
-        walked = WalkXml(data, result.strUrl, walk);
+        walked = WalkInItsEncoding(walk, result, CharsetOf(contentType), walkData);
     }
     if (plainPath && !WasRead(walked, walk, result))
         data = HtmlFileOrNothing(result.strUrl);
@@ -774,6 +818,20 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
         job.document.reset();
     } else {
         job.nStatus = body.End(fetched.strContentType);
+        if (job.nStatus == FETCH_FAILED && body.NotInItsEncoding() && !m_bAbortFetch.load()) {
+            // Parsed as it came, the body is gone: it is fetched once more, whole, and read
+            // from memory, where it can be read again in another encoding.
+            CFeedBody whole(*this, job, false);
+            request.pBody = &whole;
+            CUrlFetchResult again = FetchUrl(job.strUrl, policy, request, &m_bAbortFetch);
+            if (again.hr == S_OK && !again.bNotModified) {
+                fetched = std::move(again);
+                job.document = std::move(whole.Data());
+                job.strContentType = fetched.strContentType;
+                job.nStatus = LoadFeed(job);
+                job.document.reset();
+            }
+        }
     }
     if (job.nStatus == FETCH_OK) {
         job.strBodyHash = hash;

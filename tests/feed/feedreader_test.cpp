@@ -598,8 +598,10 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
     const QStringList files = RealFeeds();
     ASSERT_GE(files.size(), 40);
     for (const QString& file : files) {
-        // White space before the declaration is passed over: that one reads.
-        const bool malformed = file.startsWith("malformed-") && file != "malformed-taverncast-leadingnl.xml";
+        // White space before the declaration is passed over, and a document that is not
+        // UTF-8 is read as windows-1252: those read.
+        const bool malformed = file.startsWith("malformed-") && file != "malformed-taverncast-leadingnl.xml" &&
+                               file != "malformed-uol-latin1-nodecl.xml";
         CPodcast podcast;
         podcast.m_strFolderName = kFolderName;
         CFeedResult result;
