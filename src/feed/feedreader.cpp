@@ -103,21 +103,13 @@ bool IsOneOf(const QString& text, const std::array<std::u16string_view, N>& tabl
     return false;
 }
 
-// The kind an enclosure address names by the extension of its path (query and fragment
-// are not part of it).
+// The kind an enclosure address names by the extension of its file name.
 int KindOfExtension(const QString& url)
 {
-    QStringView path(url);
-    for (qsizetype i = 0; i < path.size(); ++i)
-        if (path[i] == u'?' || path[i] == u'#') {
-            path.truncate(i);
-            break;
-        }
-    path = path.sliced(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0)
+    const QString name = EpisodeFileName(url);
+    if (!name.contains(u'.'))
         return MEDIA_OTHER;
-    const QString extension = path.sliced(dot + 1).toString().toLower();
+    const QString extension = EpisodeExtension(name);
     if (IsOneOf(extension, kAudioExtensions))
         return MEDIA_AUDIO;
     if (IsOneOf(extension, kVideoExtensions))

@@ -178,10 +178,10 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[0]->m_strSummary, QString::fromUtf8("Fish & chips \u2026    - One  - TwoByenow"));
 
     // No title: the file name, query string and all, stands in.
-    EXPECT_EQ(e[2]->m_strFileName, "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strFileName, "ep2.mp3");
     EXPECT_EQ(e[2]->m_strTitle, e[2]->m_strFileName);
-    EXPECT_EQ(e[2]->m_strExtension, "mp3?id=2&src=rss");
-    EXPECT_EQ(e[2]->m_strLocalPath, Folder() + "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strExtension, "mp3");
+    EXPECT_EQ(e[2]->m_strLocalPath, Folder() + "ep2.mp3");
     EXPECT_EQ(e[2]->m_nSize, 0);
     EXPECT_EQ(e[2]->m_strDuration.Get(), "00:45:10");
 
@@ -886,7 +886,7 @@ TEST_F(FeedReader, AtomFeedsReadAsAChannel)
     EXPECT_EQ(e[1]->m_strGuid, "tag:atom.example.com,2024:1");
     EXPECT_EQ(e[1]->m_timePublished, BerlinMidnight(2024, 5, 1)); // updated stands in
     EXPECT_EQ(e[1]->m_nKind, MEDIA_VIDEO);                          // untyped: by its extension
-    EXPECT_EQ(e[1]->m_strFileName, "1.webm?dl=1");
+    EXPECT_EQ(e[1]->m_strFileName, "1.webm");
     EXPECT_EQ(e[1]->m_strDescription, "Only content here.");
 
     // A re-read with moved enclosures merges by id.
