@@ -32,7 +32,7 @@ namespace {
 // an address of no vocabulary, belongs to the vocabulary that prefix is written for
 // ("itunes:duration" with an undeclared prefix). An element without a prefix belongs to RSS
 // unless its (default) namespace is one of the others.
-enum class CVocab { Rss, Itunes, Podcast, Content, Media, Atom, Rdf, Other };
+enum class CVocab { Rss, Itunes, Podcast, Content, Media, Atom, Rdf, Dc, Other };
 
 struct CVocabulary {
     CVocab vocab;
@@ -40,7 +40,7 @@ struct CVocabulary {
     std::array<std::string_view, 2> uris; // without the scheme; empty when unused
 };
 
-constexpr std::array<CVocabulary, 7> kVocabularies{{
+constexpr std::array<CVocabulary, 8> kVocabularies{{
     {CVocab::Itunes, "itunes", {"www.itunes.com/dtds/podcast-1.0.dtd", {}}},
     {CVocab::Podcast, "podcast",
      {"podcastindex.org/namespace/1.0", "github.com/Podcastindex-org/podcast-namespace/blob/main/docs/1.0.md"}},
@@ -48,6 +48,7 @@ constexpr std::array<CVocabulary, 7> kVocabularies{{
     {CVocab::Media, "media", {"search.yahoo.com/mrss", "www.rssboard.org/media-rss"}},
     {CVocab::Atom, "atom", {"www.w3.org/2005/Atom", {}}},
     {CVocab::Rdf, "rdf", {"www.w3.org/1999/02/22-rdf-syntax-ns#", {}}},
+    {CVocab::Dc, "dc", {"purl.org/dc/elements/1.1", {}}},
     // RSS 1.0 elements are RSS's own.
     {CVocab::Rss, {}, {"purl.org/rss/1.0", {}}},
 }};
@@ -443,7 +444,13 @@ public:
                                                                                 : m_bases.back().second));
         if (depth == 0)
             return EnterDocumentElement(name);
-        if (m_format == Format::Rss) {
+        if (m_format == Format::Rdf) {
+            // RSS 1.0: the channel and the items are children of the document element.
+            if (depth == 1)
+                return ReadRdfChild(depth, name);
+            if (m_nChannelDepth < 0 || depth != m_nChannelDepth + 1)
+                return XmlElementAction::Skip;
+        } else if (m_format == Format::Rss) {
             if (m_nChannelDepth >= depth)
                 m_nChannelDepth = -1; // that channel has ended
             if (m_nChannelDepth < 0)
@@ -462,12 +469,13 @@ public:
     bool IsFeed() const { return m_format != Format::NotAFeed; }
 
 private:
-    enum class Format { Rss, Atom, NotAFeed };
+    enum class Format { Rss, Rdf, Atom, NotAFeed };
 
     XmlElementAction EnterDocumentElement(const CXmlElementName& name)
     {
         const CVocab vocab = VocabOf(name);
         m_format = vocab == CVocab::Rss && name.localName == "rss"     ? Format::Rss
+                   : vocab == CVocab::Rdf && name.localName == "RDF"   ? Format::Rdf
                    : vocab == CVocab::Atom && name.localName == "feed" ? Format::Atom
                                                                         : Format::NotAFeed;
         return m_format == Format::NotAFeed ? XmlElementAction::Stop : XmlElementAction::Descend;
@@ -482,12 +490,26 @@ private:
         return XmlElementAction::Descend;
     }
 
+    // A child of an RSS 1.0 document element: its channel is looked into, its items are read
+    // as the items of a channel.
+    XmlElementAction ReadRdfChild(int depth, const CXmlElementName& name)
+    {
+        m_nChannelDepth = -1;
+        if (VocabOf(name) != CVocab::Rss)
+            return XmlElementAction::Skip;
+        if (name.localName == "channel") {
+            m_nChannelDepth = depth;
+            return XmlElementAction::Descend;
+        }
+        return name.localName == "item" ? ReadChannel(name) : XmlElementAction::Skip;
+    }
+
     // A child of a channel, or of the Atom feed: taken when the table names it.
     XmlElementAction ReadChannel(const CXmlElementName& name)
     {
         using CChildren = std::span<const CChannelChild>;
         const CVocab vocab = VocabOf(name);
-        for (const CChannelChild& child : m_format == Format::Rss ? CChildren(kRssChildren) : CChildren(kAtomChildren))
+        for (const CChannelChild& child : m_format == Format::Atom ? CChildren(kAtomChildren) : CChildren(kRssChildren))
             if (name.localName == child.name && vocab == child.vocab) {
                 m_pRead = child.read;
                 return child.action;
@@ -841,6 +863,8 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     auto episode = std::make_unique<CEpisode>(this);
     const CXmlElement* description = nullptr; // read once the item is known to be kept
     const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
+    const CXmlElement* dcDate = nullptr;
+    bool hasPubDate = false;
     CItemMedia media;
     for (const CXmlElement& child : item.children) {
         const std::string_view name = child.localName;
@@ -850,6 +874,7 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
                 episode->m_strTitle = child.Text();
             } else if (name == "pubDate") {
                 episode->m_timePublished = ParseFeedDate(child.Text());
+                hasPubDate = true;
             } else if (name == "description") {
                 description = &child;
             } else if (name == "enclosure") {
@@ -858,6 +883,11 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
             } else if (name == "guid") {
                 episode->m_strGuid = child.Text();
             }
+            break;
+        case CVocab::Dc:
+            // The date of RSS 1.0 items (ISO 8601), when there is no pubDate.
+            if (name == "date")
+                dcDate = &child;
             break;
         case CVocab::Itunes:
             if (name == "duration")
@@ -874,6 +904,8 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
             break;
         }
     }
+    if (dcDate && !hasPubDate)
+        episode->m_timePublished = ParseFeedDate(dcDate->Text());
     if (media.bEnclosure) {
         episode->m_nKind = media.Kind(*episode);
     } else if (mediaContent) {

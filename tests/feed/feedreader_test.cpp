@@ -305,6 +305,34 @@ TEST_F(FeedReader, ChannelRules)
     }
 }
 
+TEST_F(FeedReader, RssOneChannelsRead)
+{
+    ASSERT_EQ(Read(kFixtures + "rss10-rdf.xml"), FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strTitle, "RDF Radio");
+    EXPECT_EQ(m_podcast.m_strDescription, "An RSS 1.0 channel.");
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), 2u); // the second item has no media, the image is no item
+    EXPECT_EQ(e[0]->m_strTitle, "First");
+    EXPECT_EQ(e[0]->m_strUrl, "http://rdf.example/1.mp3");
+    EXPECT_EQ(e[0]->m_timePublished, BerlinMidnight(2024, 5, 10)); // dc:date
+    EXPECT_EQ(e[0]->m_strDescription, "One & only");
+    EXPECT_EQ(e[0]->m_strDuration.Get(), "00:10:00");
+    EXPECT_EQ(e[1]->m_strTitle, "Third");
+    EXPECT_EQ(e[1]->m_timePublished, BerlinMidnight(2024, 5, 12)); // pubDate before dc:date
+    EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 5, 12));
+
+    // Only the document element's own children are the channel and the items.
+    CPodcast nested;
+    ASSERT_EQ(ReadInto(nested, WriteFeed("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                         "<wrap><channel><title>Deep</title></channel><item><title>i</title>"
+                                         "<enclosure url='http://h/x.mp3' type='audio/mpeg'/></item></wrap>"
+                                         "<x:item xmlns:x='http://example.com/x'><enclosure url='http://h/y.mp3' "
+                                         "type='audio/mpeg'/></x:item></rdf:RDF>")),
+              FETCH_OK);
+    EXPECT_EQ(nested.m_strTitle, "");
+    EXPECT_TRUE(nested.m_pEpisodes->empty());
+}
+
 TEST_F(FeedReader, ElementsAreMatchedByNamespaceNotPrefix)
 {
     // The same feed with the iTunes namespace bound to ns0: the same durations.
@@ -934,8 +962,7 @@ TEST_F(FeedReader, DocumentsThatAreNotFeedsFailWithAShortReason)
         {"a document element that is neither rss nor feed",
          WriteFeed("<channel><title>x</title><item><enclosure url='http://h/a.mp3' type='audio/mpeg'/></item></channel>"),
          "not a podcast feed"},
-        {"RSS 1.0", WriteFeed("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><channel/></rdf:RDF>"),
-         "not a podcast feed"},
+        {"an RDF element outside the RDF namespace", WriteFeed("<RDF><channel/></RDF>"), "not a podcast feed"},
         {"an HTML page naming no feed", server.url("/page"), "not a podcast feed"},
         {"a page that is not XML either", WriteFeed("<html><body><p>one<p>two</body>"), "not a podcast feed"},
         {"not well-formed", WriteFeed("<rss>\n<channel>\n</rss>"), "line 3: "},
