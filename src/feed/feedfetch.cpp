@@ -418,6 +418,10 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             m_strDescription = *result.description;
         if (result.published)
             m_timePublished = *result.published;
+        if (result.image)
+            m_strImage = *result.image;
+        if (result.serial)
+            m_bSerial = *result.serial ? TRUE : FALSE;
         if (result.timeNewest > m_timeNewest)
             m_timeNewest = result.timeNewest;
         // Named after the title (set just above) when the podcast gets its folder now.
@@ -455,6 +459,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_strDescriptionKey = item->m_strDescriptionKey;
                 episode->m_timePublished = item->m_timePublished;
                 episode->m_strReserved = item->m_strReserved;
+                episode->m_pFeedInfo = std::move(item->m_pFeedInfo);
             }
         }
         if (m_timePublished == 0 && !m_pEpisodes->empty())

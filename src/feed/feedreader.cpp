@@ -165,6 +165,108 @@ QString BaseOf(const CXmlElement& element, const QString& base)
     return own ? InnerBase(*own, base) : base;
 }
 
+// The address of an itunes:image (its href); empty without one. base is the element's own.
+QString ImageAddress(const CXmlElement& image, const QString& base)
+{
+    const std::string* href = image.Attribute("href");
+    return href ? FeedAddress(*href, base) : QString();
+}
+
+bool HoldsControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// A season: a whole number above 0 of at most nine digits; 0 for anything else.
+qint64 SeasonNumber(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+        return 0;
+    return text.toLongLong();
+}
+
+// An episode number as a decimal text without leading zeros or trailing fractional zeros
+// ("012" is "12", "12.50" is "12.5"): at most nine digits, then at most six after a ".".
+// Empty for anything else.
+QString EpisodeNumber(QStringView text)
+{
+    text = text.trimmed();
+    const qsizetype dot = text.indexOf(u'.');
+    QStringView whole = dot < 0 ? text : text.first(dot);
+    QStringView fraction = dot < 0 ? QStringView() : text.sliced(dot + 1);
+    const auto digits = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() || whole.size() > 9 || fraction.size() > 6 || (dot >= 0 && fraction.isEmpty()) ||
+        !digits(whole) || !digits(fraction))
+        return {};
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole = whole.sliced(1);
+    while (!fraction.isEmpty() && fraction.back() == u'0')
+        fraction.chop(1);
+    return fraction.isEmpty() ? whole.toString() : whole.toString() + u'.' + fraction.toString();
+}
+
+// What an item tells of its episode beyond the enclosure (CEpisodeFeedInfo), read element
+// by element. An iTunes season or number comes before a podcast: one.
+struct CItemInfo {
+    CEpisodeFeedInfo info;
+    qint64 nPodcastSeason = 0;
+    QString strPodcastNumber;
+
+    void ReadItunes(const CXmlElement& e, const QString& base)
+    {
+        const std::string_view name = e.localName;
+        if (name == "image") {
+            if (QString image = ImageAddress(e, BaseOf(e, base)); !image.isEmpty())
+                info.strImage = std::move(image);
+        } else if (name == "episodeType") {
+            const QString type = e.Text().trimmed().toLower();
+            if (type == u"full" || type == u"trailer" || type == u"bonus")
+                info.strEpisodeType = type;
+        } else if (name == "season") {
+            if (const qint64 season = SeasonNumber(e.Text()))
+                info.nSeason = season;
+        } else if (name == "episode") {
+            if (QString number = EpisodeNumber(e.Text()); !number.isEmpty())
+                info.strEpisodeNumber = std::move(number);
+        }
+    }
+
+    void ReadPodcast(const CXmlElement& e, const QString& base)
+    {
+        const std::string_view name = e.localName;
+        if (name == "season") {
+            if (const qint64 season = SeasonNumber(e.Text()))
+                nPodcastSeason = season;
+        } else if (name == "episode") {
+            if (QString number = EpisodeNumber(e.Text()); !number.isEmpty())
+                strPodcastNumber = std::move(number);
+        } else if (name == "chapters") {
+            if (const std::string* url = e.Attribute("url"))
+                info.strChapters = FeedAddress(*url, BaseOf(e, base));
+        } else if (name == "transcript") {
+            const std::string* url = e.Attribute("url");
+            const std::string* type = e.Attribute("type");
+            CTranscriptLink link{url ? FeedAddress(*url, BaseOf(e, base)) : QString(),
+                                 type ? QString::fromStdString(*type).trimmed() : QString()};
+            // Kept one a line in the archive: neither part may hold a line break or a tab.
+            if (!link.strUrl.isEmpty() && !HoldsControlCharacter(link.strUrl) && !HoldsControlCharacter(link.strType))
+                info.arrTranscripts.append(std::move(link));
+        }
+    }
+
+    CEpisodeFeedInfo Take()
+    {
+        if (info.nSeason == 0)
+            info.nSeason = nPodcastSeason;
+        if (info.strEpisodeNumber.isEmpty())
+            info.strEpisodeNumber = std::move(strPodcastNumber);
+        return std::move(info);
+    }
+};
+
 // The media attributes an item has read so far: its address, size and type are each
 // replaced only by an element that has them, so that a second enclosure without a type
 // keeps the first one's type.
@@ -459,6 +561,8 @@ public:
         return ReadChannel(name);
     }
 
+    // The base passed on is the taken element's own (its xml:base included); its children's
+    // xml:base is theirs to apply.
     void Take(const CXmlElement& element) override
     {
         m_pRead(m_podcast, element, m_result, m_bases.empty() ? m_strDocumentBase : m_bases.back().second);
@@ -525,7 +629,7 @@ private:
         ReadFn read;
     };
     // First match wins; the last of several description and itunes:summary elements counts.
-    static constexpr std::array<CChannelChild, 6> kRssChildren{{
+    static constexpr std::array<CChannelChild, 9> kRssChildren{{
         {CVocab::Rss, "title", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
         {CVocab::Rss, "pubDate", XmlElementAction::TakeText,
@@ -538,6 +642,25 @@ private:
          [](CPodcast& p, const CXmlElement& e, CFeedResult& r, const QString& base) { p.ReadItem(e, r, base); }},
         {CVocab::Itunes, "new-feed-url", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.strNewFeedUrl = e.Text().trimmed(); }},
+        // The artwork: itunes:image wherever it stands, else the RSS image.
+        {CVocab::Itunes, "image", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString& base) {
+             if (QString image = ImageAddress(e, base); !image.isEmpty()) {
+                 r.image = std::move(image);
+                 r.bItunesImage = true;
+             }
+         }},
+        {CVocab::Rss, "image", XmlElementAction::TakeChildren,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString& base) {
+             for (const CXmlElement& child : e.children)
+                 if (child.localName == "url" && VocabOf(child) == CVocab::Rss && !r.bItunesImage)
+                     if (QString image = FeedAddress(child.Text(), BaseOf(child, base)); !image.isEmpty())
+                         r.image = std::move(image);
+         }},
+        {CVocab::Itunes, "type", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) {
+             r.serial = e.Text().trimmed().compare(u"serial", Qt::CaseInsensitive) == 0;
+         }},
     }};
     static constexpr std::array<CChannelChild, 3> kAtomChildren{{
         {CVocab::Atom, "title", XmlElementAction::TakeText,
@@ -572,6 +695,9 @@ void ClearReadData(CFeedResult& result)
     result.title.reset();
     result.description.reset();
     result.published.reset();
+    result.image.reset();
+    result.bItunesImage = false;
+    result.serial.reset();
     result.timeNewest = 0;
     result.items.clear();
     result.nItemsLeftOut = 0;
@@ -865,6 +991,7 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
     const CXmlElement* dcDate = nullptr;
     bool hasPubDate = false;
+    CItemInfo info;
     CItemMedia media;
     for (const CXmlElement& child : item.children) {
         const std::string_view name = child.localName;
@@ -892,6 +1019,11 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
         case CVocab::Itunes:
             if (name == "duration")
                 episode->m_strDuration = FormatDuration(child.Text());
+            else
+                info.ReadItunes(child, base);
+            break;
+        case CVocab::Podcast:
+            info.ReadPodcast(child, base);
             break;
         case CVocab::Media:
             if (name == "content" && !mediaContent) {
@@ -906,6 +1038,7 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     }
     if (dcDate && !hasPubDate)
         episode->m_timePublished = ParseFeedDate(dcDate->Text());
+    episode->SetFeedInfo(info.Take());
     if (media.bEnclosure) {
         episode->m_nKind = media.Kind(*episode);
     } else if (mediaContent) {

@@ -12,13 +12,49 @@ namespace {
 constexpr quint32 kExtensionMagic = 0x58444F50; // "PODX" as stored
 constexpr quint32 kExtensionVersion = 1;
 
-constexpr std::array<CArchiveProperty<CPodcast>, 4> kPodcastProperties{{
+// The episode's feed info, field by field (CEpisode::FeedInfo).
+template <QString CEpisodeFeedInfo::*Field>
+constexpr CArchiveProperty<CEpisode> FeedInfoText(QLatin1StringView name)
+{
+    return {name, CPropertyKind::Text, [](const CEpisode& e) { return e.FeedInfo().*Field; },
+            [](CEpisode& e, const QString& value) {
+                if (!value.isEmpty())
+                    e.EditFeedInfo().*Field = value;
+            }};
+}
+
+// Transcripts stored as one text: a line per transcript, its address and type separated by
+// a tab (neither holds a control character: the reader keeps none that does).
+QString TranscriptsText(const CEpisode& episode)
+{
+    QString text;
+    for (const CTranscriptLink& link : episode.FeedInfo().arrTranscripts)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + link.strUrl + u'\t' + link.strType;
+    return text;
+}
+
+void SetTranscripts(CEpisode& episode, const QString& text)
+{
+    QList<CTranscriptLink> links;
+    for (QStringView line : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab > 0)
+            links.append({line.first(tab).toString(), line.sliced(tab + 1).toString()});
+    }
+    if (!links.isEmpty())
+        episode.EditFeedInfo().arrTranscripts = std::move(links);
+}
+
+constexpr std::array<CArchiveProperty<CPodcast>, 6> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
     TextProperty<CPodcast, &CPodcast::m_strBodyHash>(QLatin1StringView("bodyHash")),
+    // What the feed tells of the podcast.
+    TextProperty<CPodcast, &CPodcast::m_strImage>(QLatin1StringView("image")),
+    FlagProperty<CPodcast, &CPodcast::m_bSerial>(QLatin1StringView("serial")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 12> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -26,6 +62,18 @@ constexpr std::array<CArchiveProperty<CEpisode>, 6> kEpisodeProperties{{
     FlagProperty<CEpisode, &CEpisode::m_bPlayed>(QLatin1StringView("played")),
     NumberProperty<CEpisode, &CEpisode::m_nPosition>(QLatin1StringView("position")),
     NumberProperty<CEpisode, &CEpisode::m_timeLastPlayed>(QLatin1StringView("lastPlayed")),
+    // What the feed tells of the episode beyond its enclosure.
+    FeedInfoText<&CEpisodeFeedInfo::strImage>(QLatin1StringView("image")),
+    FeedInfoText<&CEpisodeFeedInfo::strEpisodeType>(QLatin1StringView("episodeType")),
+    {QLatin1StringView("season"), CPropertyKind::Number,
+     [](const CEpisode& e) { return e.FeedInfo().nSeason > 0 ? QString::number(e.FeedInfo().nSeason) : QString(); },
+     [](CEpisode& e, const QString& value) {
+         if (const qint64 season = value.toLongLong(); season > 0)
+             e.EditFeedInfo().nSeason = season;
+     }},
+    FeedInfoText<&CEpisodeFeedInfo::strEpisodeNumber>(QLatin1StringView("episode")),
+    FeedInfoText<&CEpisodeFeedInfo::strChapters>(QLatin1StringView("chapters")),
+    {QLatin1StringView("transcripts"), CPropertyKind::Text, TranscriptsText, SetTranscripts},
 }};
 static_assert(kPodcastProperties.size() <= kMaxArchiveProperties && kEpisodeProperties.size() <= kMaxArchiveProperties,
               "a snapshot has room for every property");

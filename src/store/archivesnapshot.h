@@ -19,7 +19,7 @@ class CPodcast;
 
 // Room for the values of the archive's optional section, one per property of the record's
 // table (store/archiveextension.h), in table order.
-inline constexpr size_t kMaxArchiveProperties = 8;
+inline constexpr size_t kMaxArchiveProperties = 16;
 using CArchivePropertyValues = std::array<QString, kMaxArchiveProperties>;
 
 struct CEpisodeSnapshot {

@@ -133,6 +133,11 @@ public:
     QStringList m_arrFormerUrls;
     // The address the last merged fetch moved the podcast from; empty when it did not move.
     QString m_strMovedFrom;
+    // The podcast's artwork as its feed gives it (itunes:image, else the RSS image); empty
+    // when none. Serial: the feed says its episodes are meant to be heard in order
+    // (itunes:type "serial").
+    QString m_strImage;
+    BOOL m_bSerial = FALSE;
     // How many older items the last read of the feed left out (it listed more than the
     // profile's MaxFeedItems). Not stored in the archive.
     qsizetype m_nItemsLeftOut = 0;

@@ -333,6 +333,61 @@ TEST_F(FeedReader, RssOneChannelsRead)
     EXPECT_TRUE(nested.m_pEpisodes->empty());
 }
 
+TEST_F(FeedReader, WhatAFeedTellsBeyondItsEnclosures)
+{
+    ASSERT_EQ(Read(kFixtures + "feed-info.xml"), FETCH_OK);
+    // itunes:image comes before the RSS image, wherever it stands; relative to xml:base.
+    EXPECT_EQ(m_podcast.m_strImage, "http://info.example/show/art/cover.jpg");
+    EXPECT_TRUE(m_podcast.m_bSerial);
+    struct Case {
+        const char* title;
+        const char* image;
+        const char* type;
+        qint64 season;
+        const char* number;
+        const char* chapters;
+        QList<CTranscriptLink> transcripts;
+    } cases[] = {
+        // iTunes numbers come before podcast: ones.
+        {"Numbered by iTunes", "http://info.example/ep1.jpg", "trailer", 2, "7", "", {}},
+        // Numbers iTunes does not give right fall back to podcast: ones; a transcript needs
+        // an address without control characters.
+        {"Numbered by the podcast namespace", "", "", 3, "12.5", "http://info.example/show/chapters/2.json",
+         {{"http://info.example/show/t/2.vtt", "text/vtt"}, {"http://info.example/t/2.srt", "application/x-subrip"}}},
+        {"Nothing more", "", "", 0, "", "", {}},
+    };
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), std::size(cases));
+    for (size_t i = 0; i < e.size(); ++i) {
+        const Case& c = cases[i];
+        const CEpisodeFeedInfo& info = e[i]->FeedInfo();
+        EXPECT_EQ(e[i]->m_strTitle, c.title);
+        EXPECT_EQ(info.strImage, c.image) << c.title;
+        EXPECT_EQ(info.strEpisodeType, c.type) << c.title;
+        EXPECT_EQ(info.nSeason, c.season) << c.title;
+        EXPECT_EQ(info.strEpisodeNumber, c.number) << c.title;
+        EXPECT_EQ(info.strChapters, c.chapters) << c.title;
+        EXPECT_EQ(info.arrTranscripts, c.transcripts) << c.title;
+    }
+    EXPECT_FALSE(e[2]->m_pFeedInfo); // nothing held for an episode the feed tells nothing more of
+
+    // A re-read takes what the feed tells now; the RSS image stands in without itunes:image,
+    // and a feed without itunes:type leaves the podcast as it was.
+    ASSERT_EQ(ReadXml("<rss xmlns:itunes='http://www.itunes.com/dtds/podcast-1.0.dtd'><channel>"
+                      "<image><url>http://info.example/rss.png</url></image>"
+                      "<item><title>Numbered by iTunes</title><itunes:episodeType>bonus</itunes:episodeType>"
+                      "<enclosure url='http://info.example/1.mp3' type='audio/mpeg'/></item>"
+                      "<item><title>Numbered by the podcast namespace</title>"
+                      "<enclosure url='http://info.example/2.mp3' type='audio/mpeg'/></item></channel></rss>"),
+              FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strImage, "http://info.example/rss.png");
+    EXPECT_TRUE(m_podcast.m_bSerial);
+    ASSERT_EQ(Episodes().size(), 3u);
+    EXPECT_EQ(e[0]->FeedInfo().strEpisodeType, "bonus");
+    EXPECT_TRUE(e[0]->FeedInfo().strImage.isEmpty());
+    EXPECT_FALSE(e[1]->m_pFeedInfo);
+}
+
 TEST_F(FeedReader, ElementsAreMatchedByNamespaceNotPrefix)
 {
     // The same feed with the iTunes namespace bound to ns0: the same durations.
