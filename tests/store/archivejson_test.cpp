@@ -76,6 +76,21 @@ TEST(ArchiveJson, JsonRoundTripWritesTheSameArchive)
     EXPECT_EQ(rebuiltExtended.m_arrPodcasts[0]->m_strETag, QStringLiteral("W/\"1\""));
 }
 
+namespace {
+
+// An archive's dump, read back and saved, is that archive byte for byte.
+void ExpectTheDumpWritesTheArchive(const QJsonObject& json, const QString& stored, const QTemporaryDir& dir)
+{
+    CArchiveContents rebuilt;
+    QString error;
+    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
+    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
+    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+}
+
+} // namespace
+
 // The listener's state of each episode: absent from an archive that has none (written byte
 // for byte as before), kept through the archive and through its dump.
 TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
@@ -108,12 +123,7 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     EXPECT_EQ(dumped["played"], QJsonValue(true));
     EXPECT_EQ(dumped["position"], QJsonValue(130));
     EXPECT_EQ(dumped["lastPlayed"], QJsonValue(1767225600));
-    CArchiveContents rebuilt;
-    QString error;
-    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
-    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
-    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
-    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+    ExpectTheDumpWritesTheArchive(json, stored, dir);
 
     // Cleared again, the archive is the one without state.
     episode.m_bNew = episode.m_bPlayed = FALSE;
@@ -156,12 +166,7 @@ TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
     const QJsonObject dumped = json["podcasts"].toArray().at(0).toObject()["episodes"].toArray().at(0).toObject();
     EXPECT_EQ(dumped["season"], QJsonValue(3));
     EXPECT_EQ(dumped["episode"], QJsonValue("12.5"));
-    CArchiveContents rebuilt;
-    QString error;
-    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
-    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
-    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
-    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+    ExpectTheDumpWritesTheArchive(json, stored, dir);
 
     // Without it, the archive is the one it was.
     podcast.m_strImage.clear();
