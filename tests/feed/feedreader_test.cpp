@@ -591,12 +591,13 @@ QString DescribeRead(const QString& path)
     const int status = ReadInto(podcast, path, &error);
     QStringList lines{QString::number(status), error, podcast.m_strTitle, podcast.m_strDescription,
                       QString::number(podcast.m_timePublished), QString::number(podcast.m_timeNewest),
-                      podcast.m_strNewFeedUrl};
+                      podcast.m_strNewFeedUrl, podcast.m_strImage};
     for (const CEpisode* e : *podcast.m_pEpisodes)
         lines << QStringList{e->m_strTitle, e->m_strUrl, e->m_strGuid, e->m_strDescription, e->m_strSummary,
                              e->m_strDescriptionKey, e->m_strDuration.Get(),
                              QString::number(e->m_nSize), QString::number(e->m_nKind),
-                             QString::number(e->m_timePublished), e->m_strLocalPath}
+                             QString::number(e->m_timePublished), e->m_strLocalPath, e->FeedInfo().strImage,
+                             e->FeedInfo().strEpisodeNumber, e->FeedInfo().strChapters}
                      .join(u'|');
     return lines.join(u'\n');
 }
@@ -618,7 +619,10 @@ TEST_F(FeedReader, FeedsReadWithADoctypeReadAsWithout)
     files << "hostile/sax-edges.xml"
           << "hostile/parser-cache-large.xml"
           << "atom.xml"
-          << "hostile/atom-odd.xml";
+          << "hostile/atom-odd.xml"
+          << "enclosure-rules.xml"
+          << "feed-info.xml"
+          << "rss10-rdf.xml";
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const QByteArray xml = ReadFixture(file);
