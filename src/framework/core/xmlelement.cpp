@@ -254,7 +254,10 @@ public:
             auto* walk = static_cast<CSaxWalk*>(self);
             if (xmlEntity* declared = xmlSAX2GetEntity(walk->m_ctxt, name))
                 return declared;
-            return walk->m_htmlEntities.Find(name, walk->m_ctxt->instate == XML_PARSER_CONTENT);
+            // Within a declared entity's text (depth above 0) the parser may be in an
+            // attribute value of that text: the general kind serves both there.
+            const xmlParserCtxt* ctxt = walk->m_ctxt;
+            return walk->m_htmlEntities.Find(name, ctxt->instate == XML_PARSER_CONTENT && ctxt->depth == 0);
         };
         sax.getParameterEntity = [](void* self, const xmlChar* name) {
             return xmlSAX2GetParameterEntity(static_cast<CSaxWalk*>(self)->m_ctxt, name);

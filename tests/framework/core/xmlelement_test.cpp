@@ -208,6 +208,9 @@ TEST(XmlElementWalk, HtmlCharacterNamesReadAsTheirCharacters)
         {"<!DOCTYPE r [<!ENTITY eacute 'E'>]><r><take><e a='&eacute;&nbsp;'>&eacute;&nbsp;</e></take></r>",
          "take{} '' [e{} a=E\u00a0 'E\u00a0']"},
         {"<r><text><![CDATA[&nbsp;]]></text></r>", "text{} '&nbsp;'"},
+        // Inside a declared entity's text, in its text and in its attribute values alike.
+        {"<!DOCTYPE r [<!ENTITY e '<e a=\"&#38;eacute;\">&#38;eacute;</e>'>]><r><take>&e;</take></r>",
+         "take{} '' [e{} a=\u00e9 '\u00e9']"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
