@@ -629,7 +629,16 @@ private:
         ReadFn read;
     };
     // First match wins; the last of several description and itunes:summary elements counts.
-    static constexpr std::array<CChannelChild, 9> kRssChildren{{
+    // The next page of a paged feed.
+    static void ReadPageLink(CPodcast&, const CXmlElement& e, CFeedResult& r, const QString& base)
+    {
+        const std::string* rel = e.Attribute("rel");
+        const std::string* href = e.Attribute("href");
+        if (rel && href && QString::fromStdString(*rel).trimmed() == u"next")
+            r.strNextPage = FeedAddress(*href, base);
+    }
+
+    static constexpr std::array<CChannelChild, 10> kRssChildren{{
         {CVocab::Rss, "title", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
         {CVocab::Rss, "pubDate", XmlElementAction::TakeText,
@@ -657,12 +666,14 @@ private:
                      if (QString image = FeedAddress(child.Text(), BaseOf(child, base)); !image.isEmpty())
                          r.image = std::move(image);
          }},
+        {CVocab::Atom, "link", XmlElementAction::TakeText, ReadPageLink},
         {CVocab::Itunes, "type", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) {
              r.serial = e.Text().trimmed().compare(u"serial", Qt::CaseInsensitive) == 0;
          }},
     }};
-    static constexpr std::array<CChannelChild, 3> kAtomChildren{{
+    static constexpr std::array<CChannelChild, 4> kAtomChildren{{
+        {CVocab::Atom, "link", XmlElementAction::TakeText, ReadPageLink},
         {CVocab::Atom, "title", XmlElementAction::TakeText,
          [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
         {CVocab::Atom, "subtitle", XmlElementAction::TakeText,
@@ -698,6 +709,7 @@ void ClearReadData(CFeedResult& result)
     result.image.reset();
     result.bItunesImage = false;
     result.serial.reset();
+    result.strNextPage.clear();
     result.timeNewest = 0;
     result.items.clear();
     result.nItemsLeftOut = 0;
