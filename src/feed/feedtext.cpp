@@ -300,9 +300,11 @@ int FixedDigits(QStringView text, qsizetype digits)
 
 CTimeValue CPodcast::ParseFeedDate(QString text)
 {
-    // An ISO 8601 date ("2024-05-10T18:30:02Z", "2024-05-10") reads as an Atom date.
-    if (const CTimeValue iso = ParseAtomDate(text))
-        return iso;
+    // An ISO 8601 date ("2024-05-10T18:30:02Z", "2024-05-10") reads as an Atom date. An RSS
+    // date never has a "-" after four characters.
+    const QStringView leading = QStringView(text).trimmed();
+    if (leading.size() >= 10 && leading[4] == u'-')
+        return ParseAtomDate(text);
     int day = 0;
     int month = 0;
     int year = 0;
@@ -316,7 +318,12 @@ CTimeValue CPodcast::ParseFeedDate(QString text)
             ++end;
         const QStringView field = all.sliced(start, end - start);
         start = end + 1;
-        const int v = DecimalToInt(field);
+        if (field.isEmpty())
+            continue;
+        // A field that starts with a letter (a weekday, a month, a zone) is no number.
+        const char16_t first = field[0].unicode();
+        const bool letter = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
+        const int v = letter ? 0 : DecimalToInt(field);
         if (v <= 0) {
             if (int m = MonthFromName(field))
                 month = m;
