@@ -65,6 +65,12 @@ public:
         m_buffer.append('"');
         m_bNeedComma = true;
     }
+    void Null() { Number("null"); }
+    void Number(const QByteArray& number)
+    {
+        m_buffer.append(number);
+        m_bNeedComma = true;
+    }
     void Value(qint64 number)
     {
         m_buffer.append(QByteArray::number(number));
@@ -118,6 +124,7 @@ void PrintPodcastJson(const CPodcast& podcast)
     out.Field("newest", podcast.m_timeNewest);
     out.Field("server", podcast.m_strServer);
     out.Field("folder", podcast.m_strFolder);
+    out.Field("image", podcast.m_strImage);
     out.Key("episodes");
     out.Open('[');
     for (const CEpisode* e : *podcast.m_pEpisodes) {
@@ -136,6 +143,30 @@ void PrintPodcastJson(const CPodcast& podcast)
         out.Field("published", e->m_timePublished);
         out.Field("status", e->m_nStatus.load());
         out.Field("error", e->m_strError.Get());
+        const CEpisodeFeedInfo& info = e->FeedInfo();
+        out.Field("image", info.strImage);
+        out.Field("episodeType", info.strEpisodeType);
+        out.Key("season");
+        if (info.nSeason > 0)
+            out.Value(info.nSeason);
+        else
+            out.Null();
+        // A decimal text of digits and at most one ".": a JSON number as it stands.
+        out.Key("episode");
+        if (!info.strEpisodeNumber.isEmpty())
+            out.Number(info.strEpisodeNumber.toLatin1());
+        else
+            out.Null();
+        out.Field("chapters", info.strChapters);
+        out.Key("transcripts");
+        out.Open('[');
+        for (const CTranscriptLink& link : info.arrTranscripts) {
+            out.Open('{');
+            out.Field("url", link.strUrl);
+            out.Field("type", link.strType);
+            out.Close('}');
+        }
+        out.Close(']');
         out.Close('}');
     }
     out.Close(']');

@@ -216,8 +216,15 @@ QString PrepareDownloadTarget(CEpisode& episode)
 
 QString EpisodeFileName(const QString& url)
 {
-    const qsizetype slash = url.lastIndexOf(u'/');
-    return slash < 0 ? url : url.mid(slash + 1);
+    // The query and the fragment are not part of the file's name ("ep.mp3?dest-id=1"): they
+    // would end up in its extension, and a "/" in a query would cut the name there.
+    QStringView path(url);
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (path[i] == u'?' || path[i] == u'#') {
+            path.truncate(i);
+            break;
+        }
+    return path.sliced(path.lastIndexOf(u'/') + 1).toString();
 }
 
 QString EpisodeExtension(const QString& fileName)

@@ -60,7 +60,8 @@ QString PrepareDownloadTarget(CEpisode& episode);
 // killed during its download); each resumes its partial file where the server allows.
 void ContinueDownloads(const std::vector<CPodcast*>& podcasts);
 
-// The enclosure address after its last "/" (the whole address when it has none).
+// The enclosure address without its query and fragment, after its last "/" (all of it
+// when it has none).
 QString EpisodeFileName(const QString& url);
 // The file name after its last "." (the whole name when it has none), lower-cased.
 QString EpisodeExtension(const QString& fileName);

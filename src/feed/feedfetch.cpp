@@ -232,6 +232,48 @@ bool IsFeedAddress(const QString& address)
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// A paged feed's first read takes its older pages too, page after page as each names the
+// next, until one names none, fails or was read before, or the read holds the most items it
+// keeps (items of a page past that are left out), or after kMaxFeedPages pages; all within
+// the fetch's deadline. Only a feed read from the network is paged, and its pages come from
+// the network only, since the feed names them. An item that an earlier page had already (by
+// guid, else by address) is not taken again.
+constexpr int kMaxFeedPages = 50;
+
+void ReadOlderPages(CPodcast& podcast, CFeedResult& job)
+{
+    if (!job.bFirstFetch || job.nStatus != FETCH_OK || job.strNextPage.isEmpty() || IsLocalPathOrFileUrl(job.strUrl))
+        return;
+    QSet<QString> pages{job.strUrl};
+    QSet<QString> seen;
+    for (const auto& item : job.items)
+        seen.insert(item->m_strGuid.isEmpty() ? item->m_strUrl : u'#' + item->m_strGuid);
+    QString next = job.strNextPage;
+    for (int page = 1; page < kMaxFeedPages && !next.isEmpty() && !pages.contains(next); ++page) {
+        if (podcast.m_bAbortFetch.load() || (job.nMaxItems > 0 && static_cast<qsizetype>(job.items.size()) >= job.nMaxItems))
+            break;
+        pages.insert(next);
+        auto older = JobAt(job, next);
+        if (ReadFeedAt(podcast, *older, CUrlPolicy::NetworkOnly) != FETCH_OK)
+            break;
+        job.timeNewest = std::max(job.timeNewest, older->timeNewest);
+        job.nItemsLeftOut += older->nItemsLeftOut;
+        for (auto& item : older->items) {
+            const QString key = item->m_strGuid.isEmpty() ? item->m_strUrl : u'#' + item->m_strGuid;
+            if (seen.contains(key))
+                continue;
+            if (job.nMaxItems > 0 && static_cast<qsizetype>(job.items.size()) >= job.nMaxItems) {
+                ++job.nItemsLeftOut;
+                continue;
+            }
+            seen.insert(key);
+            item->m_pPodcast = &podcast;
+            job.items.push_back(std::move(item));
+        }
+        next = older->strNextPage;
+    }
+}
+
 } // namespace
 
 QString CPodcast::ServerKey(const QString& url)
@@ -335,6 +377,7 @@ int CPodcast::FetchFeed()
     }
     if (job->strMovedTo.isEmpty())
         ReadFeedAt(*this, *job, CUrlPolicy::AllowLocal);
+    ReadOlderPages(*this, *job);
     if (job->nStatus == FETCH_FAILED && !job->strFeedLink.isEmpty() && !m_bAbortFetch.load()) {
         // The address is a page that names its feed: that address is read once, as a feed
         // only (a page there is not followed further), and from the network only, since the
@@ -351,7 +394,11 @@ int CPodcast::FetchFeed()
     // The podcast is being destroyed: nobody will take the result.
     if (m_bAbortFetch.load())
         return 0;
-    g_unresponsiveServers.Note(server, job->nStatus != FETCH_OK && job->deadline.hasExpired());
+    // libcurl measures the same limit with a clock of its own and may give up a moment before
+    // the deadline here has passed: a failure that close to it ran out of time.
+    constexpr qint64 kClockSlackMs = 50;
+    const bool bOutOfTime = !job->deadline.isForever() && job->deadline.remainingTime() <= kClockSlackMs;
+    g_unresponsiveServers.Note(server, job->nStatus != FETCH_OK && bOutOfTime);
     const LPARAM firstFetch = job->bFirstFetch ? 1 : 0;
     {
         CSingleLock lock(m_lock);
@@ -420,6 +467,10 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             m_strDescription = *result.description;
         if (result.published)
             m_timePublished = *result.published;
+        if (result.image)
+            m_strImage = *result.image;
+        if (result.serial)
+            m_bSerial = *result.serial ? TRUE : FALSE;
         if (result.timeNewest > m_timeNewest)
             m_timeNewest = result.timeNewest;
         // Named after the title (set just above) when the podcast gets its folder now.
@@ -473,6 +524,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_strDescriptionKey = item->m_strDescriptionKey;
                 episode->m_timePublished = item->m_timePublished;
                 episode->m_strReserved = item->m_strReserved;
+                episode->m_pFeedInfo = std::move(item->m_pFeedInfo);
             }
             m_setRemoved = std::move(stillRemoved);
         }

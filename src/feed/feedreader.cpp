@@ -9,6 +9,8 @@
 #include "store/podcast.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QtEndian>
 
 #include <algorithm>
@@ -23,7 +25,70 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
+// The vocabularies the reader knows. An element belongs to one by its namespace address,
+// whatever prefix binds it; feeds write some addresses in more than one way (another case,
+// https for http, a trailing "/"), so an address is compared without its scheme, its case
+// or a trailing "/". An element of a prefix that no declaration binds, or that is bound to
+// an address of no vocabulary, belongs to the vocabulary that prefix is written for
+// ("itunes:duration" with an undeclared prefix). An element without a prefix belongs to RSS
+// unless its (default) namespace is one of the others.
+enum class CVocab { Rss, Itunes, Podcast, Content, Media, Atom, Rdf, Dc, Other };
+
+struct CVocabulary {
+    CVocab vocab;
+    std::string_view prefix;
+    std::array<std::string_view, 2> uris; // without the scheme; empty when unused
+};
+
+constexpr std::array<CVocabulary, 8> kVocabularies{{
+    {CVocab::Itunes, "itunes", {"www.itunes.com/dtds/podcast-1.0.dtd", {}}},
+    {CVocab::Podcast, "podcast",
+     {"podcastindex.org/namespace/1.0", "github.com/Podcastindex-org/podcast-namespace/blob/main/docs/1.0.md"}},
+    {CVocab::Content, "content", {"purl.org/rss/1.0/modules/content", {}}},
+    {CVocab::Media, "media", {"search.yahoo.com/mrss", "www.rssboard.org/media-rss"}},
+    {CVocab::Atom, "atom", {"www.w3.org/2005/Atom", {}}},
+    {CVocab::Rdf, "rdf", {"www.w3.org/1999/02/22-rdf-syntax-ns#", {}}},
+    {CVocab::Dc, "dc", {"purl.org/dc/elements/1.1", {}}},
+    // RSS 1.0 elements are RSS's own.
+    {CVocab::Rss, {}, {"purl.org/rss/1.0", {}}},
+}};
+
+bool SameAsciiIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool SameNamespace(std::string_view uri, std::string_view known)
+{
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (uri.size() > scheme.size() && SameAsciiIgnoringCase(uri.substr(0, scheme.size()), scheme)) {
+            uri.remove_prefix(scheme.size());
+            break;
+        }
+    if (uri.ends_with('/'))
+        uri.remove_suffix(1);
+    return SameAsciiIgnoringCase(uri, known);
+}
+
+CVocab VocabOf(std::string_view prefix, std::string_view uri)
+{
+    if (uri.empty() && prefix.empty())
+        return CVocab::Rss;
+    if (!uri.empty())
+        for (const CVocabulary& v : kVocabularies)
+            for (std::string_view known : v.uris)
+                if (!known.empty() && SameNamespace(uri, known))
+                    return v.vocab;
+    if (prefix.empty())
+        return CVocab::Rss;
+    for (const CVocabulary& v : kVocabularies)
+        if (!v.prefix.empty() && prefix == v.prefix)
+            return v.vocab;
+    return CVocab::Other;
+}
+CVocab VocabOf(const CXmlElement& element) { return VocabOf(element.Prefix(), element.namespaceUri); }
+CVocab VocabOf(const CXmlElementName& name) { return VocabOf(name.prefix, name.namespaceUri); }
 
 // Enclosure file extensions that say what an untyped (or vaguely typed) enclosure holds.
 constexpr std::array<std::u16string_view, 11> kAudioExtensions{
@@ -39,21 +104,13 @@ bool IsOneOf(const QString& text, const std::array<std::u16string_view, N>& tabl
     return false;
 }
 
-// The kind an enclosure address names by the extension of its path (query and fragment
-// are not part of it).
+// The kind an enclosure address names by the extension of its file name.
 int KindOfExtension(const QString& url)
 {
-    QStringView path(url);
-    for (qsizetype i = 0; i < path.size(); ++i)
-        if (path[i] == u'?' || path[i] == u'#') {
-            path.truncate(i);
-            break;
-        }
-    path = path.sliced(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0)
+    const QString name = EpisodeFileName(url);
+    if (!name.contains(u'.'))
         return MEDIA_OTHER;
-    const QString extension = path.sliced(dot + 1).toString().toLower();
+    const QString extension = EpisodeExtension(name);
     if (IsOneOf(extension, kAudioExtensions))
         return MEDIA_AUDIO;
     if (IsOneOf(extension, kVideoExtensions))
@@ -61,22 +118,200 @@ int KindOfExtension(const QString& url)
     return MEDIA_OTHER;
 }
 
-// An enclosure's address, size and kind; RSS names the address "url", Atom "href".
-void ReadEnclosure(const CXmlElement& enclosure, std::string_view urlAttribute, CEpisode& episode)
+bool HasScheme(QStringView address)
 {
-    QString type;
-    for (const CXmlAttributeValue& attribute : enclosure.attributes) {
-        if (attribute.name == urlAttribute) {
-            episode.m_strUrl = QString::fromStdString(attribute.value);
-            episode.m_strFileName = EpisodeFileName(episode.m_strUrl);
-            episode.m_strExtension = EpisodeExtension(episode.m_strFileName);
-        } else if (attribute.name == "length") {
-            episode.m_nSize = DecimalToInt64(QString::fromStdString(attribute.value));
-        } else if (attribute.name == "type") {
-            type = QString::fromStdString(attribute.value);
+    // RFC 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
+    const auto isAlpha = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (address.isEmpty() || !isAlpha(address[0]))
+        return false;
+    for (QChar c : address.sliced(1)) {
+        if (c == u':')
+            return true;
+        if (!isAlpha(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return false;
+}
+
+// An address as a feed writes it: without surrounding blanks and, when it is relative,
+// resolved against base (the feed's own address, or an xml:base around it). An absolute
+// address stays as written: it is an episode's identity across reads.
+QString FeedAddress(QString text, const QString& base)
+{
+    text = std::move(text).trimmed();
+    if (text.isEmpty() || base.isEmpty() || HasScheme(text))
+        return text;
+    const QUrl reference(text);
+    const QUrl resolved = QUrl(base).resolved(reference);
+    return reference.isValid() && resolved.isValid() ? resolved.toString(QUrl::FullyEncoded) : text;
+}
+QString FeedAddress(std::string_view utf8, const QString& base)
+{
+    return FeedAddress(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), base);
+}
+
+// The base an xml:base gives the addresses inside its element: resolved against the base
+// around it; that base when it names no address.
+QString InnerBase(std::string_view xmlBase, const QString& base)
+{
+    QString inner = FeedAddress(xmlBase, base);
+    return QUrl(inner, QUrl::StrictMode).isValid() ? inner : base;
+}
+
+// The base of an element's relative addresses: its own xml:base, else the base around it.
+QString BaseOf(const CXmlElement& element, const QString& base)
+{
+    const std::string* own = element.Attribute("xml:base");
+    return own ? InnerBase(*own, base) : base;
+}
+
+// The address of an itunes:image (its href); empty without one. base is the element's own.
+QString ImageAddress(const CXmlElement& image, const QString& base)
+{
+    const std::string* href = image.Attribute("href");
+    return href ? FeedAddress(*href, base) : QString();
+}
+
+bool HoldsControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// A season: a whole number above 0 of at most nine digits; 0 for anything else.
+qint64 SeasonNumber(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+        return 0;
+    return text.toLongLong();
+}
+
+// An episode number as a decimal text without leading zeros or trailing fractional zeros
+// ("012" is "12", "12.50" is "12.5"): at most nine digits, then at most six after a ".".
+// Empty for anything else.
+QString EpisodeNumber(QStringView text)
+{
+    text = text.trimmed();
+    const qsizetype dot = text.indexOf(u'.');
+    QStringView whole = dot < 0 ? text : text.first(dot);
+    QStringView fraction = dot < 0 ? QStringView() : text.sliced(dot + 1);
+    const auto digits = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() || whole.size() > 9 || fraction.size() > 6 || (dot >= 0 && fraction.isEmpty()) ||
+        !digits(whole) || !digits(fraction))
+        return {};
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole = whole.sliced(1);
+    while (!fraction.isEmpty() && fraction.back() == u'0')
+        fraction.chop(1);
+    return fraction.isEmpty() ? whole.toString() : whole.toString() + u'.' + fraction.toString();
+}
+
+// What an item tells of its episode beyond the enclosure (CEpisodeFeedInfo), read element
+// by element. An iTunes season or number comes before a podcast: one.
+struct CItemInfo {
+    CEpisodeFeedInfo info;
+    qint64 nPodcastSeason = 0;
+    QString strPodcastNumber;
+
+    void ReadItunes(const CXmlElement& e, const QString& base)
+    {
+        const std::string_view name = e.localName;
+        if (name == "image") {
+            if (QString image = ImageAddress(e, BaseOf(e, base)); !image.isEmpty())
+                info.strImage = std::move(image);
+        } else if (name == "episodeType") {
+            const QString type = e.Text().trimmed().toLower();
+            if (type == u"full" || type == u"trailer" || type == u"bonus")
+                info.strEpisodeType = type;
+        } else if (name == "season") {
+            if (const qint64 season = SeasonNumber(e.Text()))
+                info.nSeason = season;
+        } else if (name == "episode") {
+            if (QString number = EpisodeNumber(e.Text()); !number.isEmpty())
+                info.strEpisodeNumber = std::move(number);
         }
     }
-    episode.m_nKind = CPodcast::ClassifyEnclosure(type, episode.m_strUrl);
+
+    void ReadPodcast(const CXmlElement& e, const QString& base)
+    {
+        const std::string_view name = e.localName;
+        if (name == "season") {
+            if (const qint64 season = SeasonNumber(e.Text()))
+                nPodcastSeason = season;
+        } else if (name == "episode") {
+            if (QString number = EpisodeNumber(e.Text()); !number.isEmpty())
+                strPodcastNumber = std::move(number);
+        } else if (name == "chapters") {
+            if (const std::string* url = e.Attribute("url"))
+                info.strChapters = FeedAddress(*url, BaseOf(e, base));
+        } else if (name == "transcript") {
+            const std::string* url = e.Attribute("url");
+            const std::string* type = e.Attribute("type");
+            CTranscriptLink link{url ? FeedAddress(*url, BaseOf(e, base)) : QString(),
+                                 type ? QString::fromStdString(*type).trimmed() : QString()};
+            // Kept one a line in the archive: neither part may hold a line break or a tab.
+            if (!link.strUrl.isEmpty() && !HoldsControlCharacter(link.strUrl) && !HoldsControlCharacter(link.strType))
+                info.arrTranscripts.append(std::move(link));
+        }
+    }
+
+    CEpisodeFeedInfo Take()
+    {
+        if (info.nSeason == 0)
+            info.nSeason = nPodcastSeason;
+        if (info.strEpisodeNumber.isEmpty())
+            info.strEpisodeNumber = std::move(strPodcastNumber);
+        return std::move(info);
+    }
+};
+
+// The media attributes an item has read so far: its address, size and type are each
+// replaced only by an element that has them, so that a second enclosure without a type
+// keeps the first one's type.
+struct CItemMedia {
+    bool bEnclosure = false; // an RSS enclosure or Atom enclosure link was read
+    QString strType;
+
+    // An enclosure-like element: the address in urlAttribute, the size in sizeAttribute.
+    void Read(const CXmlElement& element, std::string_view urlAttribute, std::string_view sizeAttribute,
+              const QString& base, CEpisode& episode)
+    {
+        for (const CXmlAttributeValue& attribute : element.attributes) {
+            if (attribute.name == urlAttribute) {
+                episode.m_strUrl = FeedAddress(attribute.value, BaseOf(element, base));
+                episode.m_strFileName = EpisodeFileName(episode.m_strUrl);
+                episode.m_strExtension = EpisodeExtension(episode.m_strFileName);
+            } else if (attribute.name == sizeAttribute) {
+                episode.m_nSize = DecimalToInt64(QString::fromStdString(attribute.value));
+            } else if (attribute.name == "type") {
+                strType = QString::fromStdString(attribute.value);
+            }
+        }
+    }
+
+    // The kind the item's media gives it, once all of it is read.
+    int Kind(const CEpisode& episode) const { return CPodcast::ClassifyEnclosure(strType, episode.m_strUrl); }
+};
+
+// The kind of a media:content element: its type, else its medium, else its address's
+// extension.
+int MediaContentKind(const CXmlElement& content)
+{
+    const std::string* type = content.Attribute("type");
+    int kind = type ? CPodcast::ClassifyMimeType(QString::fromStdString(*type)) : MEDIA_OTHER;
+    if (kind != MEDIA_OTHER)
+        return kind;
+    if (const std::string* medium = content.Attribute("medium")) {
+        const QString name = QString::fromStdString(*medium).trimmed();
+        if (name.compare(u"audio", Qt::CaseInsensitive) == 0)
+            return MEDIA_AUDIO;
+        if (name.compare(u"video", Qt::CaseInsensitive) == 0)
+            return MEDIA_VIDEO;
+    }
+    const std::string* url = content.Attribute("url");
+    return url ? CPodcast::ClassifyEnclosure(QString(), QString::fromStdString(*url).trimmed()) : MEDIA_OTHER;
 }
 
 // A 64-bit hash of a text: FNV-1a over 8-byte words, then a final mix so that every input
@@ -242,37 +477,42 @@ void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description,
 
 // An Atom entry, read as an item: title, summary (or content) as its description,
 // published (or updated) as its date, id as its guid, the first enclosure link.
-void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& result)
+void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& result, const QString& base)
 {
     auto episode = std::make_unique<CEpisode>(&podcast);
+    CItemMedia media;
     const CXmlElement* summary = nullptr;
     const CXmlElement* content = nullptr;
     std::optional<CTimeValue> published;
     CTimeValue updated = 0;
     bool hasEnclosure = false;
     for (const CXmlElement& child : entry.children) {
-        if (child.IsNamedNs(kAtomNamespace, "title")) {
+        if (VocabOf(child) != CVocab::Atom)
+            continue;
+        if (child.localName == "title") {
             episode->m_strTitle = child.Text();
-        } else if (child.IsNamedNs(kAtomNamespace, "summary")) {
+        } else if (child.localName == "summary") {
             summary = &child;
-        } else if (child.IsNamedNs(kAtomNamespace, "content")) {
+        } else if (child.localName == "content") {
             content = &child;
-        } else if (child.IsNamedNs(kAtomNamespace, "published")) {
+        } else if (child.localName == "published") {
             published = CPodcast::ParseAtomDate(child.Text());
-        } else if (child.IsNamedNs(kAtomNamespace, "updated")) {
+        } else if (child.localName == "updated") {
             updated = CPodcast::ParseAtomDate(child.Text());
-        } else if (child.IsNamedNs(kAtomNamespace, "id")) {
+        } else if (child.localName == "id") {
             episode->m_strGuid = child.Text();
-        } else if (child.IsNamedNs(kAtomNamespace, "link") && !hasEnclosure) {
+        } else if (child.localName == "link" && !hasEnclosure) {
             for (const CXmlAttributeValue& attribute : child.attributes)
                 if (attribute.name == "rel" && QString::fromStdString(attribute.value).trimmed() == u"enclosure") {
                     hasEnclosure = true;
                     break;
                 }
             if (hasEnclosure)
-                ReadEnclosure(child, "href", *episode);
+                media.Read(child, "href", "length", base, *episode);
         }
     }
+    if (hasEnclosure)
+        episode->m_nKind = media.Kind(*episode);
     episode->m_timePublished = published.value_or(updated);
     KeepItem(std::move(episode), summary ? summary : content, result);
 }
@@ -284,10 +524,14 @@ void ReadAtomEntry(CPodcast& podcast, const CXmlElement& entry, CFeedResult& res
 // over.
 class CFeedWalk final : public CXmlElementWalk {
 public:
-    CFeedWalk(CPodcast& podcast, CFeedResult& result) : m_podcast(podcast), m_result(result) {}
+    CFeedWalk(CPodcast& podcast, CFeedResult& result)
+        : m_podcast(podcast), m_result(result), m_strDocumentBase(DocumentBase(result.strUrl))
+    {
+    }
     // Back to the start of a document.
     void Reset()
     {
+        m_bases.clear();
         m_format = Format::NotAFeed;
         m_nChannelDepth = -1;
         m_pRead = nullptr;
@@ -295,9 +539,20 @@ public:
 
     XmlElementAction Enter(int depth, const CXmlElementName& name) override
     {
+        while (!m_bases.empty() && m_bases.back().first >= depth)
+            m_bases.pop_back(); // that element has ended
+        if (!name.xmlBase.empty())
+            m_bases.emplace_back(depth, InnerBase(name.xmlBase, m_bases.empty() ? m_strDocumentBase
+                                                                                : m_bases.back().second));
         if (depth == 0)
             return EnterDocumentElement(name);
-        if (m_format == Format::Rss) {
+        if (m_format == Format::Rdf) {
+            // RSS 1.0: the channel and the items are children of the document element.
+            if (depth == 1)
+                return ReadRdfChild(depth, name);
+            if (m_nChannelDepth < 0 || depth != m_nChannelDepth + 1)
+                return XmlElementAction::Skip;
+        } else if (m_format == Format::Rss) {
             if (m_nChannelDepth >= depth)
                 m_nChannelDepth = -1; // that channel has ended
             if (m_nChannelDepth < 0)
@@ -306,20 +561,27 @@ public:
         return ReadChannel(name);
     }
 
-    void Take(const CXmlElement& element) override { m_pRead(m_podcast, element, m_result); }
+    // The base passed on is the taken element's own (its xml:base included); its children's
+    // xml:base is theirs to apply.
+    void Take(const CXmlElement& element) override
+    {
+        m_pRead(m_podcast, element, m_result, m_bases.empty() ? m_strDocumentBase : m_bases.back().second);
+    }
 
     bool GoOn() const override { return !m_podcast.m_bAbortFetch.load(std::memory_order_relaxed); }
 
     bool IsFeed() const { return m_format != Format::NotAFeed; }
 
 private:
-    enum class Format { Rss, Atom, NotAFeed };
+    enum class Format { Rss, Rdf, Atom, NotAFeed };
 
     XmlElementAction EnterDocumentElement(const CXmlElementName& name)
     {
-        m_format = name.IsNamed("rss")                      ? Format::Rss
-                   : name.IsNamedNs(kAtomNamespace, "feed") ? Format::Atom
-                                                            : Format::NotAFeed;
+        const CVocab vocab = VocabOf(name);
+        m_format = vocab == CVocab::Rss && name.localName == "rss"     ? Format::Rss
+                   : vocab == CVocab::Rdf && name.localName == "RDF"   ? Format::Rdf
+                   : vocab == CVocab::Atom && name.localName == "feed" ? Format::Atom
+                                                                        : Format::NotAFeed;
         return m_format == Format::NotAFeed ? XmlElementAction::Stop : XmlElementAction::Descend;
     }
 
@@ -327,50 +589,96 @@ private:
     // channels.
     XmlElementAction ReadChannels(int depth, const CXmlElementName& name)
     {
-        if (name.IsNamed("channel"))
+        if (name.localName == "channel" && VocabOf(name) == CVocab::Rss)
             m_nChannelDepth = depth;
         return XmlElementAction::Descend;
+    }
+
+    // A child of an RSS 1.0 document element: its channel is looked into, its items are read
+    // as the items of a channel.
+    XmlElementAction ReadRdfChild(int depth, const CXmlElementName& name)
+    {
+        m_nChannelDepth = -1;
+        if (VocabOf(name) != CVocab::Rss)
+            return XmlElementAction::Skip;
+        if (name.localName == "channel") {
+            m_nChannelDepth = depth;
+            return XmlElementAction::Descend;
+        }
+        return name.localName == "item" ? ReadChannel(name) : XmlElementAction::Skip;
     }
 
     // A child of a channel, or of the Atom feed: taken when the table names it.
     XmlElementAction ReadChannel(const CXmlElementName& name)
     {
         using CChildren = std::span<const CChannelChild>;
-        for (const CChannelChild& child : m_format == Format::Rss ? CChildren(kRssChildren) : CChildren(kAtomChildren))
-            if (m_format == Format::Rss ? name.IsNamed(child.name) : name.IsNamedNs(kAtomNamespace, child.name)) {
+        const CVocab vocab = VocabOf(name);
+        for (const CChannelChild& child : m_format == Format::Atom ? CChildren(kAtomChildren) : CChildren(kRssChildren))
+            if (name.localName == child.name && vocab == child.vocab) {
                 m_pRead = child.read;
                 return child.action;
             }
         return XmlElementAction::Skip;
     }
 
-    using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&);
+    using ReadFn = void (*)(CPodcast&, const CXmlElement&, CFeedResult&, const QString& base);
     struct CChannelChild {
-        std::string_view name; // qualified for RSS, local in the Atom namespace for Atom
+        CVocab vocab;
+        std::string_view name; // local
         XmlElementAction action;
         ReadFn read;
     };
     // First match wins; the last of several description and itunes:summary elements counts.
-    static constexpr std::array<CChannelChild, 6> kRssChildren{{
-        {"title", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
-        {"pubDate", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
-        {"description", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
-        {"itunes:summary", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
-        {"item", XmlElementAction::TakeChildren,
-         [](CPodcast& p, const CXmlElement& e, CFeedResult& r) { p.ReadItem(e, r); }},
-        {"itunes:new-feed-url", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.strNewFeedUrl = e.Text().trimmed(); }},
+    // The next page of a paged feed.
+    static void ReadPageLink(CPodcast&, const CXmlElement& e, CFeedResult& r, const QString& base)
+    {
+        const std::string* rel = e.Attribute("rel");
+        const std::string* href = e.Attribute("href");
+        if (rel && href && QString::fromStdString(*rel).trimmed() == u"next")
+            r.strNextPage = FeedAddress(*href, base);
+    }
+
+    static constexpr std::array<CChannelChild, 10> kRssChildren{{
+        {CVocab::Rss, "title", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
+        {CVocab::Rss, "pubDate", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.published = CPodcast::ParseFeedDate(e.Text()); }},
+        {CVocab::Rss, "description", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.description = e.Text(); }},
+        {CVocab::Itunes, "summary", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.description = e.Text(); }},
+        {CVocab::Rss, "item", XmlElementAction::TakeChildren,
+         [](CPodcast& p, const CXmlElement& e, CFeedResult& r, const QString& base) { p.ReadItem(e, r, base); }},
+        {CVocab::Itunes, "new-feed-url", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.strNewFeedUrl = e.Text().trimmed(); }},
+        // The artwork: itunes:image wherever it stands, else the RSS image.
+        {CVocab::Itunes, "image", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString& base) {
+             if (QString image = ImageAddress(e, base); !image.isEmpty()) {
+                 r.image = std::move(image);
+                 r.bItunesImage = true;
+             }
+         }},
+        {CVocab::Rss, "image", XmlElementAction::TakeChildren,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString& base) {
+             for (const CXmlElement& child : e.children)
+                 if (child.localName == "url" && VocabOf(child) == CVocab::Rss && !r.bItunesImage)
+                     if (QString image = FeedAddress(child.Text(), BaseOf(child, base)); !image.isEmpty())
+                         r.image = std::move(image);
+         }},
+        {CVocab::Atom, "link", XmlElementAction::TakeText, ReadPageLink},
+        {CVocab::Itunes, "type", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) {
+             r.serial = e.Text().trimmed().compare(u"serial", Qt::CaseInsensitive) == 0;
+         }},
     }};
-    static constexpr std::array<CChannelChild, 3> kAtomChildren{{
-        {"title", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.title = e.Text(); }},
-        {"subtitle", XmlElementAction::TakeText,
-         [](CPodcast&, const CXmlElement& e, CFeedResult& r) { r.description = e.Text(); }},
-        {"entry", XmlElementAction::TakeChildren, ReadAtomEntry},
+    static constexpr std::array<CChannelChild, 4> kAtomChildren{{
+        {CVocab::Atom, "link", XmlElementAction::TakeText, ReadPageLink},
+        {CVocab::Atom, "title", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.title = e.Text(); }},
+        {CVocab::Atom, "subtitle", XmlElementAction::TakeText,
+         [](CPodcast&, const CXmlElement& e, CFeedResult& r, const QString&) { r.description = e.Text(); }},
+        {CVocab::Atom, "entry", XmlElementAction::TakeChildren, ReadAtomEntry},
     }};
 
     CPodcast& m_podcast;
@@ -378,6 +686,17 @@ private:
     Format m_format = Format::NotAFeed;
     int m_nChannelDepth = -1; // the depth of the channel being read; -1 outside one
     ReadFn m_pRead = nullptr; // reads the element being taken
+    // Relative addresses resolve against the document's address, or the xml:base of the
+    // innermost element around them that has one (depth and resolved base).
+    QString m_strDocumentBase;
+    std::vector<std::pair<int, QString>> m_bases;
+
+    static QString DocumentBase(const QString& address)
+    {
+        if (IsPlainLocalPath(address))
+            return QUrl::fromLocalFile(QFileInfo(address).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        return address;
+    }
 };
 
 // A failed read keeps nothing of what was read before the failure.
@@ -387,6 +706,10 @@ void ClearReadData(CFeedResult& result)
     result.title.reset();
     result.description.reset();
     result.published.reset();
+    result.image.reset();
+    result.bItunesImage = false;
+    result.serial.reset();
+    result.strNextPage.clear();
     result.timeNewest = 0;
     result.items.clear();
     result.nItemsLeftOut = 0;
@@ -440,6 +763,41 @@ QByteArray HtmlFileOrNothing(const QString& path)
     return file.read(kMaxFetchBytes);
 }
 
+// The charset a Content-Type names ("text/xml; charset=ISO-8859-1"); empty when none.
+QByteArray CharsetOf(const QString& contentType)
+{
+    for (QStringView parameter : QStringView(contentType).tokenize(u';').toContainer().mid(1)) {
+        parameter = parameter.trimmed();
+        if (!parameter.startsWith(u"charset=", Qt::CaseInsensitive))
+            continue;
+        QStringView name = parameter.sliced(8).trimmed();
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.sliced(1, name.size() - 2);
+        return name.toLatin1();
+    }
+    return {};
+}
+
+// A document read in the encoding it declares (or charset, a transport's, when it declares
+// none) and, when it holds bytes that are not characters of that encoding, read again as
+// windows-1252, which takes almost any byte (a feed in Latin-1 or windows-1252 that says
+// nothing, or says UTF-8): what that read gives when the document reads in it, else the
+// first read's failure. walkIn(charset) walks the document once.
+template <typename WalkIn>
+CXmlWalkResult WalkInItsEncoding(CFeedWalk& walk, CFeedResult& result, const QByteArray& charset, WalkIn walkIn)
+{
+    const CXmlWalkResult walked = walkIn(CXmlCharset{charset, false});
+    if (walked.bRead || !walked.bNotInItsEncoding || !walk.GoOn())
+        return walked;
+    ClearReadData(result);
+    walk.Reset();
+    CXmlWalkResult again = walkIn(CXmlCharset{QByteArrayLiteral("windows-1252"), true});
+    if (again.bRead)
+        return again;
+    ClearReadData(result);
+    return walked;
+}
+
 // The body of a network read, taken as the transfer delivers it: hashed, and parsed as it
 // comes (a first read) or held whole for a re-read, which looks at the hash before it
 // parses anything. The start of the body is held as well until the walk knows the document
@@ -451,7 +809,7 @@ public:
     {
     }
 
-    void Begin(qint64 announcedSize) override
+    void Begin(qint64 announcedSize, const QString& contentType) override
     {
         ClearReadData(m_result);
         m_walk.Reset();
@@ -462,7 +820,8 @@ public:
             m_data.reserve(announcedSize);
         m_stream.reset();
         if (m_bParse)
-            m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, announcedSize);
+            m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, announcedSize,
+                                                        CXmlCharset{CharsetOf(contentType), false});
     }
 
     void Write(QByteArrayView bytes) override
@@ -484,16 +843,21 @@ public:
     int End(const QString& contentType)
     {
         if (!m_stream)
-            Begin(-1); // an empty body
+            Begin(-1, contentType); // an empty body
         const CXmlWalkResult walked = m_stream->Finish();
+        m_bNotInItsEncoding = walked.bNotInItsEncoding;
         return EndRead(walked, m_walk, m_data, contentType, m_result);
     }
+    // The body that End read failed for bytes not of its encoding: only the whole body,
+    // which this one did not keep, can be read again in another.
+    bool NotInItsEncoding() const { return m_bNotInItsEncoding; }
 
 private:
     CFeedResult& m_result;
     CFeedWalk m_walk;
     bool m_bParse;
     bool m_bHold = true;
+    bool m_bNotInItsEncoding = false;
     CBodyHash m_hash;
     QByteArray m_data;
     std::unique_ptr<CXmlStreamWalk> m_stream;
@@ -544,13 +908,16 @@ int CPodcast::LoadFeed(CFeedResult& result)
     QByteArray data;
     QString contentType = result.strContentType;
     const bool plainPath = !result.document && IsPlainLocalPath(result.strUrl);
+    const auto walkData = [&](const CXmlCharset& charset) { return WalkXml(data, result.strUrl, walk, charset); };
     if (result.document) {
         // A document that the fetch received already is read from memory.
         data = *result.document;
-        walked = WalkXml(data, result.strUrl, walk);
+        walked = WalkInItsEncoding(walk, result, CharsetOf(contentType), walkData);
     } else if (plainPath) {
         // A file is read as the parser goes.
-        walked = WalkXmlFile(result.strUrl, walk, &m_bAbortFetch);
+        walked = WalkInItsEncoding(walk, result, QByteArray(), [&](const CXmlCharset& charset) {
+            return WalkXmlFile(result.strUrl, walk, &m_bAbortFetch, charset);
+        });
     } else {
         // The address is the user's own: it may be a file:// URL. Redirects still only go
         // to http and https (ApplyCommonOptions).
@@ -561,7 +928,7 @@ int CPodcast::LoadFeed(CFeedResult& result)
         }
         data = std::move(fetched.data);
         contentType = fetched.strContentType;
-        walked = WalkXml(data, result.strUrl, walk);
+        walked = WalkInItsEncoding(walk, result, CharsetOf(contentType), walkData);
     }
     if (plainPath && !WasRead(walked, walk, result))
         data = HtmlFileOrNothing(result.strUrl);
@@ -603,6 +970,20 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
         job.document.reset();
     } else {
         job.nStatus = body.End(fetched.strContentType);
+        if (job.nStatus == FETCH_FAILED && body.NotInItsEncoding() && !m_bAbortFetch.load()) {
+            // Parsed as it came, the body is gone: it is fetched once more, whole, and read
+            // from memory, where it can be read again in another encoding.
+            CFeedBody whole(*this, job, false);
+            request.pBody = &whole;
+            CUrlFetchResult again = FetchUrl(job.strUrl, policy, request, &m_bAbortFetch);
+            if (again.hr == S_OK && !again.bNotModified) {
+                fetched = std::move(again);
+                job.document = std::move(whole.Data());
+                job.strContentType = fetched.strContentType;
+                job.nStatus = LoadFeed(job);
+                job.document.reset();
+            }
+        }
     }
     if (job.nStatus == FETCH_OK) {
         job.strBodyHash = hash;
@@ -613,26 +994,69 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
     return job.nStatus;
 }
 
-void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result)
+void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QString& base)
 {
     if (item.children.empty())
         return;
     auto episode = std::make_unique<CEpisode>(this);
     const CXmlElement* description = nullptr; // read once the item is known to be kept
+    const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
+    const CXmlElement* dcDate = nullptr;
+    bool hasPubDate = false;
+    CItemInfo info;
+    CItemMedia media;
     for (const CXmlElement& child : item.children) {
-        if (child.IsNamed("title")) {
-            episode->m_strTitle = child.Text();
-        } else if (child.IsNamed("pubDate")) {
-            episode->m_timePublished = ParseFeedDate(child.Text());
-        } else if (child.IsNamed("description")) {
-            description = &child;
-        } else if (child.IsNamed("itunes:duration")) {
-            episode->m_strDuration = FormatDuration(child.Text());
-        } else if (child.IsNamed("enclosure")) {
-            ReadEnclosure(child, "url", *episode);
-        } else if (child.IsNamed("guid")) {
-            episode->m_strGuid = child.Text();
+        const std::string_view name = child.localName;
+        switch (VocabOf(child)) {
+        case CVocab::Rss:
+            if (name == "title") {
+                episode->m_strTitle = child.Text();
+            } else if (name == "pubDate") {
+                episode->m_timePublished = ParseFeedDate(child.Text());
+                hasPubDate = true;
+            } else if (name == "description") {
+                description = &child;
+            } else if (name == "enclosure") {
+                media.bEnclosure = true;
+                media.Read(child, "url", "length", base, *episode);
+            } else if (name == "guid") {
+                episode->m_strGuid = child.Text();
+            }
+            break;
+        case CVocab::Dc:
+            // The date of RSS 1.0 items (ISO 8601), when there is no pubDate.
+            if (name == "date")
+                dcDate = &child;
+            break;
+        case CVocab::Itunes:
+            if (name == "duration")
+                episode->m_strDuration = FormatDuration(child.Text());
+            else
+                info.ReadItunes(child, base);
+            break;
+        case CVocab::Podcast:
+            info.ReadPodcast(child, base);
+            break;
+        case CVocab::Media:
+            if (name == "content" && !mediaContent) {
+                const int kind = MediaContentKind(child);
+                if (kind == MEDIA_AUDIO || kind == MEDIA_VIDEO)
+                    mediaContent = &child;
+            }
+            break;
+        default:
+            break;
         }
+    }
+    if (dcDate && !hasPubDate)
+        episode->m_timePublished = ParseFeedDate(dcDate->Text());
+    episode->SetFeedInfo(info.Take());
+    if (media.bEnclosure) {
+        episode->m_nKind = media.Kind(*episode);
+    } else if (mediaContent) {
+        // Without an enclosure, an item's audio or video media:content is its enclosure.
+        media.Read(*mediaContent, "url", "fileSize", base, *episode);
+        episode->m_nKind = MediaContentKind(*mediaContent);
     }
     KeepItem(std::move(episode), description, result);
 }

@@ -11,17 +11,14 @@
 
 namespace {
 
-struct CMonthName {
-    std::u16string_view name;
-    int month;
+// The months by their English names. A field names a month when, upper-cased and without a
+// trailing ".", it is the first three letters of the name or more of it ("AUG", "AUGUST",
+// "SEPT").
+constexpr std::array<std::u16string_view, 12> kMonths{
+    u"JANUARY", u"FEBRUARY", u"MARCH", u"APRIL", u"MAY", u"JUNE",
+    u"JULY", u"AUGUST", u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER",
 };
 
-constexpr std::array<CMonthName, 14> kMonths{{
-    {u"JAN", 1}, {u"FEB", 2}, {u"MAR", 3}, {u"APR", 4}, {u"MAY", 5}, {u"JUN", 6}, {u"JUNE", 6},
-    {u"JUL", 7}, {u"JULY", 7}, {u"AUG", 8}, {u"SEP", 9}, {u"OCT", 10}, {u"NOV", 11}, {u"DEC", 12},
-}};
-
-QStringView View(std::u16string_view text) { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
 
 char16_t Unit(QChar c) { return c.unicode(); }
 char16_t Unit(char c) { return static_cast<unsigned char>(c); }
@@ -44,9 +41,23 @@ int MonthFromName(QStringView field)
         upper = field.toString().toUpper();
         field = upper;
     }
-    for (const CMonthName& m : kMonths)
-        if (field.size() == static_cast<qsizetype>(m.name.size()) && field.compare(View(m.name), Qt::CaseInsensitive) == 0)
-            return m.month;
+    if (field.endsWith(u'.'))
+        field.chop(1);
+    if (field.size() < 3 || field.size() > 9)
+        return 0;
+    const auto upperAscii = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    // Most fields that get here are weekdays and zones: the first letter tells most of them.
+    const char16_t first = upperAscii(field[0].unicode());
+    for (size_t m = 0; m < kMonths.size(); ++m) {
+        const std::u16string_view name = kMonths[m];
+        if (name[0] != first || static_cast<size_t>(field.size()) > name.size())
+            continue;
+        qsizetype i = 1;
+        while (i < field.size() && upperAscii(field[i].unicode()) == name[static_cast<size_t>(i)])
+            ++i;
+        if (i == field.size())
+            return static_cast<int>(m) + 1;
+    }
     return 0;
 }
 
@@ -289,11 +300,30 @@ int FixedDigits(QStringView text, qsizetype digits)
 
 CTimeValue CPodcast::ParseFeedDate(QString text)
 {
+    // An ISO 8601 date ("2024-05-10T18:30:02Z", "2024-05-10") reads as an Atom date. An RSS
+    // date never has a "-" after four characters.
+    const QStringView leading = QStringView(text).trimmed();
+    if (leading.size() >= 10 && leading[4] == u'-')
+        return ParseAtomDate(text);
     int day = 0;
     int month = 0;
     int year = 0;
-    for (QStringView field : QStringView(text).tokenize(u' ')) {
-        const int v = DecimalToInt(field);
+    // Fields are separated by blanks and by commas, so that "Mon,06 Jan 2025" has its day
+    // in a field of its own.
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u' ' && all[end] != u',')
+            ++end;
+        const QStringView field = all.sliced(start, end - start);
+        start = end + 1;
+        if (field.isEmpty())
+            continue;
+        // A field that starts with a letter (a weekday, a month, a zone) is no number.
+        const char16_t first = field[0].unicode();
+        const bool letter = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
+        const int v = letter ? 0 : DecimalToInt(field);
         if (v <= 0) {
             if (int m = MonthFromName(field))
                 month = m;

@@ -26,7 +26,40 @@ void SplitRemoved(CPodcast& podcast, const QString& value)
         podcast.m_setRemoved.insert(identity);
 }
 
-constexpr std::array<CArchiveProperty<CPodcast>, 9> kPodcastProperties{{
+// The episode's feed info, field by field (CEpisode::FeedInfo).
+template <QString CEpisodeFeedInfo::*Field>
+constexpr CArchiveProperty<CEpisode> FeedInfoText(QLatin1StringView name)
+{
+    return {name, CPropertyKind::Text, [](const CEpisode& e) { return e.FeedInfo().*Field; },
+            [](CEpisode& e, const QString& value) {
+                if (!value.isEmpty())
+                    e.EditFeedInfo().*Field = value;
+            }};
+}
+
+// Transcripts stored as one text: a line per transcript, its address and type separated by
+// a tab (neither holds a control character: the reader keeps none that does).
+QString TranscriptsText(const CEpisode& episode)
+{
+    QString text;
+    for (const CTranscriptLink& link : episode.FeedInfo().arrTranscripts)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + link.strUrl + u'\t' + link.strType;
+    return text;
+}
+
+void SetTranscripts(CEpisode& episode, const QString& text)
+{
+    QList<CTranscriptLink> links;
+    for (QStringView line : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab > 0)
+            links.append({line.first(tab).toString(), line.sliced(tab + 1).toString()});
+    }
+    if (!links.isEmpty())
+        episode.EditFeedInfo().arrTranscripts = std::move(links);
+}
+
+constexpr std::array<CArchiveProperty<CPodcast>, 11> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
@@ -37,8 +70,11 @@ constexpr std::array<CArchiveProperty<CPodcast>, 9> kPodcastProperties{{
     SettingProperty<CPodcast, &CPodcast::m_nCleanupKeep>(QLatin1StringView("cleanupKeep")),
     SettingProperty<CPodcast, &CPodcast::m_nCleanupPlayedDays>(QLatin1StringView("cleanupPlayedDays")),
     {QLatin1StringView("removedItems"), CPropertyKind::Text, JoinRemoved, SplitRemoved},
+    // What the feed tells of the podcast.
+    TextProperty<CPodcast, &CPodcast::m_strImage>(QLatin1StringView("image")),
+    FlagProperty<CPodcast, &CPodcast::m_bSerial>(QLatin1StringView("serial")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 7> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 13> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -48,6 +84,18 @@ constexpr std::array<CArchiveProperty<CEpisode>, 7> kEpisodeProperties{{
     NumberProperty<CEpisode, &CEpisode::m_timeLastPlayed>(QLatin1StringView("lastPlayed")),
     // The local file is one the user chose, not a download.
     FlagProperty<CEpisode, &CEpisode::m_bUserFile>(QLatin1StringView("userFile")),
+    // What the feed tells of the episode beyond its enclosure.
+    FeedInfoText<&CEpisodeFeedInfo::strImage>(QLatin1StringView("image")),
+    FeedInfoText<&CEpisodeFeedInfo::strEpisodeType>(QLatin1StringView("episodeType")),
+    {QLatin1StringView("season"), CPropertyKind::Number,
+     [](const CEpisode& e) { return e.FeedInfo().nSeason > 0 ? QString::number(e.FeedInfo().nSeason) : QString(); },
+     [](CEpisode& e, const QString& value) {
+         if (const qint64 season = value.toLongLong(); season > 0)
+             e.EditFeedInfo().nSeason = season;
+     }},
+    FeedInfoText<&CEpisodeFeedInfo::strEpisodeNumber>(QLatin1StringView("episode")),
+    FeedInfoText<&CEpisodeFeedInfo::strChapters>(QLatin1StringView("chapters")),
+    {QLatin1StringView("transcripts"), CPropertyKind::Text, TranscriptsText, SetTranscripts},
 }};
 static_assert(kPodcastProperties.size() <= kMaxPodcastProperties && kEpisodeProperties.size() <= kMaxEpisodeProperties,
               "a snapshot has room for every property");

@@ -27,6 +27,28 @@ CEpisode::~CEpisode()
     GetLocalPaths().Release(this);
 }
 
+const CEpisodeFeedInfo& CEpisode::FeedInfo() const
+{
+    static const CEpisodeFeedInfo kNone;
+    return m_pFeedInfo ? *m_pFeedInfo : kNone;
+}
+
+CEpisodeFeedInfo& CEpisode::EditFeedInfo()
+{
+    if (!m_pFeedInfo)
+        m_pFeedInfo = std::make_unique<CEpisodeFeedInfo>();
+    return *m_pFeedInfo;
+}
+
+void CEpisode::SetFeedInfo(CEpisodeFeedInfo info)
+{
+    static const CEpisodeFeedInfo kNone;
+    if (info == kNone)
+        m_pFeedInfo.reset();
+    else
+        EditFeedInfo() = std::move(info);
+}
+
 QString CEpisode::MakeSummary(const QString& description)
 {
     constexpr qsizetype kSummaryLength = 200;

@@ -7,10 +7,35 @@
 #include "framework/core/types.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class CPodcast;
+
+// A transcript of an episode as its feed lists it (podcast:transcript): its address and its
+// MIME type ("text/vtt", "application/x-subrip", ...).
+struct CTranscriptLink {
+    QString strUrl;
+    QString strType;
+    bool operator==(const CTranscriptLink&) const = default;
+};
+
+// What a feed tells of an episode beyond its enclosure; every field empty or 0 when it does
+// not. Its artwork (itunes:image); its type, "full", "trailer" or "bonus"
+// (itunes:episodeType); its season and its number (itunes: or podcast:season and episode;
+// the number as a decimal text, "12" or "12.5"); the address of its chapters
+// (podcast:chapters) and its transcripts (podcast:transcript).
+struct CEpisodeFeedInfo {
+    QString strImage;
+    QString strEpisodeType;
+    qint64 nSeason = 0;
+    QString strEpisodeNumber;
+    QString strChapters;
+    QList<CTranscriptLink> arrTranscripts;
+    bool operator==(const CEpisodeFeedInfo&) const = default;
+};
 
 class CEpisode : public CObject {
 public:
@@ -120,6 +145,14 @@ public:
     BOOL MarkNew();
     // Where playing stopped, in seconds (negative: 0), at time tPlayed.
     BOOL StorePosition(qint64 nSeconds, CTimeValue tPlayed);
+    // What the feed tells of the episode beyond its enclosure, as its last read gave it. Most
+    // episodes of most feeds have none of it: it is held only when there is some.
+    const CEpisodeFeedInfo& FeedInfo() const;
+    // The info to change; made when the episode had none.
+    CEpisodeFeedInfo& EditFeedInfo();
+    // Replaces the info (none when info holds nothing).
+    void SetFeedInfo(CEpisodeFeedInfo info);
+    std::unique_ptr<CEpisodeFeedInfo> m_pFeedInfo;
     // Why the last download failed ("HTTP 404 Not Found", "disk full"); empty otherwise.
     // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
     CShared<QString> m_strError;

@@ -67,6 +67,13 @@ struct CFeedResult {
     std::optional<QString> title;
     std::optional<QString> description;
     std::optional<CTimeValue> published;
+    // The channel's artwork (itunes:image, else the RSS image; bItunesImage: from the first)
+    // and whether it is serial (itunes:type); unset when the feed has no such element.
+    std::optional<QString> image;
+    bool bItunesImage = false;
+    std::optional<bool> serial;
+    // The next page of a paged feed (atom:link rel="next" of the channel); empty when none.
+    QString strNextPage;
     // The newest item date seen (audio or not); 0 when none.
     CTimeValue timeNewest = 0;
     // The audio and video items in document order; their local paths are formed at merge time.

@@ -72,8 +72,10 @@ public:
     // Gives a re-read the texts of the episodes the podcast holds (CFeedResult::known);
     // takes m_lock, so it may run on the fetch thread.
     void FillKnownTexts(CFeedResult& result);
-    // Reads one item of a channel, taken with its child elements, into result.
-    void ReadItem(const CXmlElement& item, CFeedResult& result);
+    // Reads one item of a channel, taken with its child elements, into result; its relative
+    // addresses resolve against base (the feed's address, or the xml:base of the item or
+    // of an element around it).
+    void ReadItem(const CXmlElement& item, CFeedResult& result, const QString& base = QString());
     // The media kind of an enclosure type: audio/*, video/*, and the few others it names.
     static int ClassifyMimeType(const QString& type);
     // The kind of an enclosure: by its type, or, when the type names no kind, by the
@@ -147,6 +149,11 @@ public:
     QStringList m_arrFormerUrls;
     // The address the last merged fetch moved the podcast from; empty when it did not move.
     QString m_strMovedFrom;
+    // The podcast's artwork as its feed gives it (itunes:image, else the RSS image); empty
+    // when none. Serial: the feed says its episodes are meant to be heard in order
+    // (itunes:type "serial").
+    QString m_strImage;
+    BOOL m_bSerial = FALSE;
     // How many older items the last read of the feed left out (it listed more than the
     // profile's MaxFeedItems). Not stored in the archive.
     qsizetype m_nItemsLeftOut = 0;

@@ -154,7 +154,16 @@ TEST(EpisodeNames, FileNameExtensionAndSafeName)
     } cases[] = {
         {"http://h/a/b/show.MP3", "show.MP3", "mp3", true},
         {"http://h/a/ep1", "ep1", "ep1", true},
-        {"http://h/ep.mp3?id=2&x=y", "ep.mp3?id=2&x=y", "mp3?id=2&x=y", true},
+        // The query and the fragment are not part of the name.
+        {"http://h/ep.mp3?id=2&x=y", "ep.mp3", "mp3", true},
+        {"https://traffic.example/secure/ep.mp3?dest-id=79492", "ep.mp3", "mp3", true},
+        {"http://h/ep.m4a#t=10", "ep.m4a", "m4a", true},
+        {"http://h/ep.mp3?u=http://x/y.ogg#f", "ep.mp3", "mp3", true}, // a "/" in the query
+        {"http://h/a#b?c.mp3", "a", "a", true},                       // "?" inside the fragment
+        {"http://h/ep%3F.mp3", "ep%3F.mp3", "mp3", true},              // an escaped "?" is the name's
+        {"http://h/?x=1.mp3", "", "", false},
+        {"http://h/dl?file=/a/b.mp3", "dl", "dl", true},
+        {"?#", "", "", false},
         {"no-slash.mp3", "no-slash.mp3", "mp3", true},
         {"http://h/dir/", "", "", false},
         {"http://h/.", ".", "", false},

@@ -113,6 +113,119 @@ TEST(ServerKey, TheTextBeforeTheFirstSlashAfterTheScheme)
     }
 }
 
+TEST_F(FeedFetch, FeedsReadInTheEncodingTheyAreIn)
+{
+    // Each feed's title and item title as bytes; read on a first fetch (parsed as it
+    // arrives) and on a re-read (held whole), with the Content-Type the server gives.
+    struct Case {
+        const char* name;
+        QByteArray declaration;
+        QByteArray title; // bytes as sent
+        std::string contentType;
+        const char* expected;
+    } cases[] = {
+        {"Latin-1, declared by the HTTP charset only", "", "Caf\xe9", "text/xml; charset=\"ISO-8859-1\"",
+         "Caf\u00e9"},
+        {"Latin-1 without any declaration", "", "Caf\xe9", "text/xml", "Caf\u00e9"},
+        {"windows-1252 declared as UTF-8", "<?xml version='1.0' encoding='UTF-8'?>", "\x93" "Caf\xe9\x94 \x80",
+         "application/rss+xml", "\u201cCaf\u00e9\u201d \u20ac"},
+        {"a declaration before the HTTP charset", "<?xml version='1.0' encoding='UTF-8'?>", "Caf\xc3\xa9",
+         "text/xml; charset=ISO-8859-1", "Caf\u00e9"},
+        {"UTF-8 with an HTML character name", "", "Caf&eacute;&nbsp;!", "text/xml", "Caf\u00e9\u00a0!"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/enc" + std::to_string(++n) + ".xml";
+        const auto feed = [&](const QByteArray& suffix) {
+            return c.declaration + "<rss><channel><title>" + c.title + suffix + "</title><item><title>" + c.title +
+                   "</title><enclosure url='http://h.example/" + suffix + "a.mp3' type='audio/mpeg'/></item>" +
+                   "</channel></rss>";
+        };
+        CLoopbackServer::Options options;
+        options.contentType = c.contentType;
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = m_server.url(path);
+        {
+            auto endpoint = m_server.Serve(path, feed(""), options);
+            EXPECT_EQ(Fetch(podcast), 1);
+        }
+        EXPECT_EQ(podcast.m_nStatus, FETCH_OK) << podcast.m_strError.toStdString();
+        EXPECT_EQ(podcast.m_strTitle, QString::fromUtf8(c.expected));
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u);
+        EXPECT_EQ(podcast.m_pEpisodes->front()->m_strTitle, QString::fromUtf8(c.expected));
+        {
+            auto endpoint = m_server.Serve(path, feed("2"), options);
+            EXPECT_EQ(Fetch(podcast), 0);
+        }
+        EXPECT_EQ(podcast.m_nStatus, FETCH_OK) << podcast.m_strError.toStdString();
+        EXPECT_EQ(podcast.m_strTitle, QString::fromUtf8(c.expected) + "2");
+        EXPECT_EQ(podcast.m_pEpisodes->size(), 2u);
+        m_owned.pop_back();
+    }
+}
+
+TEST_F(FeedFetch, AFirstFetchFollowsTheFeedsPages)
+{
+    // Three pages, each naming the next (the last one names the first again); the second
+    // repeats an item of the first.
+    const auto page = [](const char* next, std::initializer_list<const char*> items) {
+        QByteArray xml = "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><title>Paged</title>";
+        if (*next)
+            xml += QByteArray("<atom:link rel='next' href='") + next + "'/>";
+        for (const char* item : items)
+            xml += QByteArray("<item><title>") + item + "</title><guid>" + item +
+                   "</guid><enclosure url='http://h.example/" + item + ".mp3' type='audio/mpeg'/></item>";
+        return xml + "</channel></rss>";
+    };
+    auto first = m_server.Serve("/paged/1.xml", page("2.xml", {"e6", "e5"}));
+    auto second = m_server.Serve("/paged/2.xml", page("/paged/3.xml", {"e5", "e4", "e3"}));
+    auto third = m_server.Serve("/paged/3.xml", page("1.xml", {"e2", "e1"}));
+    const auto titles = [](const CPodcast& podcast) {
+        QStringList list;
+        for (const CEpisode* e : *podcast.m_pEpisodes)
+            list << e->m_strTitle;
+        return list;
+    };
+
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/paged/1.xml");
+    EXPECT_EQ(Fetch(podcast), 1);
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+    EXPECT_EQ(titles(podcast), (QStringList{"e6", "e5", "e4", "e3", "e2", "e1"}));
+    // A re-read reads the first page only.
+    EXPECT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(podcast.m_pEpisodes->size(), 6u);
+
+    // The pages stop at the most items a read keeps; a page that fails keeps the earlier ones;
+    // a page is never a local file.
+    struct Case {
+        const char* name;
+        int maxItems;
+        QByteArray firstPage;
+        QStringList titles;
+    } cases[] = {
+        {"the item limit", 3, page("2.xml", {"e6", "e5"}), {"e6", "e5", "e4"}},
+        {"a page that fails", 0, page("gone.xml", {"e6"}), {"e6"}},
+        {"a local page", 0, page("file:///etc/hostname", {"e6"}), {"e6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, c.maxItems);
+        auto start = m_server.Serve("/paged/start.xml", c.firstPage);
+        CPodcast other;
+        m_owned.push_back(&other);
+        other.m_strUrl = m_server.url("/paged/start.xml");
+        EXPECT_EQ(Fetch(other), 1);
+        EXPECT_EQ(other.m_nStatus, FETCH_OK);
+        EXPECT_EQ(titles(other), c.titles);
+        m_owned.pop_back();
+    }
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 0);
+}
+
 TEST_F(FeedFetch, FirstAndLaterFetchOverHttp)
 {
     auto feed = m_server.Serve("/show/feed.xml", FixtureFeed());

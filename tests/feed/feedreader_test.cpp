@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,15 +178,15 @@ TEST_F(FeedReader, FirstReadKeepsAudioAndVideoItemsInDocumentOrder)
     EXPECT_EQ(e[0]->m_strSummary, QString::fromUtf8("Fish & chips \u2026    - One  - TwoByenow"));
 
     // No title: the file name, query string and all, stands in.
-    EXPECT_EQ(e[2]->m_strFileName, "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strFileName, "ep2.mp3");
     EXPECT_EQ(e[2]->m_strTitle, e[2]->m_strFileName);
-    EXPECT_EQ(e[2]->m_strExtension, "mp3?id=2&src=rss");
-    EXPECT_EQ(e[2]->m_strLocalPath, Folder() + "ep2.mp3?id=2&src=rss");
+    EXPECT_EQ(e[2]->m_strExtension, "mp3");
+    EXPECT_EQ(e[2]->m_strLocalPath, Folder() + "ep2.mp3");
     EXPECT_EQ(e[2]->m_nSize, 0);
     EXPECT_EQ(e[2]->m_strDuration.Get(), "00:45:10");
 
     EXPECT_EQ(e[3]->m_strTitle, "Episode 1");
-    EXPECT_EQ(e[3]->m_timePublished, 0);        // "10 September 2023" does not parse
+    EXPECT_EQ(e[3]->m_timePublished, BerlinMidnight(2023, 9, 10)); // "10 September 2023"
     EXPECT_EQ(e[3]->m_strExtension, "ep1");     // no "." after the last "/"
     EXPECT_EQ(e[3]->m_nSize, 42);               // leading digits of "42abc"
     EXPECT_EQ(e[3]->m_strDuration.Get(), "01:00:00");
@@ -304,30 +305,139 @@ TEST_F(FeedReader, ChannelRules)
     }
 }
 
-TEST_F(FeedReader, ElementNamesAreMatchedWithThePrefixAsWritten)
+TEST_F(FeedReader, RssOneChannelsRead)
 {
-    const QString& feeds = kFixtures;
-    CPodcast itunes;
-    CFeedResult a;
-    a.strUrl = feeds + "libsyn-internetbox.xml";
-    ASSERT_EQ(itunes.LoadFeed(a), FETCH_OK);
-    itunes.ApplyFetchResult(a);
+    ASSERT_EQ(Read(kFixtures + "rss10-rdf.xml"), FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strTitle, "RDF Radio");
+    EXPECT_EQ(m_podcast.m_strDescription, "An RSS 1.0 channel.");
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), 2u); // the second item has no media, the image is no item
+    EXPECT_EQ(e[0]->m_strTitle, "First");
+    EXPECT_EQ(e[0]->m_strUrl, "http://rdf.example/1.mp3");
+    EXPECT_EQ(e[0]->m_timePublished, BerlinMidnight(2024, 5, 10)); // dc:date
+    EXPECT_EQ(e[0]->m_strDescription, "One & only");
+    EXPECT_EQ(e[0]->m_strDuration.Get(), "00:10:00");
+    EXPECT_EQ(e[1]->m_strTitle, "Third");
+    EXPECT_EQ(e[1]->m_timePublished, BerlinMidnight(2024, 5, 12)); // pubDate before dc:date
+    EXPECT_EQ(m_podcast.m_timeNewest, BerlinMidnight(2024, 5, 12));
 
-    ASSERT_EQ(Read(feeds + "derived-ns0-prefix.xml"), FETCH_OK);
+    // Only the document element's own children are the channel and the items.
+    CPodcast nested;
+    ASSERT_EQ(ReadInto(nested, WriteFeed("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                         "<wrap><channel><title>Deep</title></channel><item><title>i</title>"
+                                         "<enclosure url='http://h/x.mp3' type='audio/mpeg'/></item></wrap>"
+                                         "<x:item xmlns:x='http://example.com/x'><enclosure url='http://h/y.mp3' "
+                                         "type='audio/mpeg'/></x:item></rdf:RDF>")),
+              FETCH_OK);
+    EXPECT_EQ(nested.m_strTitle, "");
+    EXPECT_TRUE(nested.m_pEpisodes->empty());
+}
+
+TEST_F(FeedReader, WhatAFeedTellsBeyondItsEnclosures)
+{
+    ASSERT_EQ(Read(kFixtures + "feed-info.xml"), FETCH_OK);
+    // itunes:image comes before the RSS image, wherever it stands; relative to xml:base.
+    EXPECT_EQ(m_podcast.m_strImage, "http://info.example/show/art/cover.jpg");
+    EXPECT_TRUE(m_podcast.m_bSerial);
+    struct Case {
+        const char* title;
+        const char* image;
+        const char* type;
+        qint64 season;
+        const char* number;
+        const char* chapters;
+        QList<CTranscriptLink> transcripts;
+    } cases[] = {
+        // iTunes numbers come before podcast: ones.
+        {"Numbered by iTunes", "http://info.example/ep1.jpg", "trailer", 2, "7", "", {}},
+        // Numbers iTunes does not give right fall back to podcast: ones; a transcript needs
+        // an address without control characters.
+        {"Numbered by the podcast namespace", "", "", 3, "12.5", "http://info.example/show/chapters/2.json",
+         {{"http://info.example/show/t/2.vtt", "text/vtt"}, {"http://info.example/t/2.srt", "application/x-subrip"}}},
+        {"Nothing more", "", "", 0, "", "", {}},
+    };
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), std::size(cases));
+    for (size_t i = 0; i < e.size(); ++i) {
+        const Case& c = cases[i];
+        const CEpisodeFeedInfo& info = e[i]->FeedInfo();
+        EXPECT_EQ(e[i]->m_strTitle, c.title);
+        EXPECT_EQ(info.strImage, c.image) << c.title;
+        EXPECT_EQ(info.strEpisodeType, c.type) << c.title;
+        EXPECT_EQ(info.nSeason, c.season) << c.title;
+        EXPECT_EQ(info.strEpisodeNumber, c.number) << c.title;
+        EXPECT_EQ(info.strChapters, c.chapters) << c.title;
+        EXPECT_EQ(info.arrTranscripts, c.transcripts) << c.title;
+    }
+    EXPECT_FALSE(e[2]->m_pFeedInfo); // nothing held for an episode the feed tells nothing more of
+
+    // A re-read takes what the feed tells now; the RSS image stands in without itunes:image,
+    // and a feed without itunes:type leaves the podcast as it was.
+    ASSERT_EQ(ReadXml("<rss xmlns:itunes='http://www.itunes.com/dtds/podcast-1.0.dtd'><channel>"
+                      "<image><url>http://info.example/rss.png</url></image>"
+                      "<item><title>Numbered by iTunes</title><itunes:episodeType>bonus</itunes:episodeType>"
+                      "<enclosure url='http://info.example/1.mp3' type='audio/mpeg'/></item>"
+                      "<item><title>Numbered by the podcast namespace</title>"
+                      "<enclosure url='http://info.example/2.mp3' type='audio/mpeg'/></item></channel></rss>"),
+              FETCH_OK);
+    EXPECT_EQ(m_podcast.m_strImage, "http://info.example/rss.png");
+    EXPECT_TRUE(m_podcast.m_bSerial);
+    ASSERT_EQ(Episodes().size(), 3u);
+    EXPECT_EQ(e[0]->FeedInfo().strEpisodeType, "bonus");
+    EXPECT_TRUE(e[0]->FeedInfo().strImage.isEmpty());
+    EXPECT_FALSE(e[1]->m_pFeedInfo);
+}
+
+TEST_F(FeedReader, ElementsAreMatchedByNamespaceNotPrefix)
+{
+    // The same feed with the iTunes namespace bound to ns0: the same durations.
+    CPodcast itunes;
+    ASSERT_EQ(ReadInto(itunes, kFixtures + "libsyn-internetbox.xml"), FETCH_OK);
+    ASSERT_EQ(Read(kFixtures + "derived-ns0-prefix.xml"), FETCH_OK);
     const auto other = Episodes();
     ASSERT_EQ(other.size(), itunes.m_pEpisodes->size());
     ASSERT_FALSE(other.empty());
-    EXPECT_FALSE(itunes.m_pEpisodes->front()->m_strDuration.Get().isEmpty());
-    for (CEpisode* e : other)
-        EXPECT_TRUE(e->m_strDuration.Get().isEmpty()); // ns0:duration is not itunes:duration
-    // The channel's description comes after its ns0:summary in this feed, so both read it.
+    auto expected = itunes.m_pEpisodes->begin();
+    for (CEpisode* e : other) {
+        EXPECT_FALSE(e->m_strDuration.Get().isEmpty());
+        EXPECT_EQ(e->m_strDuration.Get(), (*expected++)->m_strDuration.Get());
+    }
     EXPECT_EQ(m_podcast.m_strDescription, itunes.m_strDescription);
 
-    // An iTunes-style element under another prefix does not replace the description.
-    ASSERT_EQ(ReadXml("<rss xmlns:i='http://www.itunes.com/dtds/podcast-1.0.dtd'><channel><description>D</description>"
-                      "<i:summary>S</i:summary></channel></rss>"),
-              FETCH_OK);
-    EXPECT_EQ(m_podcast.m_strDescription, "D");
+    struct Case {
+        const char* name;
+        const char* rss; // the rss element's attributes
+        const char* summary; // the channel's summary element
+        const char* duration; // the item's duration element
+        const char* description;
+        const char* expectedDuration;
+    } cases[] = {
+        {"another prefix", "xmlns:i='http://www.itunes.com/dtds/podcast-1.0.dtd'", "<i:summary>S</i:summary>",
+         "<i:duration>1:00</i:duration>", "S", "00:01:00"},
+        {"the address in another case, over https, with a trailing slash",
+         "xmlns:i='HTTPS://www.iTunes.com/DTDs/Podcast-1.0.dtd/'", "<i:summary>S</i:summary>",
+         "<i:duration>1:00</i:duration>", "S", "00:01:00"},
+        {"a default namespace", "", "<summary xmlns='http://www.itunes.com/dtds/podcast-1.0.dtd'>S</summary>",
+         "<duration xmlns='http://www.itunes.com/dtds/podcast-1.0.dtd'>1:00</duration>", "S", "00:01:00"},
+        {"the itunes prefix undeclared", "", "<itunes:summary>S</itunes:summary>",
+         "<itunes:duration>1:00</itunes:duration>", "S", "00:01:00"},
+        {"the itunes prefix bound to an address of no vocabulary", "xmlns:itunes='http://example.com/itunes'",
+         "<itunes:summary>S</itunes:summary>", "<itunes:duration>1:00</itunes:duration>", "S", "00:01:00"},
+        {"the itunes prefix bound to another vocabulary", "xmlns:itunes='http://search.yahoo.com/mrss/'",
+         "<itunes:summary>S</itunes:summary>", "<itunes:duration>1:00</itunes:duration>", "D", ""},
+        {"another namespace under another prefix", "xmlns:x='http://example.com/x'", "<x:summary>S</x:summary>",
+         "<x:duration>1:00</x:duration>", "D", ""},
+    };
+    for (const Case& c : cases) {
+        CPodcast podcast;
+        const QByteArray xml = QByteArray("<rss ") + c.rss + "><channel><description>D</description>" + c.summary +
+                               "<item>" + c.duration + "<enclosure url='http://h/a.mp3' type='audio/mpeg'/></item>" +
+                               "</channel></rss>";
+        ASSERT_EQ(ReadInto(podcast, WriteFeed(xml)), FETCH_OK) << c.name;
+        EXPECT_EQ(podcast.m_strDescription, c.description) << c.name;
+        ASSERT_EQ(podcast.m_pEpisodes->size(), 1u) << c.name;
+        EXPECT_EQ(podcast.m_pEpisodes->front()->m_strDuration.Get(), c.expectedDuration) << c.name;
+    }
 }
 
 TEST_F(FeedReader, DateFallbackAfterASuccessfulFetchWithEpisodes)
@@ -384,7 +494,9 @@ TEST_F(FeedReader, UnsafeFileNamesGetASafeLocalPathInsideTheFolder)
     EXPECT_EQ(e[0]->m_strFileName, "");
     EXPECT_EQ(e[1]->m_strFileName, "..");
     EXPECT_EQ(e[2]->m_strFileName, longName);
-    EXPECT_EQ(e[3]->m_strFileName, "..");
+    // A relative ".." resolves against the feed's own address: the folder above the feed's.
+    EXPECT_EQ(e[3]->m_strUrl, QUrl::fromLocalFile(QDir::cleanPath(m_dir.path() + "/..") + u'/').toString());
+    EXPECT_EQ(e[3]->m_strFileName, "");
     QSet<QString> paths;
     for (CEpisode* episode : e) {
         const QString& path = episode->m_strLocalPath;
@@ -398,6 +510,42 @@ TEST_F(FeedReader, UnsafeFileNamesGetASafeLocalPathInsideTheFolder)
     }
     EXPECT_EQ(paths.size(), 4); // different addresses, different files
     EXPECT_TRUE(e[2]->m_strLocalPath.endsWith(".mp3"));
+}
+
+TEST_F(FeedReader, EnclosureRules)
+{
+    // Read over http, so that addresses relative to the feed resolve against its address.
+    CLoopbackServer server;
+    auto feed = server.Serve("/shows/rules.xml", ReadFixture("enclosure-rules.xml"));
+    ASSERT_EQ(Read(server.url("/shows/rules.xml")), FETCH_OK);
+    const std::string root = server.url("/").toStdString();
+    struct Case {
+        const char* title;
+        std::string url;
+        int kind;
+        qint64 size;
+    } cases[] = {
+        {"An untyped second enclosure keeps the type", "http://h.example/b.pdf", MEDIA_AUDIO, 100},
+        {"Audio media content without an enclosure", "http://h.example/m.mp3", MEDIA_AUDIO, 200},
+        {"The first audio or video media content", "http://h.example/clip", MEDIA_VIDEO, 0},
+        {"An enclosure before media content", "http://h.example/e.mp3", MEDIA_AUDIO, 0},
+        {"Blanks around the address", "http://h.example/c.mp3", MEDIA_AUDIO, 0},
+        {"Relative to the channel's base", "http://cdn.example/shows/ep6.mp3", MEDIA_AUDIO, 0},
+        {"Relative to the item's base", "http://cdn.example/shows/sub/ep7.mp3?x=1", MEDIA_AUDIO, 0},
+        {"Relative to the enclosure's own base", "http://other.example/ep8.mp3", MEDIA_AUDIO, 0},
+        {"Against a base that is no address", "http://cdn.example/shows/ep9.mp3", MEDIA_AUDIO, 0},
+        {"Relative to the feed's address", root + "top.mp3", MEDIA_AUDIO, 0},
+        {"Protocol-relative", "http://p.example/p.mp3", MEDIA_AUDIO, 0},
+    };
+    const auto episodes = Episodes();
+    ASSERT_EQ(episodes.size(), std::size(cases)); // the item with an image only is not one
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(episodes[i]->m_strTitle, c.title);
+        EXPECT_EQ(episodes[i]->m_strUrl.toStdString(), c.url) << c.title;
+        EXPECT_EQ(episodes[i]->m_nKind, c.kind) << c.title;
+        EXPECT_EQ(episodes[i]->m_nSize, c.size) << c.title;
+    }
 }
 
 TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
@@ -443,12 +591,13 @@ QString DescribeRead(const QString& path)
     const int status = ReadInto(podcast, path, &error);
     QStringList lines{QString::number(status), error, podcast.m_strTitle, podcast.m_strDescription,
                       QString::number(podcast.m_timePublished), QString::number(podcast.m_timeNewest),
-                      podcast.m_strNewFeedUrl};
+                      podcast.m_strNewFeedUrl, podcast.m_strImage};
     for (const CEpisode* e : *podcast.m_pEpisodes)
         lines << QStringList{e->m_strTitle, e->m_strUrl, e->m_strGuid, e->m_strDescription, e->m_strSummary,
                              e->m_strDescriptionKey, e->m_strDuration.Get(),
                              QString::number(e->m_nSize), QString::number(e->m_nKind),
-                             QString::number(e->m_timePublished), e->m_strLocalPath}
+                             QString::number(e->m_timePublished), e->m_strLocalPath, e->FeedInfo().strImage,
+                             e->FeedInfo().strEpisodeNumber, e->FeedInfo().strChapters}
                      .join(u'|');
     return lines.join(u'\n');
 }
@@ -470,13 +619,17 @@ TEST_F(FeedReader, FeedsReadWithADoctypeReadAsWithout)
     files << "hostile/sax-edges.xml"
           << "hostile/parser-cache-large.xml"
           << "atom.xml"
-          << "hostile/atom-odd.xml";
+          << "hostile/atom-odd.xml"
+          << "enclosure-rules.xml"
+          << "feed-info.xml"
+          << "rss10-rdf.xml";
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const QByteArray xml = ReadFixture(file);
         ASSERT_FALSE(xml.isEmpty());
         ASSERT_FALSE(xml.left(4096).contains("<!DOCTYPE"));
-        EXPECT_EQ(DescribeRead(WriteFeed(WithDoctype(xml))).toStdString(), DescribeRead(kFixtures + file).toStdString());
+        // Both in the same folder: relative addresses resolve against the document's.
+        EXPECT_EQ(DescribeRead(WriteFeed(WithDoctype(xml))).toStdString(), DescribeRead(WriteFeed(xml)).toStdString());
     }
 }
 
@@ -532,8 +685,10 @@ TEST_F(FeedReader, RealFeedsReadWhereWellFormedAndFailCleanlyWhereNot)
     const QStringList files = RealFeeds();
     ASSERT_GE(files.size(), 40);
     for (const QString& file : files) {
-        // White space before the declaration is passed over: that one reads.
-        const bool malformed = file.startsWith("malformed-") && file != "malformed-taverncast-leadingnl.xml";
+        // White space before the declaration is passed over, and a document that is not
+        // UTF-8 is read as windows-1252: those read.
+        const bool malformed = file.startsWith("malformed-") && file != "malformed-taverncast-leadingnl.xml" &&
+                               file != "malformed-uol-latin1-nodecl.xml";
         CPodcast podcast;
         podcast.m_strFolderName = kFolderName;
         CFeedResult result;
@@ -818,7 +973,7 @@ TEST_F(FeedReader, AtomFeedsReadAsAChannel)
     EXPECT_EQ(e[1]->m_strGuid, "tag:atom.example.com,2024:1");
     EXPECT_EQ(e[1]->m_timePublished, BerlinMidnight(2024, 5, 1)); // updated stands in
     EXPECT_EQ(e[1]->m_nKind, MEDIA_VIDEO);                          // untyped: by its extension
-    EXPECT_EQ(e[1]->m_strFileName, "1.webm?dl=1");
+    EXPECT_EQ(e[1]->m_strFileName, "1.webm");
     EXPECT_EQ(e[1]->m_strDescription, "Only content here.");
 
     // A re-read with moved enclosures merges by id.
@@ -866,8 +1021,7 @@ TEST_F(FeedReader, DocumentsThatAreNotFeedsFailWithAShortReason)
         {"a document element that is neither rss nor feed",
          WriteFeed("<channel><title>x</title><item><enclosure url='http://h/a.mp3' type='audio/mpeg'/></item></channel>"),
          "not a podcast feed"},
-        {"RSS 1.0", WriteFeed("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><channel/></rdf:RDF>"),
-         "not a podcast feed"},
+        {"an RDF element outside the RDF namespace", WriteFeed("<RDF><channel/></RDF>"), "not a podcast feed"},
         {"an HTML page naming no feed", server.url("/page"), "not a podcast feed"},
         {"a page that is not XML either", WriteFeed("<html><body><p>one<p>two</body>"), "not a podcast feed"},
         {"not well-formed", WriteFeed("<rss>\n<channel>\n</rss>"), "line 3: "},
@@ -907,11 +1061,12 @@ TEST_F(FeedReader, AnOddAtomFeedReadsFieldByField)
     EXPECT_EQ(e[1]->m_strUrl, "http://h.example/outer.MP3?x=1");
     EXPECT_EQ(e[1]->m_nKind, MEDIA_AUDIO);
     EXPECT_EQ(e[1]->m_nSize, std::numeric_limits<qint64>::max());
-    // A later id wins, as later elements do; the address stays as written, its file stays in the folder.
+    // A later id wins, as later elements do; the relative address resolves against the
+    // feed's (a backslash is no separator), its file stays in the folder.
     EXPECT_EQ(e[2]->m_strTitle, "Prefixed");
     EXPECT_EQ(e[2]->m_strGuid, "x2");
     EXPECT_EQ(e[2]->m_nSize, 12);
-    EXPECT_EQ(e[2]->m_strUrl, "..\\..\\up.mp3");
+    EXPECT_EQ(e[2]->m_strUrl, QUrl::fromLocalFile(kFixtures).toString(QUrl::FullyEncoded) + "hostile/..%5C..%5Cup.mp3");
     ASSERT_TRUE(e[2]->m_strLocalPath.startsWith(Folder()));
     EXPECT_FALSE(e[2]->m_strLocalPath.mid(Folder().size()).contains(u'/'));
 }

@@ -35,13 +35,23 @@ TEST_F(FeedText, ParseFeedDate)
         {"Tue, 10 Jun 2003 04:00:00 GMT", BerlinMidnight(2003, 6, 10)},
         {"10 June 2003", BerlinMidnight(2003, 6, 10)},
         {"10 JULY 2003", BerlinMidnight(2003, 7, 10)},
-        {"10 September 2003", 0},
-        {"10 Sept 2003", 0},
+        {"10 September 2003", BerlinMidnight(2003, 9, 10)},
+        {"10 Sept 2003", BerlinMidnight(2003, 9, 10)},
+        {"12 August 2012", BerlinMidnight(2012, 8, 12)},
+        {"Thursday, 12 August 2012 10:00", BerlinMidnight(2012, 8, 12)},
+        {"Sept. 5, 2019", BerlinMidnight(2019, 9, 5)},
+        {"10 Ju 2003", 0},      // two letters name no month
+        {"10 Augusta 2003", 0}, // more than the name
+        {"Mon,06 Jan 2025 10:00:00 GMT", BerlinMidnight(2025, 1, 6)}, // no blank after the comma
+        {"06,Jan,2025", BerlinMidnight(2025, 1, 6)},
         {"Jun 2003 04:00:00", BerlinMidnight(2003, 6, 4)}, // the clock field gives the day
         {"10 Jun 07", 0},                                  // 07 is a day; no year
         {"1 Jan 1970", 0},
         {"1 Jan 1971", BerlinMidnight(1971, 1, 1)},
-        {"2007-09-10", 0},
+        {"2007-09-10", BerlinMidnight(2007, 9, 10)},           // ISO 8601
+        {"2019-09-05T10:00:00+02:00", BerlinMidnight(2019, 9, 5)},
+        {"2019-09-05 10:00:00", BerlinMidnight(2019, 9, 5)},
+        {"2019-9-5", 0},
         {"31 Apr 2007", BerlinMidnight(2007, 5, 1)},
         {"Wed, 02 Oct 2002 08:00:00 EST", BerlinMidnight(2002, 10, 2)},
         {"Sun, 31 Dec 2023 23:59:59 +0000", BerlinMidnight(2023, 12, 31)}, // zone and clock ignored
@@ -49,7 +59,7 @@ TEST_F(FeedText, ParseFeedDate)
         {"5 dec 99", BerlinMidnight(2099, 12, 5)},   // lower case month, two-digit year
         {"5 Dec 045", BerlinMidnight(2045, 12, 5)},  // three characters: still + 2000
         {"Mon,  3  Feb  2020", BerlinMidnight(2020, 2, 3)}, // double spaces give empty fields
-        {"Feb, 3, 2020,", 0},                         // "Feb," is no month name
+        {"Feb, 3, 2020,", BerlinMidnight(2020, 2, 3)}, // commas separate fields
         {"3 Feb 2020 Mar 9", BerlinMidnight(2020, 2, 3)}, // reading stops once all three are set
         {"Mar 3 Feb 2020", BerlinMidnight(2020, 2, 3)},   // a later month overwrites an earlier one
         {"1 Jan 3000", BerlinMidnight(3000, 1, 1)},

@@ -33,13 +33,14 @@ TEST(ArchiveJson, ObjectsHaveExactlyTheirKeys)
     EXPECT_EQ(json["version"].toInt(), 2);
     const QJsonObject podcast = json["podcasts"].toArray().at(0).toObject();
     EXPECT_EQ(Keys(podcast), (std::set<QString>{"title", "description", "url", "server", "folder", "status",
-                                                "published", "episodes", "playbackSpeedPercent"}));
+                                                "published", "episodes", "playbackSpeedPercent",
+                                                "serial"}));
     EXPECT_EQ(podcast["published"].toInteger(), 1189500000);
     const QJsonObject episode = podcast["episodes"].toArray().at(0).toObject();
     EXPECT_EQ(Keys(episode), (std::set<QString>{"title", "description", "fileName", "extension", "url", "kind",
                                                 "reserved", "size", "status", "localPath", "duration", "result",
                                                 "summary", "published", "new", "played", "position",
-                                                "lastPlayed", "userFile"}));
+                                                "lastPlayed", "userFile", "season"}));
     EXPECT_EQ(episode["new"], QJsonValue(false));
     EXPECT_EQ(episode["position"], QJsonValue(0));
     EXPECT_EQ(episode["title"].toString(), QStringLiteral(u"Episode 1: Überblick"));
@@ -77,9 +78,23 @@ TEST(ArchiveJson, JsonRoundTripWritesTheSameArchive)
     EXPECT_EQ(rebuiltExtended.m_arrPodcasts[0]->m_strETag, QStringLiteral("W/\"1\""));
 }
 
-// The listener's state of each episode and the speed chosen for a podcast: absent from an
-// archive that has none (written byte for byte as before), kept through the archive and
-// through its dump.
+namespace {
+
+// An archive's dump, read back and saved, is that archive byte for byte.
+void ExpectTheDumpWritesTheArchive(const QJsonObject& json, const QString& stored, const QTemporaryDir& dir)
+{
+    CArchiveContents rebuilt;
+    QString error;
+    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
+    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
+    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+}
+
+} // namespace
+
+// The listener's state of each episode and the speed chosen for a podcast: absent from an archive that has none (written byte
+// for byte as before), kept through the archive and through its dump.
 TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
 {
     CArchiveContents loaded;
@@ -114,12 +129,7 @@ TEST(ArchiveJson, ListeningStateGoesThroughTheArchiveAndItsDump)
     EXPECT_EQ(dumped["position"], QJsonValue(130));
     EXPECT_EQ(dumped["lastPlayed"], QJsonValue(1767225600));
     EXPECT_EQ(json["podcasts"].toArray().at(0).toObject()["playbackSpeedPercent"], QJsonValue(150));
-    CArchiveContents rebuilt;
-    QString error;
-    ASSERT_TRUE(ArchiveFromJson(json, rebuilt, error)) << error.toStdString();
-    const QString written = dir.filePath(QStringLiteral("rebuilt.dat"));
-    ASSERT_EQ(SavePodcastArchive(written, rebuilt).nStatus, ARCHIVE_OK);
-    EXPECT_EQ(ReadFile(written), ReadFile(stored));
+    ExpectTheDumpWritesTheArchive(json, stored, dir);
 
     // Cleared again, the archive is the one without state.
     episode.m_bNew = episode.m_bPlayed = FALSE;
@@ -177,6 +187,50 @@ TEST(ArchiveJson, PodcastRulesGoThroughTheArchiveAndItsDumpOnlyWhenSet)
     podcast.m_nCheckDownload = podcast.m_nCleanupKeep = podcast.m_nCleanupPlayedDays = -1;
     podcast.m_setRemoved.clear();
     podcast.m_pEpisodes->front()->m_bUserFile = FALSE;
+    ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
+}
+
+// What the feed tells beyond enclosures: absent from an archive that has none, kept through
+// the archive and its dump.
+TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
+{
+    CArchiveContents loaded;
+    ASSERT_EQ(LoadPodcastArchive(kSample, loaded).nStatus, ARCHIVE_OK);
+    CPodcast& podcast = *loaded.m_arrPodcasts[0];
+    podcast.m_strImage = QStringLiteral("http://h.example/cover.jpg");
+    podcast.m_bSerial = TRUE;
+    CEpisode& episode = *podcast.m_pEpisodes->front();
+    CEpisodeFeedInfo info;
+    info.strImage = QStringLiteral("http://h.example/1.jpg");
+    info.strEpisodeType = QStringLiteral("bonus");
+    info.nSeason = 3;
+    info.strEpisodeNumber = QStringLiteral("12.5");
+    info.strChapters = QStringLiteral("http://h.example/1.json");
+    info.arrTranscripts = {{QStringLiteral("http://h.example/1.vtt"), QStringLiteral("text/vtt")},
+                           {QStringLiteral("http://h.example/1.srt"), QString()}};
+    episode.SetFeedInfo(info);
+    QTemporaryDir dir;
+    const QString stored = dir.filePath(QStringLiteral("info.dat"));
+    ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
+
+    CArchiveContents again;
+    ASSERT_EQ(LoadPodcastArchive(stored, again).nStatus, ARCHIVE_OK);
+    EXPECT_EQ(again.m_arrPodcasts[0]->m_strImage, podcast.m_strImage);
+    EXPECT_TRUE(again.m_arrPodcasts[0]->m_bSerial);
+    EXPECT_EQ(again.m_arrPodcasts[0]->m_pEpisodes->front()->FeedInfo(), info);
+    EXPECT_FALSE((*std::next(again.m_arrPodcasts[0]->m_pEpisodes->begin()))->m_pFeedInfo);
+
+    const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(again)).toJson()).object();
+    const QJsonObject dumped = json["podcasts"].toArray().at(0).toObject()["episodes"].toArray().at(0).toObject();
+    EXPECT_EQ(dumped["season"], QJsonValue(3));
+    EXPECT_EQ(dumped["episode"], QJsonValue("12.5"));
+    ExpectTheDumpWritesTheArchive(json, stored, dir);
+
+    // Without it, the archive is the one it was.
+    podcast.m_strImage.clear();
+    podcast.m_bSerial = FALSE;
+    episode.SetFeedInfo({});
     ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
     EXPECT_EQ(ReadFile(stored), ReadFile(kSample));
 }

@@ -74,8 +74,8 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     const CDump dump = RunFeeddump({kFixtures + "sample.xml"}, m_home.path());
     ASSERT_EQ(dump.exitCode, 0);
     const QJsonObject& j = dump.json;
-    EXPECT_EQ(Keys(j), QStringList({"description", "episodes", "error", "etag", "folder", "lastModified", "newest",
-                                    "published", "server", "status", "title", "url"}));
+    EXPECT_EQ(Keys(j), QStringList({"description", "episodes", "error", "etag", "folder", "image", "lastModified",
+                                    "newest", "published", "server", "status", "title", "url"}));
     EXPECT_EQ(j["status"].toInt(), 0);
     EXPECT_EQ(j["error"].toString(), "");
     EXPECT_EQ(j["url"].toString(), kFixtures + "sample.xml");
@@ -87,8 +87,9 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     const QJsonArray episodes = j["episodes"].toArray();
     ASSERT_EQ(episodes.size(), 6);
     const QJsonObject first = episodes[0].toObject();
-    EXPECT_EQ(Keys(first), QStringList({"description", "duration", "error", "extension", "fileName", "guid", "kind",
-                                        "localPath", "published", "size", "status", "summary", "title", "url"}));
+    EXPECT_EQ(Keys(first), QStringList({"chapters", "description", "duration", "episode", "episodeType", "error",
+                                        "extension", "fileName", "guid", "image", "kind", "localPath", "published",
+                                        "season", "size", "status", "summary", "title", "transcripts", "url"}));
     EXPECT_EQ(first["guid"].toString(), "");
     EXPECT_EQ(first["title"].toString(), "Episode 3: Fish & chips");
     EXPECT_EQ(first["description"].toString(),
@@ -101,6 +102,30 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     EXPECT_EQ(first["status"].toInt(), 0);
     EXPECT_EQ(first["published"].toInteger(), 1715292000);
     EXPECT_EQ(first["localPath"].toString(), j["folder"].toString() + "show3.MP3");
+}
+
+TEST_F(Feeddump, PrintsWhatTheFeedTellsBeyondItsEnclosures)
+{
+    const CDump dump = RunFeeddump({kFixtures + "feed-info.xml"}, m_home.path());
+    ASSERT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.json["image"].toString(), "http://info.example/show/art/cover.jpg");
+    const QJsonArray episodes = dump.json["episodes"].toArray();
+    ASSERT_EQ(episodes.size(), 3);
+    const QJsonObject first = episodes[0].toObject();
+    EXPECT_EQ(first["image"].toString(), "http://info.example/ep1.jpg");
+    EXPECT_EQ(first["episodeType"].toString(), "trailer");
+    EXPECT_EQ(first["season"], QJsonValue(2));
+    EXPECT_EQ(first["episode"], QJsonValue(7));
+    const QJsonObject second = episodes[1].toObject();
+    EXPECT_EQ(second["episode"], QJsonValue(12.5));
+    EXPECT_EQ(second["chapters"].toString(), "http://info.example/show/chapters/2.json");
+    const QJsonArray transcripts = second["transcripts"].toArray();
+    ASSERT_EQ(transcripts.size(), 2);
+    EXPECT_EQ(transcripts[0].toObject(), (QJsonObject{{"url", "http://info.example/show/t/2.vtt"}, {"type", "text/vtt"}}));
+    const QJsonObject last = episodes[2].toObject();
+    EXPECT_TRUE(last["season"].isNull());
+    EXPECT_TRUE(last["episode"].isNull());
+    EXPECT_EQ(last["transcripts"], QJsonValue(QJsonArray()));
 }
 
 TEST_F(Feeddump, RereadMergesTheSecondSource)

@@ -33,7 +33,10 @@ size_t WriteBody(char* ptr, size_t size, size_t nmemb, void* user)
             curl_off_t announced = -1;
             if (curl_easy_getinfo(state->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
                 announced = -1;
-            state->pBody->Begin(announced);
+            const char* contentType = nullptr;
+            if (curl_easy_getinfo(state->curl, CURLINFO_CONTENT_TYPE, &contentType) != CURLE_OK)
+                contentType = nullptr;
+            state->pBody->Begin(announced, contentType ? QString::fromLatin1(contentType) : QString());
         }
         state->pBody->Write(QByteArrayView(ptr, static_cast<qsizetype>(n)));
     } else {

@@ -24,7 +24,8 @@ class CUrlBodySink {
 public:
     virtual ~CUrlBodySink() = default;
     // announcedSize: the body's length as the server announced it; -1 when it did not.
-    virtual void Begin(qint64 announcedSize) = 0;
+    // contentType: the Content-Type it gave; empty when none.
+    virtual void Begin(qint64 announcedSize, const QString& contentType) = 0;
     virtual void Write(QByteArrayView bytes) = 0;
 };
 

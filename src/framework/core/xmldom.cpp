@@ -103,7 +103,7 @@ private:
 
 bool IsNamedQualified(const xmlNs* ns, const xmlChar* name, std::string_view qualifiedName)
 {
-    return CXmlElementName{ns ? XmlView(ns->prefix) : std::string_view(), XmlView(name), {}}.IsNamed(qualifiedName);
+    return CXmlElementName{ns ? XmlView(ns->prefix) : std::string_view(), XmlView(name), {}, {}}.IsNamed(qualifiedName);
 }
 
 QString QualifiedName(const xmlNs* ns, const xmlChar* name)
@@ -168,7 +168,7 @@ CXmlElementName CXmlNode::GetElementName() const
         return {};
     const xmlNs* ns = m_node->ns;
     return {ns ? XmlView(ns->prefix) : std::string_view(), XmlView(m_node->name),
-            ns ? XmlView(ns->href) : std::string_view()};
+            ns ? XmlView(ns->href) : std::string_view(), {}};
 }
 
 bool CXmlNode::IsNamedNs(std::string_view namespaceUri, std::string_view localName) const

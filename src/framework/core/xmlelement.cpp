@@ -2,6 +2,7 @@
 
 #include "framework/core/xmlutil.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 bool CXmlElementName::IsNamed(std::string_view qualifiedName) const
 {
@@ -37,10 +39,26 @@ std::string_view View(const xmlChar* begin, const xmlChar* end)
     return {reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)};
 }
 
+// The UTF-8 of an HTML character name ("eacute"); empty when HTML has no such name.
+std::string_view HtmlEntityUtf8(std::string_view name, char (&utf8)[8])
+{
+    char key[16];
+    if (name.empty() || name.size() >= sizeof key)
+        return {};
+    std::memcpy(key, name.data(), name.size());
+    key[name.size()] = '\0';
+    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(key));
+    if (!entity)
+        return {};
+    const int n = xmlCopyCharMultiByte(reinterpret_cast<xmlChar*>(utf8), static_cast<int>(entity->value));
+    return {utf8, static_cast<size_t>(std::max(n, 0))};
+}
+
 // An attribute value as the SAX2 parser hands it over. Without entity substitution the
 // parser writes every "&" that a reference produced as "&#38;", for a later pass that
-// builds the attribute's nodes to resolve; with no DTD nothing else can be left, so that
-// is the one reference to resolve here.
+// builds the attribute's nodes to resolve, and leaves a reference to an HTML character
+// name (which the document does not declare: see CHtmlEntities) as written; with no DTD
+// nothing else can be left, so those are the references to resolve here.
 std::string AttributeValue(std::string_view raw)
 {
     constexpr std::string_view kAmpersand = "&#38;";
@@ -49,12 +67,74 @@ std::string AttributeValue(std::string_view raw)
     size_t done = 0;
     for (size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', done)) {
         value.append(raw.substr(done, amp - done));
-        value += '&';
-        done = amp + (raw.substr(amp).starts_with(kAmpersand) ? kAmpersand.size() : 1);
+        const std::string_view rest = raw.substr(amp);
+        if (rest.starts_with(kAmpersand)) {
+            value += '&';
+            done = amp + kAmpersand.size();
+            continue;
+        }
+        char utf8[8];
+        const size_t semicolon = rest.find(';');
+        const std::string_view character =
+            semicolon == std::string_view::npos ? std::string_view() : HtmlEntityUtf8(rest.substr(1, semicolon - 1), utf8);
+        if (character.empty()) {
+            value += '&';
+            done = amp + 1;
+        } else {
+            value.append(character);
+            done = amp + semicolon + 1;
+        }
     }
     value.append(raw.substr(done));
     return value;
 }
+
+// The HTML character names ("&nbsp;", "&eacute;"), which feeds use as if XML declared
+// them, as the entities the parser asks for when a document does not declare a name. In
+// text one is a predefined entity, which the parser hands over as characters at once; in an
+// attribute value (where the parser would take a predefined entity's first byte only) a
+// general one, which the parser leaves written as it is for the attribute's reader to
+// resolve (AttributeValue, AppendResolved). Either gives no more text than the reference
+// takes, so no budget is drawn. Made per document, as they are asked for: the parser may
+// note things in an entity, and documents are read on several threads at once.
+class CHtmlEntities {
+public:
+    xmlEntity* Find(const xmlChar* name, bool inText)
+    {
+        const std::string key(XmlView(name));
+        auto found = m_entities.find(key);
+        if (found == m_entities.end()) {
+            char utf8[8];
+            const std::string_view character = HtmlEntityUtf8(key, utf8);
+            if (character.empty())
+                return nullptr;
+            found = m_entities.try_emplace(key).first;
+            CEntry& entry = found->second;
+            entry.name = key;
+            entry.text = std::string(character);
+            for (xmlEntity* entity : {&entry.inText, &entry.inAttribute}) {
+                entity->type = XML_ENTITY_DECL;
+                entity->name = reinterpret_cast<const xmlChar*>(entry.name.c_str());
+                entity->content = reinterpret_cast<xmlChar*>(entry.text.data());
+                entity->length = static_cast<int>(entry.text.size());
+                // Checked already, without a "<": the parser looks no further into it.
+                entity->checked = 2;
+            }
+            entry.inText.etype = XML_INTERNAL_PREDEFINED_ENTITY;
+            entry.inAttribute.etype = XML_INTERNAL_GENERAL_ENTITY;
+        }
+        return inText ? &found->second.inText : &found->second.inAttribute;
+    }
+
+private:
+    struct CEntry {
+        std::string name;
+        std::string text;
+        xmlEntity inText{};
+        xmlEntity inAttribute{};
+    };
+    std::unordered_map<std::string, CEntry> m_entities;
+};
 
 // What an entity reference may nest to in an attribute value: the parser checks declared
 // entities for loops already; this keeps a resolution finite whatever they declare.
@@ -111,7 +191,12 @@ void AppendResolved(std::string_view raw, const xmlDoc* doc, int entityDepth, CX
         const std::string key(name);
         const xmlEntity* entity =
             entityDepth < kMaxEntityDepth ? xmlGetDocEntity(doc, reinterpret_cast<const xmlChar*>(key.c_str())) : nullptr;
-        if (!entity || !entity->content)
+        if (!entity) {
+            char utf8[8];
+            out.append(HtmlEntityUtf8(name, utf8)); // no longer than the reference
+            continue;
+        }
+        if (!entity->content)
             continue;
         if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
             out.append(XmlView(entity->content));
@@ -166,7 +251,13 @@ public:
             xmlSAX2EntityDecl(static_cast<CSaxWalk*>(self)->m_ctxt, name, type, publicId, systemId, content);
         };
         sax.getEntity = [](void* self, const xmlChar* name) {
-            return xmlSAX2GetEntity(static_cast<CSaxWalk*>(self)->m_ctxt, name);
+            auto* walk = static_cast<CSaxWalk*>(self);
+            if (xmlEntity* declared = xmlSAX2GetEntity(walk->m_ctxt, name))
+                return declared;
+            // Within a declared entity's text (depth above 0) the parser may be in an
+            // attribute value of that text: the general kind serves both there.
+            const xmlParserCtxt* ctxt = walk->m_ctxt;
+            return walk->m_htmlEntities.Find(name, ctxt->instate == XML_PARSER_CONTENT && ctxt->depth == 0);
         };
         sax.getParameterEntity = [](void* self, const xmlChar* name) {
             return xmlSAX2GetParameterEntity(static_cast<CSaxWalk*>(self)->m_ctxt, name);
@@ -177,8 +268,13 @@ public:
         // it could not convert, for one) it just halts, well-formed as far as it went.
         sax.endDocument = [](void* self) { static_cast<CSaxWalk*>(self)->m_bEnded = true; };
         sax.serror = [](void* self, xmlError* error) {
-            if (error && error->level >= XML_ERR_ERROR)
-                static_cast<CSaxWalk*>(self)->m_strLastError = XmlErrorText(error, QString());
+            if (error && error->level >= XML_ERR_ERROR) {
+                auto* walk = static_cast<CSaxWalk*>(self);
+                walk->m_strLastError = XmlErrorText(error, QString());
+                // Bytes that are not characters of the document's encoding.
+                walk->m_bEncodingError = error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING ||
+                                         error->code == XML_I18N_CONV_FAILED;
+            }
         };
         return sax;
     }
@@ -191,6 +287,7 @@ public:
     bool Stopped() const { return m_bStopped; }
     bool GoOn() const { return m_walk.GoOn(); }
     const QString& LastError() const { return m_strLastError; }
+    bool EncodingError() const { return m_bEncodingError; }
     // Ends the read early; the parser makes no more calls.
     void Halt()
     {
@@ -220,7 +317,10 @@ private:
             }
             return;
         }
-        const CXmlElementName name{XmlView(prefix), XmlView(localName), XmlView(uri)};
+        const CXmlElementName name{XmlView(prefix), XmlView(localName), XmlView(uri),
+                                   XmlBase(attributeCount, attributes)};
+        if (m_budget.exceeded)
+            return BudgetExceeded();
         m_action = m_walk.Enter(m_nDepth, name);
         switch (m_action) {
         case XmlElementAction::Descend:
@@ -416,6 +516,25 @@ private:
         }
     }
 
+    // The value of the xml:base attribute among an element's attributes; empty without one.
+    std::string_view XmlBase(int attributeCount, const xmlChar** attributes)
+    {
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (XmlView(a[0]) != "base" || XmlView(a[2]) != XmlView(XML_XML_NAMESPACE))
+                continue;
+            const std::string_view raw = View(a[3], a[4]);
+            if (m_ctxt->myDoc && raw.find('&') != std::string_view::npos) {
+                m_strXmlBase.clear();
+                AppendResolved(raw, m_ctxt->myDoc, 0, m_budget, m_strXmlBase);
+            } else {
+                m_strXmlBase = AttributeValue(raw);
+            }
+            return m_strXmlBase;
+        }
+        return {};
+    }
+
     static void QualifiedName(std::string_view prefix, std::string_view localName, std::string& name)
     {
         name.clear();
@@ -431,6 +550,7 @@ private:
     int m_nTakeDepth = -1;
     XmlElementAction m_action = XmlElementAction::Descend;
     CXmlElement m_element;
+    std::string m_strXmlBase; // the xml:base of the element last entered
     // The texts of the element being taken, one after the other (the buffer keeps its room
     // from one element to the next), and where each lies: the element's own or, for one
     // taken with its children, each child's in turn.
@@ -451,14 +571,34 @@ private:
     bool m_bFailed = false;
     bool m_bEnded = false;
     QString m_strLastError;
+    bool m_bEncodingError = false; // the last error was one of the document's encoding
+    CHtmlEntities m_htmlEntities;
 };
 
 
 } // namespace
 
+namespace {
+
+// The document says what its encoding is: a byte order mark, the first bytes of UTF-16 or
+// UTF-32 (or EBCDIC), or an encoding in its XML declaration. start is the document's start
+// (blanks before the declaration passed over).
+bool DeclaresEncoding(QByteArrayView start)
+{
+    if (start.startsWith("\xEF\xBB\xBF") || start.startsWith("\xFE\xFF") || start.startsWith("\xFF\xFE") ||
+        (start.size() >= 2 && (start[0] == '\0' || start[1] == '\0')) || start.startsWith("\x4C\x6F\xA7\x94"))
+        return true;
+    if (!start.startsWith("<?xml"))
+        return false;
+    const qsizetype end = start.indexOf("?>");
+    return start.first(end < 0 ? start.size() : end).contains("encoding");
+}
+
+} // namespace
+
 struct CXmlStreamWalk::CState {
-    CState(CXmlElementWalk& walk, const QString& name, qint64 size)
-        : handler(walk), sax(CSaxWalk::Handler()), strName(name.toUtf8()), nSize(size)
+    CState(CXmlElementWalk& walk, const QString& name, qint64 size, const CXmlCharset& charset)
+        : handler(walk), sax(CSaxWalk::Handler()), strName(name.toUtf8()), nSize(size), charset(charset)
     {
         handler.Budget() = CXmlTextBudget::ForDocumentSize(std::max<qint64>(size, 0));
     }
@@ -474,6 +614,7 @@ struct CXmlStreamWalk::CState {
     xmlSAXHandler sax;
     QByteArray strName;
     qint64 nSize;
+    CXmlCharset charset;
     CXmlParserCtxtPtr ctxt;
     // The start of the document, held until it is long enough to tell the blanks before the
     // declaration (or the document has ended).
@@ -484,8 +625,8 @@ struct CXmlStreamWalk::CState {
     QString strError;    // set when the parser could not be made
 };
 
-CXmlStreamWalk::CXmlStreamWalk(CXmlElementWalk& walk, const QString& name, qint64 size)
-    : m(std::make_unique<CState>(walk, name, size))
+CXmlStreamWalk::CXmlStreamWalk(CXmlElementWalk& walk, const QString& name, qint64 size, const CXmlCharset& charset)
+    : m(std::make_unique<CState>(walk, name, size, charset))
 {
     EnsureXmlInitialised();
 }
@@ -512,7 +653,14 @@ bool CXmlStreamWalk::Parse(const char* bytes, qsizetype len, bool last)
             return false;
         }
         m->handler.SetContext(m->ctxt.get());
-        xmlCtxtUseOptions(m->ctxt.get(), kXmlParseOptions);
+        const CXmlCharset& charset = m->charset;
+        const bool bOverride = charset.bOverride && !charset.name.isEmpty();
+        xmlCtxtUseOptions(m->ctxt.get(), kXmlParseOptions | (bOverride ? XML_PARSE_IGNORE_ENC : 0));
+        if (bOverride || (!charset.name.isEmpty() && !DeclaresEncoding(QByteArrayView(bytes, len)))) {
+            // An encoding libxml2 does not know leaves the document's own.
+            if (xmlCharEncodingHandlerPtr encoding = xmlFindCharEncodingHandler(charset.name.constData()))
+                xmlSwitchToEncoding(m->ctxt.get(), encoding);
+        }
         bytes += first;
         len -= first;
     }
@@ -572,6 +720,7 @@ CXmlWalkResult CXmlStreamWalk::Finish(const QString& readError)
     result.bTextBudgetExceeded = handler.Budget().exceeded;
     result.bStopped = handler.Stopped() || !handler.GoOn();
     result.bRead = !result.bStopped && readError.isEmpty() && !handler.Failed() && handler.Ended() && m->ctxt->wellFormed;
+    result.bNotInItsEncoding = !result.bRead && !result.bStopped && readError.isEmpty() && handler.EncodingError();
     if (!result.bRead && !result.bStopped)
         result.strError = !readError.isEmpty()           ? readError
                           : handler.LastError().isEmpty() ? QStringLiteral("not well-formed")
@@ -579,7 +728,8 @@ CXmlWalkResult CXmlStreamWalk::Finish(const QString& readError)
     return result;
 }
 
-CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort)
+CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort,
+                           const CXmlCharset& charset)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -587,7 +737,7 @@ CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std
         result.strError = file.errorString();
         return result;
     }
-    CXmlStreamWalk stream(walk, QFile::encodeName(path), file.size());
+    CXmlStreamWalk stream(walk, QFile::encodeName(path), file.size(), charset);
     std::vector<char> buffer(kBlockBytes);
     for (;;) {
         if (abort && abort->load(std::memory_order_relaxed))
@@ -600,14 +750,14 @@ CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std
     }
 }
 
-CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk)
+CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk, const CXmlCharset& charset)
 {
     if (data.size() > INT_MAX) {
         CXmlWalkResult result;
         result.strError = QStringLiteral("document too large");
         return result;
     }
-    CXmlStreamWalk stream(walk, baseUrl, data.size());
+    CXmlStreamWalk stream(walk, baseUrl, data.size(), charset);
     stream.Feed(data);
     return stream.Finish();
 }

@@ -6,6 +6,8 @@
 //
 // Every document is read by libxml2's SAX2 push parser and builds no node at all, whether
 // it arrives in blocks (a file, a transfer's body as it comes in: CXmlStreamWalk) or whole.
+// HTML's character names ("&nbsp;", "&eacute;") read as their characters where the document
+// does not declare them.
 // Entities a DOCTYPE declares are resolved within one expansion budget for the whole
 // document (see CXmlTextBudget): what they produce, read or passed over, is held to eight
 // times the document's size and a megabyte more.
@@ -30,6 +32,8 @@ struct CXmlElementName {
     std::string_view prefix; // empty without one
     std::string_view localName;
     std::string_view namespaceUri; // empty when the name is in no namespace
+    // The value of the element's xml:base attribute (references resolved); empty without one.
+    std::string_view xmlBase;
 
     // The qualified name as written ("itunes:duration") equals qualifiedName.
     bool IsNamed(std::string_view qualifiedName) const;
@@ -62,6 +66,12 @@ struct CXmlElement {
     bool IsNamedNs(std::string_view uri, std::string_view local) const
     {
         return namespaceUri == uri && localName == local;
+    }
+    // The prefix it is written with; empty without one.
+    std::string_view Prefix() const
+    {
+        const size_t n = qualifiedName.size() > localName.size() ? qualifiedName.size() - localName.size() - 1 : 0;
+        return std::string_view(qualifiedName).substr(0, n);
     }
     // The value of the first attribute of that qualified name; null when there is none.
     const std::string* Attribute(std::string_view name) const;
@@ -97,8 +107,21 @@ struct CXmlWalkResult {
     // The read ended because the document's entity references asked for more text than
     // its budget (only a document with a DOCTYPE can have any).
     bool bTextBudgetExceeded = false;
+    // It was not read because it holds bytes that are not characters of its encoding (the
+    // one it declares, UTF-8 when it declares none, or the one it was read in).
+    bool bNotInItsEncoding = false;
     // Why it was not read ("line 3: ...", "aborted"); empty when it was.
     QString strError;
+};
+
+// The encoding a document is read in beyond what it says itself: name is an encoding as
+// libxml2 names it ("ISO-8859-1", "windows-1252"). Without bOverride it is the encoding its
+// transport gave (an HTTP charset), used when the document declares none (no byte order
+// mark, no encoding in its XML declaration); with bOverride it is used whatever the
+// document declares.
+struct CXmlCharset {
+    QByteArray name;
+    bool bOverride = false;
 };
 
 // A walk over a document given in blocks as they arrive: the walk runs as they come.
@@ -106,7 +129,7 @@ class CXmlStreamWalk {
 public:
     // name only names the document in error texts; size, when known (else -1), sets the
     // entity budget from the start.
-    CXmlStreamWalk(CXmlElementWalk& walk, const QString& name, qint64 size = -1);
+    CXmlStreamWalk(CXmlElementWalk& walk, const QString& name, qint64 size = -1, const CXmlCharset& charset = {});
     ~CXmlStreamWalk();
     CXmlStreamWalk(const CXmlStreamWalk&) = delete;
     CXmlStreamWalk& operator=(const CXmlStreamWalk&) = delete;
@@ -126,6 +149,8 @@ private:
 
 // Walks a local file (a plain path), read block by block; while abort is set, reading
 // stops and the walk fails with "aborted".
-CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort = nullptr);
+CXmlWalkResult WalkXmlFile(const QString& path, CXmlElementWalk& walk, const std::atomic<bool>* abort = nullptr,
+                           const CXmlCharset& charset = {});
 // Walks a document held in memory; baseUrl only names it in error texts.
-CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk);
+CXmlWalkResult WalkXml(const QByteArray& data, const QString& baseUrl, CXmlElementWalk& walk,
+                       const CXmlCharset& charset = {});

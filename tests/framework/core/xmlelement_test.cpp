@@ -177,7 +177,7 @@ TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemor
     QList<QByteArray> documents;
     for (const char* xml : kNotWellFormedXml)
         documents << QByteArray(xml);
-    documents << "<r><text>&nbsp;</text></r>"   // an entity no DTD declares
+    documents << "<r><text>&eacutex;</text></r>" // a name neither a DTD nor HTML declares
               << "<r><take><e a='1' a='2'/></take></r>" // an attribute twice
               << "<r></r>\n<!DOCTYPE r>"        // a DOCTYPE after the document element
               << QByteArray("<\0\0\0\0 ", 6);   // UCS-4 by its start, then bytes that do not convert
@@ -193,6 +193,69 @@ TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemor
     const CWalked absent = WalkFile(dir.filePath("absent.xml"));
     EXPECT_FALSE(absent.result.bRead);
     EXPECT_FALSE(absent.result.strError.isEmpty());
+}
+
+TEST(XmlElementWalk, HtmlCharacterNamesReadAsTheirCharacters)
+{
+    struct Case {
+        const char* xml;
+        const char* taken;
+    } cases[] = {
+        {"<r><text>caf&eacute;&nbsp;&hellip;</text></r>", "text{} 'caf\u00e9\u00a0\u2026'"},
+        {"<r><take><e a='caf&eacute; &amp;eacute; &#38;nbsp;'>&euro;</e></take></r>",
+         "take{} '' [e{} a=caf\u00e9 &eacute; &nbsp; '\u20ac']"},
+        // A declared entity of the same name is the document's own.
+        {"<!DOCTYPE r [<!ENTITY eacute 'E'>]><r><take><e a='&eacute;&nbsp;'>&eacute;&nbsp;</e></take></r>",
+         "take{} '' [e{} a=E\u00a0 'E\u00a0']"},
+        {"<r><text><![CDATA[&nbsp;]]></text></r>", "text{} '&nbsp;'"},
+        // Inside a declared entity's text, in its text and in its attribute values alike.
+        {"<!DOCTYPE r [<!ENTITY e '<e a=\"&#38;eacute;\">&#38;eacute;</e>'>]><r><take>&e;</take></r>",
+         "take{} '' [e{} a=\u00e9 '\u00e9']"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const CWalked walked = WalkMemory(c.xml);
+        EXPECT_TRUE(walked.result.bRead) << walked.result.strError.toStdString();
+        EXPECT_EQ(walked.taken, QStringList{QString::fromUtf8(c.taken)});
+        ExpectSameWalk(WalkInPieces(c.xml), walked);
+    }
+}
+
+TEST(XmlElementWalk, ADocumentNotInItsEncodingSaysSoAndReadsInAnother)
+{
+    const QByteArray latin1 = "<r><text>caf\xe9</text></r>";
+    // Not UTF-8, which a document that declares nothing is read in.
+    CRecordingWalk failed;
+    const CXmlWalkResult first = WalkXml(latin1, QString(), failed);
+    EXPECT_FALSE(first.bRead);
+    EXPECT_TRUE(first.bNotInItsEncoding);
+    // Read in an encoding it does not declare; one it declares comes first unless overridden.
+    struct Case {
+        QByteArray xml;
+        CXmlCharset charset;
+        bool read;
+        const char* text;
+    } cases[] = {
+        {latin1, {"ISO-8859-1", false}, true, "caf\u00e9"},
+        {"<?xml version='1.0' encoding='UTF-8'?>" + latin1, {"ISO-8859-1", false}, false, ""},
+        {"<?xml version='1.0' encoding='UTF-8'?>" + latin1, {"windows-1252", true}, true, "caf\u00e9"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><r><text>\xc3\xa9</text></r>", {"UTF-8", false}, true,
+         "\u00c3\u00a9"},
+        {latin1, {"no-such-encoding", false}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml.toStdString() + " in " + c.charset.name.toStdString());
+        CRecordingWalk walk;
+        const CXmlWalkResult result = WalkXml(c.xml, QString(), walk, c.charset);
+        EXPECT_EQ(result.bRead, c.read);
+        if (c.read)
+            EXPECT_EQ(walk.taken, QStringList{"text{} '" + QString::fromUtf8(c.text) + "'"});
+        else
+            EXPECT_TRUE(result.bNotInItsEncoding);
+    }
+    // A document that fails for another reason does not say so.
+    CRecordingWalk other;
+    EXPECT_FALSE(WalkXml("<r><text>x</r>", QString(), other).bNotInItsEncoding);
 }
 
 TEST(XmlElementWalk, ADocumentWithADoctypeIsReadWithItsEntities)
