@@ -403,7 +403,7 @@ void CMainWnd::CreatePlaybackMenu()
         action->setCheckable(true);
         action->setData(mode);
         modeGroup->addAction(action);
-        QObject::connect(action, &QAction::triggered, [this, mode] { m_pPlayer->SetPlayMode(mode); });
+        QObject::connect(action, &QAction::triggered, [this, nMode = mode] { m_pPlayer->SetPlayMode(nMode); });
     }
     // The player's own mode choice may have changed since.
     QObject::connect(modes, &QMenu::aboutToShow, [this, modeGroup] {
