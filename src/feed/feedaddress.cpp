@@ -89,7 +89,7 @@ QString FeedIdentity(const QString& strAddress)
         if (path.isEmpty())
             return strAddress;
         // On this system a path's leading "//" is one "/" (cleanPath keeps it, for shares).
-        QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        QString clean = QDir::cleanPath(AbsoluteLocalPath(path));
         while (clean.startsWith(QLatin1String("//")))
             clean.remove(0, 1);
         return clean;

@@ -71,7 +71,8 @@ TEST(FeedIdentity, ALocalFeedIsItsAbsolutePath)
     EXPECT_EQ(FeedIdentity(path), FeedIdentity(QStringLiteral("file://") + path));
     EXPECT_EQ(FeedIdentity(dir.path() + QStringLiteral("/./x/../feed.xml")), FeedIdentity(path));
     EXPECT_NE(FeedIdentity(path), FeedIdentity(dir.filePath(QStringLiteral("other.xml"))));
-    for (const char* odd : {"//dps://", "/a//b/", "/.."}) // an identity is its own
+    // A name that starts with ":" is a file here, not one of Qt's resources.
+    for (const char* odd : {"//dps://", "/a//b/", "/..", "::/..", ":x"}) // an identity is its own
         EXPECT_EQ(FeedIdentity(FeedIdentity(QString::fromUtf8(odd))), FeedIdentity(QString::fromUtf8(odd))) << odd;
 }
 

@@ -1,7 +1,7 @@
 #include "framework/core/curlhandle.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 #include <algorithm>
 #include <QUrl>
@@ -90,11 +90,16 @@ bool IsPlainLocalPath(const QString& pathOrUrl)
     return IsLocalPathOrFileUrl(pathOrUrl) && !pathOrUrl.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
 }
 
+QString AbsoluteLocalPath(const QString& path)
+{
+    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+}
+
 QByteArray ToCurlUrl(const QString& pathOrUrl)
 {
     if (pathOrUrl.isEmpty())
         return {};
     if (!IsPlainLocalPath(pathOrUrl))
         return pathOrUrl.toUtf8();
-    return QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath()).toEncoded();
+    return QUrl::fromLocalFile(AbsoluteLocalPath(pathOrUrl)).toEncoded();
 }

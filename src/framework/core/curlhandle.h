@@ -73,3 +73,7 @@ QByteArray ToCurlUrl(const QString& pathOrUrl);
 bool IsLocalPathOrFileUrl(const QString& pathOrUrl);
 // True when the text is a plain path: local, and not written as a file:// URL.
 bool IsPlainLocalPath(const QString& pathOrUrl);
+// A plain local path made absolute against the working folder, as the file system reads it.
+// Unlike QFileInfo, a path that starts with ":" is a file name here, not one of Qt's
+// resources.
+QString AbsoluteLocalPath(const QString& path);
