@@ -213,6 +213,20 @@ void CEpisodeList::PublishSortState()
     g_bEpisodeSortAscending = m_header.m_bAscending;
 }
 
+void CEpisodeList::ApplyPodcastOrder(const CPodcast& podcast)
+{
+    if (m_bSortChosen)
+        return;
+    const BOOL bAscending = podcast.m_bSerial ? TRUE : FALSE;
+    if (m_header.m_nSortColumn == nFirstSortColumn && m_header.m_bAscending == bAscending)
+        return;
+    m_header.m_nSortColumn = nFirstSortColumn;
+    m_header.m_bAscending = bAscending;
+    // The header's arrow shows the order.
+    if (m_header.GetSafeHwnd())
+        m_header.Invalidate(FALSE);
+}
+
 int CEpisodeList::MeasureNumbering(const std::vector<CEpisode*>& episodes) const
 {
     const QFontMetrics metrics(GetListFont()->GetQFont());
@@ -229,6 +243,7 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
         return;
     std::vector<CEpisode*> episodes;
     if (pPodcast) {
+        ApplyPodcastOrder(*pPodcast);
         PublishSortState();
         pPodcast->SortEpisodes();
         // Workers rearrange the podcast's queues meanwhile; take the order in one step.
@@ -378,6 +393,8 @@ void CEpisodeList::OnHdnItemclick(NMHDR* pNMHDR, LRESULT* pResult)
     const int nColumn = pHeader->iItem;
     if (nColumn == COLUMN_PROGRESS)
         return;
+    // The order shown flips, whether it was the user's or the podcast's own.
+    m_bSortChosen = TRUE;
     m_header.m_bAscending = !m_header.m_bAscending;
     m_header.m_nSortColumn = nColumn;
     PublishSortState();

@@ -120,6 +120,9 @@ public:
     // The width of the numbering's slot in the titles of the shown podcast (the widest
     // numbering and the gap); 0 when none of its episodes has one.
     int m_nNumberingWidth = 0;
+    // The user chose the order with a header click. Until then each podcast shows in its own
+    // order: a serial one oldest first (its episodes are heard in order), others newest first.
+    BOOL m_bSortChosen = FALSE;
 
     // Columns, in the order of the column string 11503.
     enum : int {
@@ -181,6 +184,8 @@ private:
     void LoadBitmaps();
     // Copies the header's sort state to the globals SortEpisodes reads.
     void PublishSortState();
+    // Before the user chose an order: by date, oldest first for a serial podcast.
+    void ApplyPodcastOrder(const CPodcast& podcast);
     // The numbering's slot width for these episodes.
     int MeasureNumbering(const std::vector<CEpisode*>& episodes) const;
     // The row of an episode, -1 when it has none.

@@ -404,6 +404,52 @@ TEST_F(EpisodeListTest, HeaderClicksSortFirstAscendingThenFlipIgnoringColumnOne)
     }
 }
 
+// A serial podcast is meant to be heard in order: until the user picks an order by a header
+// click, it shows oldest first and every other podcast newest first; the user's order, once
+// picked, holds for all of them.
+TEST_F(EpisodeListTest, SerialPodcastsShowOldestFirstUntilTheUserSorts)
+{
+    AddFour();
+    CPodcast serial;
+    serial.m_bSerial = TRUE;
+    Add(serial, {"2", 1700100000});
+    Add(serial, {"3", 1700200000});
+    // Feeds often date by the day: the trailer and episode 1 came out on one, listed newest
+    // first; their numbering puts them in order.
+    CEpisode* first = Add(serial, {"1", 1700000000});
+    CEpisode* trailer = Add(serial, {"T", 1700000000});
+    first->EditFeedInfo().nSeason = 1;
+    first->EditFeedInfo().strEpisodeNumber = QStringLiteral("1");
+    trailer->EditFeedInfo().nSeason = 1;
+    trailer->EditFeedInfo().strEpisodeType = QStringLiteral("trailer");
+    const struct {
+        CPodcast* podcast;
+        int click; // a header column clicked after showing it; -1 none
+        BOOL ascending;
+        const char* titles;
+    } steps[] = {
+        {&serial, -1, TRUE, "T123"},
+        {&m_podcast, -1, FALSE, "BDAC"},
+        {&serial, -1, TRUE, "T123"},
+        {&serial, CEpisodeList::COLUMN_DATE, FALSE, "321T"}, // the click flips the order shown
+        {&m_podcast, -1, FALSE, "BDAC"},
+        {&serial, -1, FALSE, "321T"},
+        {&m_podcast, CEpisodeList::COLUMN_DATE, TRUE, "CADB"},
+        {&serial, -1, TRUE, "T123"},
+        {&m_podcast, -1, TRUE, "CADB"},
+    };
+    for (const auto& s : steps) {
+        m_list.ShowPodcast(s.podcast);
+        if (s.click >= 0)
+            ClickHeader(s.click);
+        SCOPED_TRACE(testing::Message() << s.titles);
+        EXPECT_EQ(m_list.m_header.m_nSortColumn, CEpisodeList::COLUMN_DATE);
+        EXPECT_EQ(m_list.m_header.m_bAscending, s.ascending);
+        EXPECT_EQ(g_bEpisodeSortAscending.load(), s.ascending);
+        EXPECT_EQ(Titles(), QString::fromLatin1(s.titles));
+    }
+}
+
 TEST_F(EpisodeListTest, DurationsStoredInAnyFormShowNormalisedAndSortBySeconds)
 {
     // As archives of earlier versions hold them: plain seconds and minutes past 59 kept as read.
