@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <variant>
@@ -358,15 +359,33 @@ void CPodcast::SortEpisodes()
         return QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseInsensitive) < 0;
     };
 
+    // Feeds often give a day, not a time: episodes of one day follow their season and number
+    // (none first: a trailer before episode 1), so a serial podcast read oldest first is in
+    // order. Episodes without a numbering keep the order they had. Only the UI thread changes
+    // the numbering, so it is read as the comparison needs it.
+    using Place = std::pair<qint64, double>;
+    auto placeOf = [](const CEpisode* e) -> Place {
+        bool ok = false;
+        const double number = e->FeedInfo().strEpisodeNumber.toDouble(&ok);
+        // An archive may hold anything: "nan" would compare with nothing.
+        return {e->FeedInfo().nSeason, ok && std::isfinite(number) ? number : -1};
+    };
+    using Row = std::pair<Key, CEpisode*>;
+    auto rowBefore = [&](const Row& a, const Row& b) {
+        if (before(a.first, b.first))
+            return true;
+        return column == 4 && !before(b.first, a.first) && placeOf(a.second) < placeOf(b.second);
+    };
+
     CSingleLock lock(m_lock);
     // Workers change status, size and duration while this runs: each key is read once, so
     // the comparison stays consistent.
-    std::vector<std::pair<Key, CEpisode*>> rows;
+    std::vector<Row> rows;
     rows.reserve(m_pEpisodes->size());
     for (CEpisode* e : *m_pEpisodes)
         rows.emplace_back(keyOf(e), e);
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return ascending ? before(a.first, b.first) : before(b.first, a.first);
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        return ascending ? rowBefore(a, b) : rowBefore(b, a);
     });
     m_pEpisodes->clear();
     for (auto& row : rows)

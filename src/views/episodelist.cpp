@@ -13,6 +13,8 @@
 #include "views/episodepainter.h"
 #include "views/mirroredframes.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -97,6 +99,7 @@ int CEpisodeList::OnCreate(LPCREATESTRUCT lpCreateStruct)
     LoadBitmaps();
     m_header.m_nSortColumn = nFirstSortColumn;
     PublishSortState();
+    m_numbering = CEpisodeNumbering();
     m_fontPercent.CreateFont(nPercentFontHeight, QStringLiteral("Tahoma"));
 
     // Hidden until a podcast without episodes is shown: with no podcast the list shows
@@ -199,10 +202,39 @@ QString CEpisodeList::GetCellText(const CEpisode* pEpisode, int nColumn)
     }
 }
 
+QString CEpisodeList::GetNumberingText(const CEpisode* pEpisode) const
+{
+    return pEpisode ? m_numbering.Text(pEpisode->FeedInfo()) : QString();
+}
+
 void CEpisodeList::PublishSortState()
 {
     g_nEpisodeSortColumn = m_header.m_nSortColumn;
     g_bEpisodeSortAscending = m_header.m_bAscending;
+}
+
+void CEpisodeList::ApplyPodcastOrder(const CPodcast& podcast)
+{
+    if (m_bSortChosen)
+        return;
+    const BOOL bAscending = podcast.m_bSerial ? TRUE : FALSE;
+    if (m_header.m_nSortColumn == nFirstSortColumn && m_header.m_bAscending == bAscending)
+        return;
+    m_header.m_nSortColumn = nFirstSortColumn;
+    m_header.m_bAscending = bAscending;
+    // The header's arrow shows the order.
+    if (m_header.GetSafeHwnd())
+        m_header.Invalidate(FALSE);
+}
+
+int CEpisodeList::MeasureNumbering(const std::vector<CEpisode*>& episodes) const
+{
+    const QFontMetrics metrics(GetListFont()->GetQFont());
+    int nWidest = 0;
+    for (const CEpisode* pEpisode : episodes)
+        if (const QString text = GetNumberingText(pEpisode); !text.isEmpty())
+            nWidest = std::max(nWidest, metrics.horizontalAdvance(text));
+    return nWidest > 0 ? nWidest + CEpisodePainter::nNumberingGap : 0;
 }
 
 void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
@@ -211,6 +243,7 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
         return;
     std::vector<CEpisode*> episodes;
     if (pPodcast) {
+        ApplyPodcastOrder(*pPodcast);
         PublishSortState();
         pPodcast->SortEpisodes();
         // Workers rearrange the podcast's queues meanwhile; take the order in one step.
@@ -236,6 +269,7 @@ void CEpisodeList::ShowPodcast(CPodcast* pPodcast)
     DeleteAllItems();
     m_pShownPodcast = pPodcast;
     g_pShownPodcast = pPodcast;
+    m_nNumberingWidth = MeasureNumbering(episodes);
     // A handful of status texts serve every row: look each up once.
     std::unordered_map<UINT, QString> statusTexts;
     for (int i = 0; i < static_cast<int>(episodes.size()); ++i) {
@@ -322,10 +356,21 @@ QString CEpisodeList::GetLabelTipText(int nRow, int nColumn)
     case COLUMN_PROGRESS: return {};
     case COLUMN_TITLE: {
         const int nMark = m_bmpNowPlaying.GetSize().cx / CEpisodePainter::nStripFrames;
+        const int nSpace = nWidth - nPadding - (nMark > 0 ? nMark : CEpisodePainter::nNowPlayingWidth);
+        const QString strTitle = GetItemText(nRow, nColumn).trimmed();
+        const QString strNumbering = GetNumberingText(pEpisode);
+        // Every row keeps the slot, numbered or not.
+        const int nSlot = CEpisodePainter::NumberingSlot(m_nNumberingWidth, nSpace);
         QFont font = GetListFont()->GetQFont();
+        const bool bNumberingCut =
+            !strNumbering.isEmpty() &&
+            (nSlot <= CEpisodePainter::nNumberingGap ||
+             !TextCutOff(strNumbering, nSlot - CEpisodePainter::nNumberingGap, font).isEmpty());
         font.setBold(pEpisode->m_bNew != FALSE);
-        return TextCutOff(GetItemText(nRow, nColumn).trimmed(),
-                          nWidth - nPadding - (nMark > 0 ? nMark : CEpisodePainter::nNowPlayingWidth), font);
+        const bool bTitleCut = !TextCutOff(strTitle, nSpace - nSlot, font).isEmpty();
+        if (!bTitleCut && !bNumberingCut)
+            return {};
+        return strNumbering.isEmpty() ? strTitle : strNumbering + u' ' + strTitle;
     }
     case COLUMN_DURATION:
         return TextCutOff(CEpisodePainter::ShortenDuration(GetItemText(nRow, nColumn)), nWidth, GetListFont()->GetQFont());
@@ -348,6 +393,8 @@ void CEpisodeList::OnHdnItemclick(NMHDR* pNMHDR, LRESULT* pResult)
     const int nColumn = pHeader->iItem;
     if (nColumn == COLUMN_PROGRESS)
         return;
+    // The order shown flips, whether it was the user's or the podcast's own.
+    m_bSortChosen = TRUE;
     m_header.m_bAscending = !m_header.m_bAscending;
     m_header.m_nSortColumn = nColumn;
     PublishSortState();
@@ -440,11 +487,15 @@ void CEpisodeList::PaintRowCells(CEpisodePainter& painter, int nRow, const CRect
             if (nStatus == EPISODE_DOWNLOADING)
                 painter.PaintProgress(rcCell, *pEpisode, state);
             break;
-        case COLUMN_TITLE:
+        case COLUMN_TITLE: {
+            // Most podcasts number none of their episodes: nothing to look at then.
+            const CTitleNumbering numbering{m_nNumberingWidth > 0 ? GetNumberingText(pEpisode) : QString(),
+                                            m_nNumberingWidth, CEpisodePainter::NumberingColor(state)};
             painter.PaintTitle(rcCell, GetItemText(nRow, j), m_bmpNowPlaying, nFrame, g_pNowPlaying == pEpisode,
                                CEpisodePainter::TitleColor(crText, pEpisode->m_bPlayed, state.bSelected),
-                               pEpisode->m_bNew);
+                               pEpisode->m_bNew, &numbering);
             break;
+        }
         case COLUMN_DURATION:
             painter.PaintCellText(rcCell, CEpisodePainter::ShortenDuration(GetItemText(nRow, j)), DT_RIGHT, crText);
             break;

@@ -14,6 +14,7 @@
 #include "framework/ui/cursor.h"
 #include "host/gui/staticex.h"
 #include "store/podcast.h"
+#include "views/episodenumbering.h"
 #include "views/screendragimage.h"
 
 #include <QStringList>
@@ -77,12 +78,16 @@ public:
     static QString GetFailureText(const CEpisode* pEpisode);
     // The text a cell of column nColumn holds for the episode.
     static QString GetCellText(const CEpisode* pEpisode, int nColumn);
+    // The numbering painted in front of the episode's title ("S2 E5", "Trailer"); empty
+    // when its feed gives none.
+    QString GetNumberingText(const CEpisode* pEpisode) const;
 
     void OnItemStateChanged() override {}
     // A failed episode's row: its failure text; no tooltip for other rows.
     QString GetToolTipText(int nRow) override;
     // The cells as painted: no label tip for the icon and the progress bar; the title after
-    // the now-playing mark's space (bold when new), the duration shortened.
+    // the now-playing mark's space and the numbering's slot (bold when new), with the
+    // numbering in front when either is cut; the duration shortened.
     QString GetLabelTipText(int nRow, int nColumn) override;
 
     // ---- Episode commands (episodecommands.cpp) ----------------------------------------
@@ -111,6 +116,13 @@ public:
     CBitmap m_bmpNowPlaying;
     CFont m_fontPercent;
     CStaticEx m_wndEmpty;
+    CEpisodeNumbering m_numbering;
+    // The width of the numbering's slot in the titles of the shown podcast (the widest
+    // numbering and the gap); 0 when none of its episodes has one.
+    int m_nNumberingWidth = 0;
+    // The user chose the order with a header click. Until then each podcast shows in its own
+    // order: a serial one oldest first (its episodes are heard in order), others newest first.
+    BOOL m_bSortChosen = FALSE;
 
     // Columns, in the order of the column string 11503.
     enum : int {
@@ -172,6 +184,10 @@ private:
     void LoadBitmaps();
     // Copies the header's sort state to the globals SortEpisodes reads.
     void PublishSortState();
+    // Before the user chose an order: by date, oldest first for a serial podcast.
+    void ApplyPodcastOrder(const CPodcast& podcast);
+    // The numbering's slot width for these episodes.
+    int MeasureNumbering(const std::vector<CEpisode*>& episodes) const;
     // The row of an episode, -1 when it has none.
     int FindEpisodeRow(const CEpisode* pEpisode) const;
     const CBitmap* StatusStrip(int nStatus) const;

@@ -181,8 +181,20 @@ COLORREF CEpisodePainter::TitleColor(COLORREF crRow, BOOL bPlayed, BOOL bSelecte
     return bPlayed && !bSelected ? EpisodeColors::crPlayedText : crRow;
 }
 
+int CEpisodePainter::NumberingSlot(int nSlotWidth, int nTextSpace)
+{
+    if (nSlotWidth <= 0 || nTextSpace <= 0)
+        return 0;
+    return std::min(nSlotWidth, nTextSpace / 2);
+}
+
+COLORREF CEpisodePainter::NumberingColor(const CEpisodeRowState& state)
+{
+    return ReadableText(EpisodeColors::crNumberingText, state);
+}
+
 void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
-                                 BOOL bNowPlaying, COLORREF crText, BOOL bNew)
+                                 BOOL bNowPlaying, COLORREF crText, BOOL bNew, const CTitleNumbering* pNumbering)
 {
     rcCell.left += nCellPadding;
     const int markWidth = nowPlaying.GetSize().cx / nStripFrames;
@@ -192,6 +204,15 @@ void CEpisodePainter::PaintTitle(CRect rcCell, const QString& strText, const CBi
                       markWidth * nFrame, 0);
     // The space of the mark is kept in every row, so titles line up.
     rcCell.left += markWidth > 0 ? markWidth : nNowPlayingWidth;
+    if (pNumbering) {
+        const int slot = NumberingSlot(pNumbering->nSlotWidth, rcCell.Width() - 2 * nCellPadding);
+        if (slot > 0) {
+            CRect rcNumbering = rcCell;
+            rcNumbering.right = rcCell.left + 2 * nCellPadding + slot - nNumberingGap;
+            PaintCellText(rcNumbering, pNumbering->strText, DT_LEFT, pNumbering->crText);
+            rcCell.left += slot;
+        }
+    }
     PaintCellText(rcCell, strText.trimmed(), DT_LEFT, crText, bNew ? BoldFont() : nullptr);
 }
 

@@ -24,8 +24,20 @@ constexpr COLORREF crInactiveText = RGB(127, 127, 127);
 // Titles of played episodes: a muted slate, told apart from the grey of episodes without a
 // file by its hue, and dark enough to keep 4.5:1 against both row fills.
 constexpr COLORREF crPlayedText = RGB(84, 110, 122);
+// The numbering in front of a title ("S2 E5", "Trailer"): muted beside the title whatever
+// the episode's status, in the grey of episodes without a file.
+constexpr COLORREF crNumberingText = RGB(127, 127, 127);
 constexpr COLORREF crProgressUnfocused = RGB(224, 224, 224);
 } // namespace EpisodeColors
+
+// The numbering painted in front of a title: its text, the width the list keeps for
+// numberings in every row (so that the titles line up; 0 when no episode shown has one),
+// and its colour.
+struct CTitleNumbering {
+    QString strText;
+    int nSlotWidth = 0;
+    COLORREF crText = EpisodeColors::crNumberingText;
+};
 
 // What the painting of one row depends on besides its episode.
 struct CEpisodeRowState {
@@ -46,6 +58,8 @@ public:
     static constexpr int nMinPercentBarWidth = 30;
     // The title's now-playing space when the strip could not be loaded.
     static constexpr int nNowPlayingWidth = 16;
+    // Space between the numbering's slot and the title.
+    static constexpr int nNumberingGap = 6;
 
     CEpisodePainter(CDC* pDC, CFont* pListFont, CFont* pPercentFont);
 
@@ -74,13 +88,19 @@ public:
     void PaintIcon(const CRect& rcCell, const CBitmap& strip, int nFrame);
     // The progress bar of a downloading episode; stores the bar in m_rcProgress.
     void PaintProgress(const CRect& rcCell, CEpisode& episode, const CEpisodeRowState& state);
+    // The width of the numbering's slot (gap included) in a title of nTextSpace pixels: the
+    // list's slot, at most half the space, so a narrow column still shows the title's start.
+    static int NumberingSlot(int nSlotWidth, int nTextSpace);
+    // The colour of the numbering in a row: muted, or one that reads on the selection.
+    static COLORREF NumberingColor(const CEpisodeRowState& state);
     // The title's colour: the row's, muted for an episode the listener has played (a
     // selected row keeps the selection's text colour).
     static COLORREF TitleColor(COLORREF crRow, BOOL bPlayed, BOOL bSelected);
-    // The now-playing mark (when bNowPlaying) and the title, in bold for an episode that is
-    // new to the listener.
+    // The now-playing mark (when bNowPlaying), the numbering in its slot (when given; never
+    // bold) and the title, in bold for an episode that is new to the listener.
     void PaintTitle(CRect rcCell, const QString& strText, const CBitmap& nowPlaying, int nFrame,
-                    BOOL bNowPlaying, COLORREF crText, BOOL bNew = FALSE);
+                    BOOL bNowPlaying, COLORREF crText, BOOL bNew = FALSE,
+                    const CTitleNumbering* pNumbering = nullptr);
     // A podcast's title with the number of its new episodes behind it, "Title (3)", in bold
     // and on one line in rcText; a title too long is cut with an ellipsis so that the number
     // stays in view.

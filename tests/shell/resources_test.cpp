@@ -246,6 +246,12 @@ const QMap<UINT, QString> kStrings = {
     {11846, "%1 did not answer: %2"},
     {11847, "No podcast directory could be searched."},
     {11848, "Title;Author;Episodes"},
+    // The episode list's numbering in front of the titles.
+    {11870, "S%1 E%2"},
+    {11871, "E%1"},
+    {11872, "S%1"},
+    {11873, "Trailer"},
+    {11874, "Bonus"},
     {11710, "Back 10 seconds"},
     {11711, "Forward 30 seconds"},
     {11712, "Playback speed"},

@@ -404,6 +404,52 @@ TEST_F(EpisodeListTest, HeaderClicksSortFirstAscendingThenFlipIgnoringColumnOne)
     }
 }
 
+// A serial podcast is meant to be heard in order: until the user picks an order by a header
+// click, it shows oldest first and every other podcast newest first; the user's order, once
+// picked, holds for all of them.
+TEST_F(EpisodeListTest, SerialPodcastsShowOldestFirstUntilTheUserSorts)
+{
+    AddFour();
+    CPodcast serial;
+    serial.m_bSerial = TRUE;
+    Add(serial, {"2", 1700100000});
+    Add(serial, {"3", 1700200000});
+    // Feeds often date by the day: the trailer and episode 1 came out on one, listed newest
+    // first; their numbering puts them in order.
+    CEpisode* first = Add(serial, {"1", 1700000000});
+    CEpisode* trailer = Add(serial, {"T", 1700000000});
+    first->EditFeedInfo().nSeason = 1;
+    first->EditFeedInfo().strEpisodeNumber = QStringLiteral("1");
+    trailer->EditFeedInfo().nSeason = 1;
+    trailer->EditFeedInfo().strEpisodeType = QStringLiteral("trailer");
+    const struct {
+        CPodcast* podcast;
+        int click; // a header column clicked after showing it; -1 none
+        BOOL ascending;
+        const char* titles;
+    } steps[] = {
+        {&serial, -1, TRUE, "T123"},
+        {&m_podcast, -1, FALSE, "BDAC"},
+        {&serial, -1, TRUE, "T123"},
+        {&serial, CEpisodeList::COLUMN_DATE, FALSE, "321T"}, // the click flips the order shown
+        {&m_podcast, -1, FALSE, "BDAC"},
+        {&serial, -1, FALSE, "321T"},
+        {&m_podcast, CEpisodeList::COLUMN_DATE, TRUE, "CADB"},
+        {&serial, -1, TRUE, "T123"},
+        {&m_podcast, -1, TRUE, "CADB"},
+    };
+    for (const auto& s : steps) {
+        m_list.ShowPodcast(s.podcast);
+        if (s.click >= 0)
+            ClickHeader(s.click);
+        SCOPED_TRACE(testing::Message() << s.titles);
+        EXPECT_EQ(m_list.m_header.m_nSortColumn, CEpisodeList::COLUMN_DATE);
+        EXPECT_EQ(m_list.m_header.m_bAscending, s.ascending);
+        EXPECT_EQ(g_bEpisodeSortAscending.load(), s.ascending);
+        EXPECT_EQ(Titles(), QString::fromLatin1(s.titles));
+    }
+}
+
 TEST_F(EpisodeListTest, DurationsStoredInAnyFormShowNormalisedAndSortBySeconds)
 {
     // As archives of earlier versions hold them: plain seconds and minutes past 59 kept as read.
@@ -675,6 +721,55 @@ TEST_F(EpisodeListTest, TitlesKeepTheMarksPlaceWhenNothingPlays)
     EXPECT_EQ(firstInk(0, cell.left + 5 + 16), plain);
 }
 
+// The numbering stands in front of the title in muted grey, in a slot as wide as the
+// podcast's widest numbering, so that all titles start at one place, numbered or not.
+TEST_F(EpisodeListTest, NumberingShowsMutedInFrontOfAlignedTitles)
+{
+    CEpisode* trailer = Add(m_podcast, {"Hello", 1700000000, EPISODE_DOWNLOADED});
+    CEpisode* numbered = Add(m_podcast, {"Hello", 1699900000, EPISODE_DOWNLOADED});
+    CEpisode* plain = Add(m_podcast, {"Hello", 1699800000, EPISODE_DOWNLOADED});
+    trailer->EditFeedInfo().strEpisodeType = QStringLiteral("trailer");
+    numbered->EditFeedInfo().nSeason = 10;
+    numbered->EditFeedInfo().strEpisodeNumber = QStringLiteral("100");
+    m_list.ShowPodcast(&m_podcast);
+    ASSERT_EQ(Titles(), QStringLiteral("HelloHelloHello"));
+    EXPECT_EQ(m_list.GetNumberingText(trailer), LoadResourceString(11873));
+    EXPECT_EQ(m_list.GetNumberingText(numbered), QStringLiteral("S10 E100"));
+    EXPECT_EQ(m_list.GetNumberingText(plain), QString());
+    ASSERT_GT(m_list.m_nNumberingWidth, CEpisodePainter::nNumberingGap);
+
+    const QImage image = Render();
+    // The title's black ink; the grey numbering and its edges are never this dark.
+    const auto firstDark = [&](int row) {
+        const CRect cell = Cell(row, 2);
+        for (int x = cell.left; x < cell.right; ++x)
+            for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+                if (qGray(image.pixel(x, y)) < 100)
+                    return x;
+        return -1;
+    };
+    const int textLeft = Cell(0, 2).left + 5 + 16 + 5;
+    const int titleLeft = firstDark(0);
+    EXPECT_GE(titleLeft, textLeft + m_list.m_nNumberingWidth);
+    EXPECT_LT(titleLeft, textLeft + m_list.m_nNumberingWidth + 4);
+    EXPECT_EQ(firstDark(1), titleLeft);
+    EXPECT_EQ(firstDark(2), titleLeft);
+    for (int row = 0; row < 3; ++row) {
+        const CRect slot{textLeft, Cell(row, 2).top, textLeft + m_list.m_nNumberingWidth - CEpisodePainter::nNumberingGap,
+                         Cell(row, 2).bottom - 1};
+        const COLORREF fill = row % 2 ? EpisodeColors::crOddRow : EpisodeColors::crEvenRow;
+        if (row < 2) {
+            EXPECT_GT(PixelsNear(image, slot, EpisodeColors::crNumberingText), 5) << row;
+        } else {
+            EXPECT_EQ(TextPixels(image, slot, {fill}), 0);
+        }
+    }
+    // In a selected row it reads on the selection like the rest of the row.
+    EXPECT_EQ(CEpisodePainter::NumberingColor({0, TRUE, FALSE, TRUE}), RGB(255, 255, 255));
+    EXPECT_EQ(CEpisodePainter::NumberingColor({0, TRUE, FALSE, FALSE}), RGB(0, 0, 0));
+    EXPECT_EQ(CEpisodePainter::NumberingColor({1, FALSE, TRUE, TRUE}), EpisodeColors::crNumberingText);
+}
+
 // The listener's state shows in the title: a new episode's in bold (more ink than the same
 // title plain), a played one's muted.
 TEST_F(EpisodeListTest, NewTitlesAreBoldAndPlayedOnesMuted)
@@ -754,6 +849,12 @@ TEST_F(EpisodeListTest, LabelTipsGiveTheWholeTextOfCutCells)
     e->m_strSummary = QString(QStringLiteral("The whole summary of this episode, which is long. ")).repeated(6).trimmed();
     CEpisode* longTitle = Add(m_podcast, {"A title that is far too long for the title column as it is set up here, surely", 1690000000,
                                           EPISODE_NONE});
+    // Numbered: a cut title's tip has the numbering in front, as the row shows them.
+    CEpisode* longNumbered = Add(m_podcast, {"Another title that is far too long for the title column as set up here", 1680000000});
+    longNumbered->EditFeedInfo().nSeason = 2;
+    longNumbered->EditFeedInfo().strEpisodeNumber = QStringLiteral("5");
+    CEpisode* shortNumbered = Add(m_podcast, {"Brief", 1670000000});
+    shortNumbered->EditFeedInfo().strEpisodeType = QStringLiteral("bonus");
     m_list.ShowPodcast(&m_podcast);
     SetColumnWidth(CEpisodeList::COLUMN_SUMMARY, 200);
     ASSERT_EQ(RowOf(e), 0);
@@ -767,6 +868,8 @@ TEST_F(EpisodeListTest, LabelTipsGiveTheWholeTextOfCutCells)
         {0, CEpisodeList::COLUMN_STATUS, {}},
         {0, CEpisodeList::COLUMN_PROGRESS, {}},
         {1, CEpisodeList::COLUMN_TITLE, longTitle->m_strTitle},
+        {2, CEpisodeList::COLUMN_TITLE, QStringLiteral("S2 E5 ") + longNumbered->m_strTitle},
+        {3, CEpisodeList::COLUMN_TITLE, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_list.GetLabelTipText(c.row, c.column), c.tip) << c.row << "," << c.column;
