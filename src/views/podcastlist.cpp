@@ -633,21 +633,34 @@ void CPodcastList::OnPodcastRemove()
     CPodcastDeleteDlg dlg(this);
     if (dlg.DoModal() == IDCANCEL)
         return;
-    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(-1, LVNI_SELECTED)) {
-        CPodcast* podcast = GetPodcast(row);
-        // Deleting the focused row moves the focus on, and the episode list follows it.
-        DeleteItem(row);
-        if (GetItemCount() == 0 && EpisodeListReady())
-            g_pEpisodeList->ShowPodcast(nullptr);
-        else if (g_pShownPodcast.load() == podcast)
-            ShowFocusedPodcast();
-        // Only files the application downloaded, and the folder only when that leaves it empty.
-        if (dlg.m_bDeleteFiles)
-            DeletePodcastDownloads(*podcast);
-        podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
-        DestroyPodcast(podcast);
-    }
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(-1, LVNI_SELECTED))
+        RemovePodcastRow(row, dlg.m_bDeleteFiles);
     NoteArchiveChanged();
+}
+
+void CPodcastList::RemovePodcastKeepingFiles(CPodcast* pPodcast)
+{
+    const int row = FindPodcastRow(pPodcast);
+    if (row < 0)
+        return;
+    RemovePodcastRow(row, FALSE);
+    NoteArchiveChanged();
+}
+
+void CPodcastList::RemovePodcastRow(int row, BOOL bDeleteFiles)
+{
+    CPodcast* podcast = GetPodcast(row);
+    // Deleting the focused row moves the focus on, and the episode list follows it.
+    DeleteItem(row);
+    if (GetItemCount() == 0 && EpisodeListReady())
+        g_pEpisodeList->ShowPodcast(nullptr);
+    else if (g_pShownPodcast.load() == podcast)
+        ShowFocusedPodcast();
+    // Only files the application downloaded, and the folder only when that leaves it empty.
+    if (bDeleteFiles)
+        DeletePodcastDownloads(*podcast);
+    podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
+    DestroyPodcast(podcast);
 }
 
 void CPodcastList::OnPodcastDescription()

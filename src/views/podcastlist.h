@@ -50,6 +50,9 @@ public:
     // Selects the podcast's row and tells the host (WM_HOST_SHOW_FAILURE, string 11565)
     // that its feed is subscribed already.
     void ShowSubscribed(const CPodcast& podcast);
+    // Removes the podcast's row and record without asking; its downloaded files stay on
+    // disk (a removal that came from another machine through synchronisation).
+    void RemovePodcastKeepingFiles(CPodcast* pPodcast);
     // Appends a row for a new subscription and takes the podcast over; the new row becomes
     // the only selected and focused one and is scrolled into view.
     void AddPodcastRow(CPodcast* pPodcast);
@@ -145,6 +148,9 @@ private:
     void DetachPodcast(CPodcast* pPodcast);
     // Detaches the podcast, then destroys it.
     void DestroyPodcast(CPodcast* pPodcast);
+    // The row's podcast leaves the list and its record is freed; bDeleteFiles: its
+    // downloads go too.
+    void RemovePodcastRow(int row, BOOL bDeleteFiles);
     // Detaches the podcast, then keeps it unfreed for the process's end.
     void LeaveToProcessEnd(CPodcast* pPodcast);
     // The episode list shows the focused row's podcast (none without a focused row).
