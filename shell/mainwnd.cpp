@@ -8,6 +8,7 @@
 #include "playerwnd.h"
 #include "preferencesdlg.h"
 #include "sendtargets.h"
+#include "syncsecret.h"
 
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
@@ -193,6 +194,8 @@ int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     AfxSetMainWnd(GetSafeHwnd());
     m_panel.SetBrellinPlayer(m_pPlayer);
+    m_panel.SetSyncPasswordLookup(
+        [](const QString& server, const QString& user) { return LookupSyncPassword(server, user); });
     CRect rcClient;
     GetClientRect(&rcClient);
     if (!m_panel.Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rcClient, this, 0))

@@ -16,6 +16,7 @@
 #include "panel/checkresults.h"
 #include "panel/checktimer.h"
 #include "panel/panelglobals.h"
+#include "panel/panelsync.h"
 #include "store/archivesaver.h"
 #include "store/globals.h"
 #include "store/podcast.h"
@@ -126,6 +127,8 @@ BEGIN_MESSAGE_MAP(CPodcastPanel, CWnd)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_COMMAND(ID_PODCAST_SETTING, OnPodcastSetting)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_SETTING, OnUpdatePodcastSetting)
+    ON_COMMAND(ID_PODCAST_SYNC_NOW, OnPodcastSyncNow)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_SYNC_NOW, OnUpdatePodcastSyncNow)
     ON_MESSAGE(WM_PODCAST_OPEN_SETTING, OnPodcastOpenSetting)
 END_MESSAGE_MAP()
 
@@ -211,6 +214,8 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
         !CreateSkinButton(m_btnCancel, ID_PODCAST_CANCEL, IDB_CANCEL_SKIN, IDS_CANCEL_TIP, m_nCancelWidth))
         return -1;
     RestoreLayout();
+    m_pSync = std::make_unique<CPanelSync>(*this);
+    m_pSync->SetPasswordLookup(m_syncPasswordLookup);
     return 0;
 }
 
@@ -244,7 +249,10 @@ void CPodcastPanel::SaveLayout()
 
 void CPodcastPanel::OnDestroy()
 {
-    // Parents go first: the lists are still whole here.
+    // Parents go first: the lists are still whole here, so a sync that still runs can
+    // finish its work on them or be stopped before they go.
+    if (m_pSync)
+        m_pSync->Finish(0);
     SaveLayout();
     CWnd::OnDestroy();
 }
@@ -532,6 +540,21 @@ void CPodcastPanel::Subscribe(const QString& strLink, int nFirstDownload)
     g_pPodcastList->AddPodcastRow(podcast);
     podcast->StartFetch();
 }
+
+void CPodcastPanel::SetSyncPasswordLookup(std::function<QString(const QString&, const QString&)> lookup)
+{
+    m_syncPasswordLookup = std::move(lookup);
+    if (m_pSync)
+        m_pSync->SetPasswordLookup(m_syncPasswordLookup);
+}
+
+void CPodcastPanel::OnPodcastSyncNow()
+{
+    if (m_pSync)
+        m_pSync->Start();
+}
+
+void CPodcastPanel::OnUpdatePodcastSyncNow(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pSync && m_pSync->CanStart()); }
 
 void CPodcastPanel::OnPodcastSetting()
 {
