@@ -301,6 +301,20 @@ void CMainWnd::CreatePodcastMenu()
         [] { g_pPodcastList->UpdateAll(); });
     AddListCommand(podcast, QStringLiteral("&Check Selected for New Episodes"), "actionUpdateSelected",
                    QKeySequence(Qt::SHIFT | Qt::Key_F5), IDC_PODCAST_LIST, ID_PODCAST_UPDATE);
+    // Offered by the panel while synchronisation is set up, turned on and not running.
+    AddCommand(
+        podcast, QStringLiteral("Sy&nchronise Now"), "actionSyncNow", QKeySequence(),
+        [this](CCmdUI* pCmdUI) {
+            pCmdUI->m_nID = ID_PODCAST_SYNC_NOW;
+            if (!m_panel.GetSafeHwnd())
+                pCmdUI->Enable(FALSE);
+            else
+                pCmdUI->DoUpdate(&m_panel, FALSE);
+        },
+        [this] {
+            if (m_panel.GetSafeHwnd())
+                m_panel.SendMessage(WM_COMMAND, ID_PODCAST_SYNC_NOW, 0);
+        });
     AddListCommand(podcast, QStringLiteral("&Remove Podcast..."), "actionRemovePodcast", QKeySequence(),
                    IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
     AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",
