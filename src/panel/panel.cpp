@@ -216,6 +216,11 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
     RestoreLayout();
     m_pSync = std::make_unique<CPanelSync>(*this);
     m_pSync->SetPasswordLookup(m_syncPasswordLookup);
+    // Each check of all podcasts is followed by a sync, when one is set up and turned on.
+    g_pPodcastList->SetCheckAllEnded([this] {
+        if (m_pSync->CanStart())
+            m_pSync->Start();
+    });
     return 0;
 }
 
@@ -247,12 +252,17 @@ void CPodcastPanel::SaveLayout()
     profile->WriteProfileString(strLayoutSection, strEpisodeColumnsEntry, ColumnWidths(*g_pEpisodeList));
 }
 
+// How long the sync at quit may take before it is given up; what it did not send goes the
+// next time.
+constexpr int kQuitSyncMs = 10000;
+
 void CPodcastPanel::OnDestroy()
 {
-    // Parents go first: the lists are still whole here, so a sync that still runs can
-    // finish its work on them or be stopped before they go.
+    // Parents go first: the lists are still whole here, so the last sync can run on them
+    // (bounded in time) or be stopped before they go.
     if (m_pSync)
-        m_pSync->Finish(0);
+        m_pSync->SyncAtQuit(kQuitSyncMs);
+    g_pPodcastList->SetCheckAllEnded(nullptr);
     SaveLayout();
     CWnd::OnDestroy();
 }

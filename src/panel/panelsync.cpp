@@ -1,6 +1,7 @@
 #include "panel/panelsync.h"
 
 #include "framework/core/timeutil.h"
+#include "framework/core/wnd.h"
 #include "framework/ui/wnd.h"
 #include "host/globalfunc.h"
 #include "panel/panel.h"
@@ -36,7 +37,7 @@ QString FailedText(const QString& reason) { return LoadResourceString(IDS_SYNC_F
 // thread.
 class CWindowSyncLibrary : public ISyncLibrary {
 public:
-    CWindowSyncLibrary(CPodcastPanel& panel, QObject& uiObject) : m_panel(panel), m_uiObject(uiObject) {}
+    explicit CWindowSyncLibrary(CPodcastPanel& panel) : m_panel(panel) {}
 
     std::vector<CPodcast*> GetSyncPodcasts() override
     {
@@ -58,17 +59,31 @@ public:
     {
         // The UI thread keeps its messages flowing until the sync has ended (Finish), so
         // this wait always ends.
-        QMetaObject::invokeMethod(&m_uiObject, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        RunOnUiThread(fn);
     }
 
 private:
     CPodcastPanel& m_panel;
-    QObject& m_uiObject;
 };
+
+// The worker's outcome, posted to the UI thread: lParam a heap QString, the reason of a
+// failure; empty when the sync succeeded.
+constexpr UINT WM_SYNC_ENDED = WM_USER + 1;
 
 } // namespace
 
-CPanelSync::CPanelSync(CPodcastPanel& panel) : m_panel(panel) {}
+CPanelSync::CPanelSync(CPodcastPanel& panel)
+    : m_panel(panel), m_wndEnded([this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+          if (message == WM_SYNC_ENDED) {
+              const std::unique_ptr<QString> reason(reinterpret_cast<QString*>(lParam));
+              Ended(reason->isEmpty() ? LoadResourceString(IDS_SYNC_DONE).arg(
+                                            QTime::currentTime().toString(QStringLiteral("HH:mm")))
+                                      : FailedText(*reason));
+          }
+          return 0;
+      })
+{
+}
 
 CPanelSync::~CPanelSync() { Finish(0); }
 
@@ -120,7 +135,7 @@ bool CPanelSync::Start()
                 m_pService = service.get();
         }
         if (!bStopped) {
-            CWindowSyncLibrary library(m_panel, m_uiObject);
+            CWindowSyncLibrary library(m_panel);
             CSyncEngine engine(*service, library, state, threshold);
             outcome = engine.Run(GetCurrentTime());
             std::lock_guard<std::mutex> lock(m_serviceLock);
@@ -129,16 +144,15 @@ bool CPanelSync::Start()
         // What went through is kept even when a step failed.
         QString stateError;
         const bool bSaved = SaveSyncState(statePath, state, &stateError);
-        QString status;
+        // The text is made on the UI thread, where the strings are read.
+        auto reason = std::make_unique<QString>();
         if (bStopped)
-            status = FailedText(QStringLiteral("stopped"));
+            *reason = QStringLiteral("stopped");
         else if (!outcome.bOk)
-            status = FailedText(outcome.strError);
+            *reason = outcome.strError;
         else if (!bSaved)
-            status = FailedText(stateError);
-        else
-            status = LoadResourceString(IDS_SYNC_DONE).arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
-        QMetaObject::invokeMethod(&m_uiObject, [this, status] { Ended(status); }, Qt::QueuedConnection);
+            *reason = stateError;
+        PostMessage(m_wndEnded.GetSafeHwnd(), WM_SYNC_ENDED, 0, std::move(reason));
     });
     return true;
 }
@@ -147,9 +161,18 @@ void CPanelSync::Ended(const QString& status)
 {
     m_bRunning = false;
     m_strLastStatus = status;
-    ShowStatus(status);
+    if (!m_bQuiet)
+        ShowStatus(status);
     if (m_pFinishLoop)
         m_pFinishLoop->quit();
+}
+
+void CPanelSync::SyncAtQuit(int nWaitMs)
+{
+    m_bQuiet = true;
+    if (CanStart())
+        Start();
+    Finish(nWaitMs);
 }
 
 void CPanelSync::Finish(int nWaitMs)

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "framework/core/thread.h"
+#include "framework/core/wnd.h"
 
-#include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -37,6 +37,9 @@ public:
     // Lets a running sync go on for at most nWaitMs while messages keep flowing, then stops
     // its requests and waits for its end. What it did not send goes next time.
     void Finish(int nWaitMs);
+    // At quit: one more sync when one is set up and turned on (or the one that runs) gets
+    // nWaitMs, then is stopped; its outcome is kept but not shown, the window is going.
+    void SyncAtQuit(int nWaitMs);
     // The last outcome as the status bar showed it.
     const QString& LastStatus() const { return m_strLastStatus; }
 
@@ -45,13 +48,14 @@ private:
 
     CPodcastPanel& m_panel;
     CPasswordLookup m_lookup;
-    // Lives on the UI thread: what the worker hands over runs through its event queue.
-    QObject m_uiObject;
+    // Lives on the UI thread: the worker's outcome arrives there through it.
+    CMessageWnd m_wndEnded;
     std::atomic<bool> m_bRunning{false};
     std::mutex m_serviceLock;
     CSyncService* m_pService = nullptr; // the running sync's, for Finish; under m_serviceLock
     bool m_bStopping = false;           // under m_serviceLock
     QString m_strLastStatus;
+    bool m_bQuiet = false; // the outcome is not shown (at quit)
     QEventLoop* m_pFinishLoop = nullptr; // the wait of Finish, while it runs
     CThread m_thread;
 };

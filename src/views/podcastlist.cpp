@@ -345,7 +345,14 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
     }
     OnPodcastFetched(podcast, lParam != 0);
     TakeCheckArrivals(*podcast);
-    NoteFetchHandled(GetPodcasts());
+    const std::vector<CPodcast*> podcasts = GetPodcasts();
+    NoteFetchHandled(podcasts);
+    if (m_bCheckAllRuns &&
+        std::none_of(podcasts.begin(), podcasts.end(), [](const CPodcast* p) { return p->m_bFetching != FALSE; })) {
+        m_bCheckAllRuns = FALSE;
+        if (m_checkAllEnded)
+            m_checkAllEnded();
+    }
     if (podcast->m_nStatus != FETCH_OK) {
         // The row shows only that it failed; the host says why.
         QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +
@@ -500,6 +507,7 @@ void CPodcastList::UpdateAll()
         SetItemText(row, PODCAST_COLUMN_STATE, fetching);
         GetPodcast(row)->StartFetch();
     }
+    m_bCheckAllRuns = count > 0;
     Invalidate(FALSE);
     NoteFetchStateChanged(g_pShownPodcast.load());
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <functional>
 #include <vector>
 
 class CArchiveSaver;
@@ -58,6 +59,9 @@ public:
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
     PODCAST_API void UpdateAll();
+    // Called on the UI thread once no podcast is being fetched any more after UpdateAll
+    // (the check of all podcasts has ended); the panel synchronises then.
+    void SetCheckAllEnded(std::function<void()> fn) { m_checkAllEnded = std::move(fn); }
     // For a host that ends its process right after destroying the panel: the window's
     // destruction then saves the archive and lets go of the rows' podcasts without freeing
     // them one by one (a 100,000-episode library takes longer to free than to load; the
@@ -171,6 +175,9 @@ private:
     // A header click sorted the rows (the sort state is not stored: each run starts in the
     // archive's order).
     BOOL m_bSorted = FALSE;
+    // A check of all podcasts runs (UpdateAll) and m_checkAllEnded is still to be called.
+    BOOL m_bCheckAllRuns = FALSE;
+    std::function<void()> m_checkAllEnded;
     std::unique_ptr<CArchiveSaver> m_pSaver;
     std::unique_ptr<QTimer> m_pSaveTimer;
     // A snapshot being taken a few podcasts per turn of the event loop.

@@ -1,9 +1,11 @@
 // Synchronisation in the running window against the fake sync server: Podcast >
 // Synchronise Now subscribes to what the server has and sends the local listening state,
-// with the outcome in the host's status bar; it is offered only when it can run.
+// with the outcome in the host's status bar; it is offered only when it can run. A check of
+// all podcasts and the quit sync too; a quit sync that gets no answer is given up.
 #include "ui/panelfixture.h"
 
 #include "fakesyncserver.h"
+#include "silentserver.h"
 #include "panel/panelsync.h"
 #include "sync/syncsettings.h"
 
@@ -45,9 +47,8 @@ protected:
     CPodcastPanel& CreateSyncingPanel(const QString& password)
     {
         CPodcastPanel& panel = CreatePanel();
-        panel.SetSyncPasswordLookup([this, password](const QString& server, const QString& user) {
-            return server == m_server.Url() && user == kUser ? password : QString();
-        });
+        panel.SetSyncPasswordLookup(
+            [password](const QString&, const QString& user) { return user == kUser ? password : QString(); });
         return panel;
     }
     // Runs Podcast > Synchronise Now and waits for the status it ends with.
@@ -127,4 +128,53 @@ TEST_F(PanelSyncTest, SynchroniseNowIsOfferedOnlyWhenSetUpAndTurnedOn)
     EXPECT_FALSE(panel.GetSync()->CanStart());
     SetUpSync(true);
     EXPECT_TRUE(panel.GetSync()->CanStart());
+}
+
+TEST_F(PanelSyncTest, ACheckOfAllPodcastsAndTheQuitEachSynchronise)
+{
+    const struct {
+        const char* name;
+        bool bAtQuit;
+        int position;
+    } cases[] = {
+        {"after a check of all podcasts", false, 200},
+        {"at quit", true, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateSyncingPanel(kPassword);
+        Podcasts().GetPodcast(0)->m_pEpisodes->front()->StorePosition(c.position, GetCurrentTime());
+        m_env.m_host.Clear();
+        if (c.bAtQuit) {
+            DestroyPanel();
+        } else {
+            Podcasts().UpdateAll();
+            ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
+            EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_STATUS).back().strings.value(0).startsWith(
+                QStringLiteral("Synchronised at ")));
+            DestroyPanel();
+        }
+        const QJsonArray actions = m_server.Actions();
+        ASSERT_FALSE(actions.isEmpty());
+        EXPECT_EQ(actions.last().toObject().value("position").toInt(), c.position);
+    }
+}
+
+TEST_F(PanelSyncTest, AQuitSyncThatGetsNoAnswerIsGivenUpAndTheLibraryKept)
+{
+    CSilentServer silent;
+    SetUpSync(true, QStringLiteral("http://127.0.0.1:%1").arg(silent.port()));
+    CPodcastPanel& panel = CreateSyncingPanel(kPassword);
+    Podcasts().GetPodcast(0)->m_pEpisodes->front()->StorePosition(90, GetCurrentTime());
+    // The server never answers, so only giving up ends the wait.
+    panel.GetSync()->SyncAtQuit(1);
+    EXPECT_FALSE(panel.GetSync()->IsRunning());
+    EXPECT_TRUE(panel.GetSync()->LastStatus().startsWith(QStringLiteral("Synchronisation failed: ")))
+        << panel.GetSync()->LastStatus().toStdString();
+    // The panel's own quit would wait its full time on this server.
+    SetUpSync(false);
+    DestroyPanel();
+    const std::unique_ptr<CArchiveContents> archive = ReadArchive();
+    ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
+    EXPECT_EQ(archive->m_arrPodcasts[0]->m_pEpisodes->front()->m_nPosition, 90);
 }
