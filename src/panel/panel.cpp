@@ -18,6 +18,7 @@
 #include "panel/panelglobals.h"
 #include "panel/panelsync.h"
 #include "store/archivesaver.h"
+#include "store/episode.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -216,6 +217,7 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
     RestoreLayout();
     m_pSync = std::make_unique<CPanelSync>(*this);
     m_pSync->SetPasswordLookup(m_syncPasswordLookup);
+    SetListeningChangedHook([this] { m_pSync->NoteListeningChanged(); });
     // Each check of all podcasts is followed by a sync, when one is set up and turned on.
     g_pPodcastList->SetCheckAllEnded([this] {
         if (m_pSync->CanStart())
@@ -263,6 +265,7 @@ void CPodcastPanel::OnDestroy()
     if (m_pSync)
         m_pSync->SyncAtQuit(kQuitSyncMs);
     g_pPodcastList->SetCheckAllEnded(nullptr);
+    SetListeningChangedHook(nullptr);
     SaveLayout();
     CWnd::OnDestroy();
 }

@@ -25,6 +25,11 @@ namespace {
 constexpr UINT IDS_SYNC_DONE = 11816;
 constexpr UINT IDS_SYNC_FAILED = 11817;
 
+// How long the listening state stays unchanged before it is synchronised: a play that is
+// paused and resumed, or several episodes marked in a row, go in one sync.
+constexpr int kListeningDelayMs = 20000;
+int g_nTestListeningDelayMs = 0;
+
 void ShowStatus(const QString& text)
 {
     QString shown = text;
@@ -37,7 +42,7 @@ QString FailedText(const QString& reason) { return LoadResourceString(IDS_SYNC_F
 // thread.
 class CWindowSyncLibrary : public ISyncLibrary {
 public:
-    explicit CWindowSyncLibrary(CPodcastPanel& panel) : m_panel(panel) {}
+    CWindowSyncLibrary(CPodcastPanel& panel, bool& bApplying) : m_panel(panel), m_bApplying(bApplying) {}
 
     std::vector<CPodcast*> GetSyncPodcasts() override
     {
@@ -59,11 +64,16 @@ public:
     {
         // The UI thread keeps its messages flowing until the sync has ended (Finish), so
         // this wait always ends.
-        RunOnUiThread(fn);
+        RunOnUiThread([&] {
+            m_bApplying = true;
+            fn();
+            m_bApplying = false;
+        });
     }
 
 private:
     CPodcastPanel& m_panel;
+    bool& m_bApplying; // UI thread
 };
 
 // The worker's outcome, posted to the UI thread: lParam a heap QString, the reason of a
@@ -83,9 +93,26 @@ CPanelSync::CPanelSync(CPodcastPanel& panel)
           return 0;
       })
 {
+    m_pListeningTimer = std::make_unique<QTimer>();
+    m_pListeningTimer->setSingleShot(true);
+    QObject::connect(m_pListeningTimer.get(), &QTimer::timeout, [this] {
+        if (m_bRunning)
+            m_pListeningTimer->start(); // after the one that runs
+        else if (CanStart())
+            Start();
+    });
 }
 
 CPanelSync::~CPanelSync() { Finish(0); }
+
+void CPanelSync::SetListeningDelayForTests(int nMs) { g_nTestListeningDelayMs = nMs; }
+
+void CPanelSync::NoteListeningChanged()
+{
+    if (m_bApplying || m_bQuiet)
+        return;
+    m_pListeningTimer->start(g_nTestListeningDelayMs > 0 ? g_nTestListeningDelayMs : kListeningDelayMs);
+}
 
 bool CPanelSync::CanStart() const
 {
@@ -135,7 +162,7 @@ bool CPanelSync::Start()
                 m_pService = service.get();
         }
         if (!bStopped) {
-            CWindowSyncLibrary library(m_panel);
+            CWindowSyncLibrary library(m_panel, m_bApplying);
             CSyncEngine engine(*service, library, state, threshold);
             outcome = engine.Run(GetCurrentTime());
             std::lock_guard<std::mutex> lock(m_serviceLock);
@@ -170,6 +197,7 @@ void CPanelSync::Ended(const QString& status)
 void CPanelSync::SyncAtQuit(int nWaitMs)
 {
     m_bQuiet = true;
+    m_pListeningTimer->stop();
     if (CanStart())
         Start();
     Finish(nWaitMs);

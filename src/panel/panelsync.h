@@ -12,10 +12,12 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CPodcastPanel;
 class QEventLoop;
+class QTimer;
 class CSyncService;
 
 class CPanelSync {
@@ -37,6 +39,12 @@ public:
     // Lets a running sync go on for at most nWaitMs while messages keep flowing, then stops
     // its requests and waits for its end. What it did not send goes next time.
     void Finish(int nWaitMs);
+    // The listening state changed: a sync starts once no change has come for a while (one
+    // that runs then is followed by another). Changes the sync itself makes do not count.
+    void NoteListeningChanged();
+    // Tests make the while this many milliseconds; 0 puts back the real one.
+    static void SetListeningDelayForTests(int nMs);
+
     // At quit: one more sync when one is set up and turned on (or the one that runs) gets
     // nWaitMs, then is stopped; its outcome is kept but not shown, the window is going.
     void SyncAtQuit(int nWaitMs);
@@ -55,7 +63,9 @@ private:
     CSyncService* m_pService = nullptr; // the running sync's, for Finish; under m_serviceLock
     bool m_bStopping = false;           // under m_serviceLock
     QString m_strLastStatus;
-    bool m_bQuiet = false; // the outcome is not shown (at quit)
+    bool m_bQuiet = false;    // the outcome is not shown (at quit)
+    bool m_bApplying = false; // the sync's own record work runs (UI thread)
+    std::unique_ptr<QTimer> m_pListeningTimer;
     QEventLoop* m_pFinishLoop = nullptr; // the wait of Finish, while it runs
     CThread m_thread;
 };

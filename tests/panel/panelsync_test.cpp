@@ -1,7 +1,8 @@
 // Synchronisation in the running window against the fake sync server: Podcast >
 // Synchronise Now subscribes to what the server has and sends the local listening state,
 // with the outcome in the host's status bar; it is offered only when it can run. A check of
-// all podcasts and the quit sync too; a quit sync that gets no answer is given up.
+// all podcasts, a change of the listening state and the quit sync too; a quit sync that
+// gets no answer is given up.
 #include "ui/panelfixture.h"
 
 #include "fakesyncserver.h"
@@ -60,6 +61,12 @@ protected:
         EXPECT_FALSE(panel.GetSync()->IsRunning());
         const auto shown = m_env.m_host.Received(WM_HOST_SHOW_STATUS);
         return shown.empty() ? QString() : shown.back().strings.value(0);
+    }
+
+    void TearDown() override
+    {
+        CPanelSync::SetListeningDelayForTests(0);
+        CPanelTest::TearDown();
     }
 
     CFakeSyncServer m_server{kUser, kPassword};
@@ -177,4 +184,23 @@ TEST_F(PanelSyncTest, AQuitSyncThatGetsNoAnswerIsGivenUpAndTheLibraryKept)
     const std::unique_ptr<CArchiveContents> archive = ReadArchive();
     ASSERT_EQ(archive->m_arrPodcasts.size(), 1u);
     EXPECT_EQ(archive->m_arrPodcasts[0]->m_pEpisodes->front()->m_nPosition, 90);
+}
+
+TEST_F(PanelSyncTest, AChangedListeningStateIsSynchronisedOnItsOwn)
+{
+    CPanelSync::SetListeningDelayForTests(1);
+    CreateSyncingPanel(kPassword);
+    m_env.m_host.Clear();
+    CEpisode* episode = Podcasts().GetPodcast(0)->m_pEpisodes->front();
+    episode->StorePosition(45, GetCurrentTime());
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
+    EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_STATUS).back().strings.value(0).startsWith(
+        QStringLiteral("Synchronised at ")));
+    ASSERT_EQ(m_server.Actions().size(), 1);
+    EXPECT_EQ(m_server.Actions()[0].toObject().value("position").toInt(), 45);
+
+    m_env.m_host.Clear();
+    episode->SetPlayed(TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
+    ASSERT_EQ(m_server.Actions().size(), 2);
 }
