@@ -8,6 +8,7 @@
 #include "playerwnd.h"
 #include "preferencesdlg.h"
 #include "sendtargets.h"
+#include "syncsecret.h"
 
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
@@ -193,6 +194,8 @@ int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     AfxSetMainWnd(GetSafeHwnd());
     m_panel.SetBrellinPlayer(m_pPlayer);
+    m_panel.SetSyncPasswordLookup(
+        [](const QString& server, const QString& user) { return LookupSyncPassword(server, user); });
     CRect rcClient;
     GetClientRect(&rcClient);
     if (!m_panel.Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rcClient, this, 0))
@@ -298,6 +301,20 @@ void CMainWnd::CreatePodcastMenu()
         [] { g_pPodcastList->UpdateAll(); });
     AddListCommand(podcast, QStringLiteral("&Check Selected for New Episodes"), "actionUpdateSelected",
                    QKeySequence(Qt::SHIFT | Qt::Key_F5), IDC_PODCAST_LIST, ID_PODCAST_UPDATE);
+    // Offered by the panel while synchronisation is set up, turned on and not running.
+    AddCommand(
+        podcast, QStringLiteral("Sy&nchronise Now"), "actionSyncNow", QKeySequence(),
+        [this](CCmdUI* pCmdUI) {
+            pCmdUI->m_nID = ID_PODCAST_SYNC_NOW;
+            if (!m_panel.GetSafeHwnd())
+                pCmdUI->Enable(FALSE);
+            else
+                pCmdUI->DoUpdate(&m_panel, FALSE);
+        },
+        [this] {
+            if (m_panel.GetSafeHwnd())
+                m_panel.SendMessage(WM_COMMAND, ID_PODCAST_SYNC_NOW, 0);
+        });
     AddListCommand(podcast, QStringLiteral("&Remove Podcast..."), "actionRemovePodcast", QKeySequence(),
                    IDC_PODCAST_LIST, ID_PODCAST_REMOVE);
     AddListCommand(podcast, QStringLiteral("&Description..."), "actionPodcastDescription",

@@ -16,7 +16,9 @@
 #include "panel/checkresults.h"
 #include "panel/checktimer.h"
 #include "panel/panelglobals.h"
+#include "panel/panelsync.h"
 #include "store/archivesaver.h"
+#include "store/episode.h"
 #include "store/globals.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -126,6 +128,8 @@ BEGIN_MESSAGE_MAP(CPodcastPanel, CWnd)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
     ON_COMMAND(ID_PODCAST_SETTING, OnPodcastSetting)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_SETTING, OnUpdatePodcastSetting)
+    ON_COMMAND(ID_PODCAST_SYNC_NOW, OnPodcastSyncNow)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_SYNC_NOW, OnUpdatePodcastSyncNow)
     ON_MESSAGE(WM_PODCAST_OPEN_SETTING, OnPodcastOpenSetting)
 END_MESSAGE_MAP()
 
@@ -211,6 +215,14 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
         !CreateSkinButton(m_btnCancel, ID_PODCAST_CANCEL, IDB_CANCEL_SKIN, IDS_CANCEL_TIP, m_nCancelWidth))
         return -1;
     RestoreLayout();
+    m_pSync = std::make_unique<CPanelSync>(*this);
+    m_pSync->SetPasswordLookup(m_syncPasswordLookup);
+    SetListeningChangedHook([this] { m_pSync->NoteListeningChanged(); });
+    // Each check of all podcasts is followed by a sync, when one is set up and turned on.
+    g_pPodcastList->SetCheckAllEnded([this] {
+        if (m_pSync->CanStart())
+            m_pSync->Start();
+    });
     return 0;
 }
 
@@ -242,9 +254,18 @@ void CPodcastPanel::SaveLayout()
     profile->WriteProfileString(strLayoutSection, strEpisodeColumnsEntry, ColumnWidths(*g_pEpisodeList));
 }
 
+// How long the sync at quit may take before it is given up; what it did not send goes the
+// next time.
+constexpr int kQuitSyncMs = 10000;
+
 void CPodcastPanel::OnDestroy()
 {
-    // Parents go first: the lists are still whole here.
+    // Parents go first: the lists are still whole here, so the last sync can run on them
+    // (bounded in time) or be stopped before they go.
+    if (m_pSync)
+        m_pSync->SyncAtQuit(kQuitSyncMs);
+    g_pPodcastList->SetCheckAllEnded(nullptr);
+    SetListeningChangedHook(nullptr);
     SaveLayout();
     CWnd::OnDestroy();
 }
@@ -532,6 +553,21 @@ void CPodcastPanel::Subscribe(const QString& strLink, int nFirstDownload)
     g_pPodcastList->AddPodcastRow(podcast);
     podcast->StartFetch();
 }
+
+void CPodcastPanel::SetSyncPasswordLookup(std::function<QString(const QString&, const QString&)> lookup)
+{
+    m_syncPasswordLookup = std::move(lookup);
+    if (m_pSync)
+        m_pSync->SetPasswordLookup(m_syncPasswordLookup);
+}
+
+void CPodcastPanel::OnPodcastSyncNow()
+{
+    if (m_pSync)
+        m_pSync->Start();
+}
+
+void CPodcastPanel::OnUpdatePodcastSyncNow(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pSync && m_pSync->CanStart()); }
 
 void CPodcastPanel::OnPodcastSetting()
 {

@@ -10,10 +10,13 @@
 #include "framework/ui/wnd.h"
 #include "host/gui/skinbutton.h"
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 class CBrellinPlayWnd;
 class CCheckTimer;
+class CPanelSync;
 class CPodcast;
 class COverlayWnd;
 
@@ -87,6 +90,12 @@ public:
     // downloads (DOWNLOAD_NEWEST, DOWNLOAD_NONE) in place of the profile's setting.
     void Subscribe(const QString& strUrl, int nFirstDownload = -1);
 
+    // Synchronisation in the window (panel/panelsync.h). The host tells where the password
+    // of a server and user is kept; without it no sync starts.
+    void SetSyncPasswordLookup(std::function<QString(const QString& server, const QString& user)> lookup);
+    // The sync that runs, if any; null before the panel is created.
+    CPanelSync* GetSync() const { return m_pSync.get(); }
+
     // Layout and splitter state (client coordinates unless noted).
     CPodcast* m_pPlayPodcast = nullptr; // the podcast being played; null when nothing plays
     BOOL m_bSplitterHot = FALSE;        // over the splitter band, or dragging it
@@ -138,6 +147,9 @@ protected:
     void OnPodcastSetting();
     void OnUpdatePodcastSetting(CCmdUI* pCmdUI);
     LRESULT OnPodcastOpenSetting(WPARAM wParam, LPARAM lParam);
+    // Podcast > Synchronise Now: set up, turned on and none running.
+    void OnPodcastSyncNow();
+    void OnUpdatePodcastSyncNow(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
@@ -158,4 +170,6 @@ private:
     std::unique_ptr<COverlayWnd> m_pDragOverlay;
     // The checks while the application runs, from the first appearance on.
     std::unique_ptr<CCheckTimer> m_pCheckTimer;
+    std::unique_ptr<CPanelSync> m_pSync;
+    std::function<QString(const QString&, const QString&)> m_syncPasswordLookup;
 };

@@ -118,12 +118,25 @@ void CEpisode::EndUnfinishedDownload(bool cancelled)
         m_nStatus = intact && m_bOwnFileGood && m_nOwnFileSize > 0 ? EPISODE_DOWNLOADED : EPISODE_NONE;
 }
 
+namespace {
+std::function<void()> g_listeningChanged; // UI thread, like the state it watches
+} // namespace
+
+void SetListeningChangedHook(std::function<void()> hook) { g_listeningChanged = std::move(hook); }
+
+void NoteListeningChanged()
+{
+    if (g_listeningChanged)
+        g_listeningChanged();
+}
+
 BOOL CEpisode::MarkSeen()
 {
     if (!m_bNew)
         return FALSE;
     m_bNew = FALSE;
     NoteArchiveChanged();
+    NoteListeningChanged();
     return TRUE;
 }
 
@@ -136,6 +149,7 @@ BOOL CEpisode::SetPlayed(BOOL bPlayed)
     m_bNew = FALSE;
     m_nPosition = 0;
     NoteArchiveChanged();
+    NoteListeningChanged();
     return TRUE;
 }
 
@@ -145,6 +159,7 @@ BOOL CEpisode::MarkNew()
         return FALSE;
     m_bNew = TRUE;
     NoteArchiveChanged();
+    NoteListeningChanged();
     return TRUE;
 }
 
@@ -156,5 +171,6 @@ BOOL CEpisode::StorePosition(qint64 nSeconds, CTimeValue tPlayed)
     m_nPosition = nPosition;
     m_timeLastPlayed = tPlayed;
     NoteArchiveChanged();
+    NoteListeningChanged();
     return TRUE;
 }

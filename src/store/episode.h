@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class CPodcast;
@@ -157,3 +158,9 @@ public:
     // Written by the download worker under m_pPodcast->m_lock, not stored in the archive.
     CShared<QString> m_strError;
 };
+
+// Called on the UI thread after each change of an episode's listening state (the four
+// change functions above), for what follows such changes: the window synchronises a while
+// after them. An empty hook: nothing is called.
+void SetListeningChangedHook(std::function<void()> hook);
+void NoteListeningChanged();

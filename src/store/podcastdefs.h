@@ -96,6 +96,8 @@ constexpr UINT ID_EPISODE_MARK_PLAYED = 11750;
 constexpr UINT ID_EPISODE_MARK_UNPLAYED = 11751;
 constexpr UINT ID_EPISODE_MARK_NEW = 11752;
 constexpr UINT ID_PODCAST_MARK_ALL_PLAYED = 11753;
+// One synchronisation with the [Sync] server now (CPodcastPanel).
+constexpr UINT ID_PODCAST_SYNC_NOW = 11815;
 
 // Heap list of heap strings carried by WM_HOST_NEW_FILES (the receiver owns it) and the
 // sender-owned lists of the sent host messages.

@@ -81,9 +81,11 @@ CSyncEngine::CSyncEngine(CSyncService& service, ISyncLibrary& library, CSyncStat
 QStringList CSyncEngine::LocalFeeds()
 {
     QStringList feeds;
-    for (const CPodcast* podcast : m_library.GetSyncPodcasts())
-        if (IsSyncedFeed(podcast->m_strUrl))
-            feeds << podcast->m_strUrl;
+    m_library.WithRecords([&] {
+        for (const CPodcast* podcast : m_library.GetSyncPodcasts())
+            if (IsSyncedFeed(podcast->m_strUrl))
+                feeds << podcast->m_strUrl;
+    });
     return feeds;
 }
 
@@ -102,23 +104,25 @@ bool CSyncEngine::SyncSubscriptions(CSyncOutcome* pOutcome)
         return false;
     const CSubscriptionPlan plan =
         PlanSubscriptions(LocalFeeds(), m_state.arrSubscriptions, !m_state.bSubscriptionsMerged, remote);
-    for (const QString& url : plan.arrSubscribe) {
-        // The server names feeds only: a local file or another scheme is never read for it.
-        if (IsSyncedFeed(url) && m_library.AddSyncedPodcast(url))
-            ++pOutcome->nSubscribed;
-    }
-    const QSet<QString> dropped = [&] {
-        QSet<QString> set;
-        for (const QString& url : plan.arrUnsubscribe)
-            set.insert(FeedIdentity(url));
-        return set;
-    }();
-    for (CPodcast* podcast : m_library.GetSyncPodcasts()) {
-        if (dropped.contains(FeedIdentity(podcast->m_strUrl))) {
-            m_library.RemoveSyncedPodcast(podcast);
-            ++pOutcome->nUnsubscribed;
+    m_library.WithRecords([&] {
+        for (const QString& url : plan.arrSubscribe) {
+            // The server names feeds only: a local file or another scheme is never read for it.
+            if (IsSyncedFeed(url) && m_library.AddSyncedPodcast(url))
+                ++pOutcome->nSubscribed;
         }
-    }
+        const QSet<QString> dropped = [&] {
+            QSet<QString> set;
+            for (const QString& url : plan.arrUnsubscribe)
+                set.insert(FeedIdentity(url));
+            return set;
+        }();
+        for (CPodcast* podcast : m_library.GetSyncPodcasts()) {
+            if (dropped.contains(FeedIdentity(podcast->m_strUrl))) {
+                m_library.RemoveSyncedPodcast(podcast);
+                ++pOutcome->nUnsubscribed;
+            }
+        }
+    });
     if (!plan.arrUploadAdd.isEmpty() || !plan.arrUploadRemove.isEmpty()) {
         // Until the server has them, the local changes stay changes against the stored set,
         // and the server's changes come again (taking them twice changes nothing).
@@ -126,22 +130,24 @@ bool CSyncEngine::SyncSubscriptions(CSyncOutcome* pOutcome)
         if (!m_service.UploadSubscriptions(plan.arrUploadAdd, plan.arrUploadRemove, &reply, &pOutcome->strError))
             return false;
         pOutcome->nSubscriptionsSent = static_cast<int>(plan.arrUploadAdd.size() + plan.arrUploadRemove.size());
-        for (const auto& [from, to] : reply.arrUpdateUrls) {
-            if (!IsSyncedFeed(to))
-                continue;
-            const QString fromIdentity = FeedIdentity(from);
-            const QString toIdentity = FeedIdentity(to);
-            const std::vector<CPodcast*> podcasts = m_library.GetSyncPodcasts();
-            const bool bTaken = std::any_of(podcasts.begin(), podcasts.end(), [&](const CPodcast* p) {
-                return FeedIdentity(p->m_strUrl) == toIdentity;
-            });
-            for (CPodcast* podcast : podcasts) {
-                if (!bTaken && FeedIdentity(podcast->m_strUrl) == fromIdentity) {
-                    podcast->m_strUrl = to;
-                    NoteArchiveChanged();
+        m_library.WithRecords([&] {
+            for (const auto& [from, to] : reply.arrUpdateUrls) {
+                if (!IsSyncedFeed(to))
+                    continue;
+                const QString fromIdentity = FeedIdentity(from);
+                const QString toIdentity = FeedIdentity(to);
+                const std::vector<CPodcast*> podcasts = m_library.GetSyncPodcasts();
+                const bool bTaken = std::any_of(podcasts.begin(), podcasts.end(), [&](const CPodcast* p) {
+                    return FeedIdentity(p->m_strUrl) == toIdentity;
+                });
+                for (CPodcast* podcast : podcasts) {
+                    if (!bTaken && FeedIdentity(podcast->m_strUrl) == fromIdentity) {
+                        podcast->m_strUrl = to;
+                        NoteArchiveChanged();
+                    }
                 }
             }
-        }
+        });
     }
     m_state.arrSubscriptions = LocalFeeds();
     m_state.nSubscriptionsSince = remote.nTimestamp;
@@ -170,26 +176,30 @@ bool CSyncEngine::SyncEpisodes(CTimeValue now, CSyncOutcome* pOutcome)
     };
     std::vector<CPending> pending;
     std::vector<CSyncAction> uploads;
-    for (CPodcast* podcast : m_library.GetSyncPodcasts()) {
-        if (!IsSyncedFeed(podcast->m_strUrl))
-            continue;
-        for (CEpisode* episode : *podcast->m_pEpisodes) {
-            const CLocalEpisode local = LocalEpisodeOf(*podcast, *episode);
-            const QString key = EpisodeSyncKey(local.strPodcast, local.strGuid, local.strEpisode);
-            const auto found = m_state.mapEpisodes.find(key);
-            const CSyncedEpisode* pStored = found == m_state.mapEpisodes.end() ? nullptr : &found->second;
-            CEpisodeDecision decision = DecideEpisode(local, pStored, index.LatestFor(local.strPodcast, local.strGuid,
-                                                                                      local.strEpisode),
-                                                      m_state.tLastSync, now, m_nThreshold);
-            if (decision.apply) {
-                ApplyListening(*episode, *decision.apply);
-                ++pOutcome->nEpisodesChanged;
+    m_library.WithRecords([&] {
+        for (CPodcast* podcast : m_library.GetSyncPodcasts()) {
+            if (!IsSyncedFeed(podcast->m_strUrl))
+                continue;
+            // A fetch thread changes the episode list under the podcast's lock.
+            CSingleLock lock(podcast->m_lock);
+            for (CEpisode* episode : *podcast->m_pEpisodes) {
+                const CLocalEpisode local = LocalEpisodeOf(*podcast, *episode);
+                const QString key = EpisodeSyncKey(local.strPodcast, local.strGuid, local.strEpisode);
+                const auto found = m_state.mapEpisodes.find(key);
+                const CSyncedEpisode* pStored = found == m_state.mapEpisodes.end() ? nullptr : &found->second;
+                CEpisodeDecision decision = DecideEpisode(local, pStored, index.LatestFor(local.strPodcast, local.strGuid,
+                                                                                          local.strEpisode),
+                                                          m_state.tLastSync, now, m_nThreshold);
+                if (decision.apply) {
+                    ApplyListening(*episode, *decision.apply);
+                    ++pOutcome->nEpisodesChanged;
+                }
+                for (CSyncAction& action : decision.arrUpload)
+                    uploads.push_back(std::move(action));
+                pending.push_back({key, decision.stored, uploads.size(), pStored});
             }
-            for (CSyncAction& action : decision.arrUpload)
-                uploads.push_back(std::move(action));
-            pending.push_back({key, decision.stored, uploads.size(), pStored});
         }
-    }
+    });
 
     size_t uploaded = 0;
     QString uploadError;

@@ -9,6 +9,7 @@
 #include "sync/syncstate.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class CPodcast;
@@ -24,6 +25,10 @@ public:
     virtual CPodcast* AddSyncedPodcast(const QString& url) = 0;
     // Removes the podcast; its downloaded files stay where they are.
     virtual void RemoveSyncedPodcast(CPodcast* pPodcast) = 0;
+    // Runs fn where the records may be read and changed. The engine touches records and
+    // calls the functions above only inside fn, so that a sync on a worker thread can have
+    // them run on the thread that owns the records; the network requests run outside it.
+    virtual void WithRecords(const std::function<void()>& fn) { fn(); }
 };
 
 struct CSyncOutcome {

@@ -345,7 +345,14 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
     }
     OnPodcastFetched(podcast, lParam != 0);
     TakeCheckArrivals(*podcast);
-    NoteFetchHandled(GetPodcasts());
+    const std::vector<CPodcast*> podcasts = GetPodcasts();
+    NoteFetchHandled(podcasts);
+    if (m_bCheckAllRuns &&
+        std::none_of(podcasts.begin(), podcasts.end(), [](const CPodcast* p) { return p->m_bFetching != FALSE; })) {
+        m_bCheckAllRuns = FALSE;
+        if (m_checkAllEnded)
+            m_checkAllEnded();
+    }
     if (podcast->m_nStatus != FETCH_OK) {
         // The row shows only that it failed; the host says why.
         QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +
@@ -500,6 +507,7 @@ void CPodcastList::UpdateAll()
         SetItemText(row, PODCAST_COLUMN_STATE, fetching);
         GetPodcast(row)->StartFetch();
     }
+    m_bCheckAllRuns = count > 0;
     Invalidate(FALSE);
     NoteFetchStateChanged(g_pShownPodcast.load());
 }
@@ -633,21 +641,34 @@ void CPodcastList::OnPodcastRemove()
     CPodcastDeleteDlg dlg(this);
     if (dlg.DoModal() == IDCANCEL)
         return;
-    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(-1, LVNI_SELECTED)) {
-        CPodcast* podcast = GetPodcast(row);
-        // Deleting the focused row moves the focus on, and the episode list follows it.
-        DeleteItem(row);
-        if (GetItemCount() == 0 && EpisodeListReady())
-            g_pEpisodeList->ShowPodcast(nullptr);
-        else if (g_pShownPodcast.load() == podcast)
-            ShowFocusedPodcast();
-        // Only files the application downloaded, and the folder only when that leaves it empty.
-        if (dlg.m_bDeleteFiles)
-            DeletePodcastDownloads(*podcast);
-        podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
-        DestroyPodcast(podcast);
-    }
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(-1, LVNI_SELECTED))
+        RemovePodcastRow(row, dlg.m_bDeleteFiles);
     NoteArchiveChanged();
+}
+
+void CPodcastList::RemovePodcastKeepingFiles(CPodcast* pPodcast)
+{
+    const int row = FindPodcastRow(pPodcast);
+    if (row < 0)
+        return;
+    RemovePodcastRow(row, FALSE);
+    NoteArchiveChanged();
+}
+
+void CPodcastList::RemovePodcastRow(int row, BOOL bDeleteFiles)
+{
+    CPodcast* podcast = GetPodcast(row);
+    // Deleting the focused row moves the focus on, and the episode list follows it.
+    DeleteItem(row);
+    if (GetItemCount() == 0 && EpisodeListReady())
+        g_pEpisodeList->ShowPodcast(nullptr);
+    else if (g_pShownPodcast.load() == podcast)
+        ShowFocusedPodcast();
+    // Only files the application downloaded, and the folder only when that leaves it empty.
+    if (bDeleteFiles)
+        DeletePodcastDownloads(*podcast);
+    podcast->DeleteEpisodes(*podcast->m_pEpisodes, FALSE);
+    DestroyPodcast(podcast);
 }
 
 void CPodcastList::OnPodcastDescription()

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <functional>
 #include <vector>
 
 class CArchiveSaver;
@@ -50,11 +51,17 @@ public:
     // Selects the podcast's row and tells the host (WM_HOST_SHOW_FAILURE, string 11565)
     // that its feed is subscribed already.
     void ShowSubscribed(const CPodcast& podcast);
+    // Removes the podcast's row and record without asking; its downloaded files stay on
+    // disk (a removal that came from another machine through synchronisation).
+    void RemovePodcastKeepingFiles(CPodcast* pPodcast);
     // Appends a row for a new subscription and takes the podcast over; the new row becomes
     // the only selected and focused one and is scrolled into view.
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
     PODCAST_API void UpdateAll();
+    // Called on the UI thread once no podcast is being fetched any more after UpdateAll
+    // (the check of all podcasts has ended); the panel synchronises then.
+    void SetCheckAllEnded(std::function<void()> fn) { m_checkAllEnded = std::move(fn); }
     // For a host that ends its process right after destroying the panel: the window's
     // destruction then saves the archive and lets go of the rows' podcasts without freeing
     // them one by one (a 100,000-episode library takes longer to free than to load; the
@@ -145,6 +152,9 @@ private:
     void DetachPodcast(CPodcast* pPodcast);
     // Detaches the podcast, then destroys it.
     void DestroyPodcast(CPodcast* pPodcast);
+    // The row's podcast leaves the list and its record is freed; bDeleteFiles: its
+    // downloads go too.
+    void RemovePodcastRow(int row, BOOL bDeleteFiles);
     // Detaches the podcast, then keeps it unfreed for the process's end.
     void LeaveToProcessEnd(CPodcast* pPodcast);
     // The episode list shows the focused row's podcast (none without a focused row).
@@ -165,6 +175,9 @@ private:
     // A header click sorted the rows (the sort state is not stored: each run starts in the
     // archive's order).
     BOOL m_bSorted = FALSE;
+    // A check of all podcasts runs (UpdateAll) and m_checkAllEnded is still to be called.
+    BOOL m_bCheckAllRuns = FALSE;
+    std::function<void()> m_checkAllEnded;
     std::unique_ptr<CArchiveSaver> m_pSaver;
     std::unique_ptr<QTimer> m_pSaveTimer;
     // A snapshot being taken a few podcasts per turn of the event loop.

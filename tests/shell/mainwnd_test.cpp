@@ -119,7 +119,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &Settings...",
+                                  "Sy&nchronise Now", "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &Settings...",
                                   "Podcast &History...", "-",
                                   "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -128,6 +128,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
 
     SelectPodcast(-1);
     EXPECT_TRUE(Enabled("actionUpdateAll"));
+    EXPECT_FALSE(Enabled("actionSyncNow")); // no [Sync] set up
     EXPECT_FALSE(Enabled("actionUpdateSelected"));
     EXPECT_FALSE(Enabled("actionRemovePodcast"));
     EXPECT_FALSE(Enabled("actionPodcastDescription"));

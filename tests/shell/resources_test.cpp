@@ -240,6 +240,9 @@ const QMap<UINT, QString> kStrings = {
     {11812, "The sync password could not be kept in the secret service (%1). Give it to mediahost in MEDIAHOST_SYNC_PASSWORD instead."},
     {11813, "Synchronisation needs the server address and the user name."},
     {11814, "gpodder.net: made as a desktop device when the account has none of this name; Nextcloud: not used"},
+    // What the last synchronisation in the window did, in the status bar.
+    {11816, "Synchronised at %1"},
+    {11817, "Synchronisation failed: %1"},
     {11843, "Searching the podcast directories for \u201c%1\u201d\u2026"},
     {11844, "Podcasts found: %1. Choose one and press OK to subscribe to it."},
     {11845, "No podcast was found for \u201c%1\u201d."},
@@ -442,7 +445,7 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11525, 11753, 11528, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11815, 11525, 11753, 11528, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
         {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11750, 11751,
                  11752, SEP, 11531, 11525, 11674, SEP, 11561, SEP, 11526}},
