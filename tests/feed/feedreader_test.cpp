@@ -548,6 +548,43 @@ TEST_F(FeedReader, EnclosureRules)
     }
 }
 
+// Items whose media are media:group alternatives: the first audio or video one is the
+// enclosure, as an item's own media:content is; an enclosure or an earlier media:content
+// of the item's own goes first, a group of pictures gives nothing.
+TEST_F(FeedReader, MediaGroupAlternatives)
+{
+    ASSERT_EQ(Read(kFixtures + "media-group.xml"), FETCH_OK);
+    struct Case {
+        const char* title;
+        const char* url;
+        int kind;
+        qint64 size;
+    } cases[] = {
+        {"Max schaukelt", "https://media.tube.example.org/videos/e5ae90de-2160.mp4", MEDIA_VIDEO, 26517343},
+        {"Azure Friday: Deploying with Bicep", "https://cdn.channel.example.com/azfr663.mp3", MEDIA_AUDIO, 13878646},
+        {"Episode 41: Thumbnails first", "https://audio.example.net/ep41/episode.mp3", MEDIA_AUDIO, 48211003},
+        {"Episode 40: Untyped, told by its medium", "https://audio.example.net/ep40/episode", MEDIA_AUDIO, 39001122},
+        {"Episode 39: Relative to the group's base", "https://cdn.audio.example.net/ep39/episode.mp3", MEDIA_AUDIO,
+         41000000},
+        {"Episode 38: A picture group, then its own media content", "https://audio.example.net/ep38/episode.mp3",
+         MEDIA_AUDIO, 42000000},
+        {"Episode 37: The other namespace address", "https://audio.example.net/ep37/episode.opus", MEDIA_AUDIO,
+         22000000},
+        {"Episode 36: An enclosure beside the group", "https://audio.example.net/ep36/episode.mp3", MEDIA_AUDIO,
+         36000000},
+    };
+    const auto episodes = Episodes();
+    ASSERT_EQ(episodes.size(), std::size(cases)); // the group of pictures and a page is no episode
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(episodes[i]->m_strTitle, c.title);
+        EXPECT_EQ(episodes[i]->m_strUrl, c.url) << c.title;
+        EXPECT_EQ(episodes[i]->m_nKind, c.kind) << c.title;
+        EXPECT_EQ(episodes[i]->m_nSize, c.size) << c.title;
+        EXPECT_TRUE(episodes[i]->m_strLocalPath.startsWith(Folder())) << c.title;
+    }
+}
+
 TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)
 {
     struct Case {
