@@ -558,6 +558,10 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             // Appended ones are new to the listener when the podcast had episodes already: a
             // podcast subscribed without a read (an imported list) brings none new.
             const bool bHadEpisodes = !m_pEpisodes->empty();
+            // Such a podcast's first read is a re-read, which takes the first page only: its
+            // feed's older pages are left to a load on request.
+            if (!bHadEpisodes && m_strOlderPage.isEmpty() && IsFeedAddress(result.strNextPage))
+                m_strOlderPage = result.strNextPage;
             CEpisodeMatcher matcher(*m_pEpisodes, result.items);
             // The identities of removed episodes that the feed still lists; the others are
             // forgotten, so the set never outgrows the feed.

@@ -323,6 +323,23 @@ TEST_F(FeedFetch, OlderPagesLoadOnRequestFromWhereTheLastReadStopped)
     }
     m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 0);
     m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 0);
+
+    // A podcast subscribed without a read (an imported list) is first read as a re-read, of
+    // the first page: the older pages are offered for loading.
+    CPodcast imported;
+    m_owned.push_back(&imported);
+    imported.m_strUrl = m_server.url("/paged/paged-1.xml");
+    imported.m_bLoaded = TRUE;
+    EXPECT_EQ(Fetch(imported), 0);
+    EXPECT_EQ(EpisodeNumbers(imported), "9 8 7");
+    ASSERT_TRUE(imported.CanLoadOlderEpisodes());
+    EXPECT_EQ(Fetch(imported, true, true), 0);
+    EXPECT_EQ(EpisodeNumbers(imported), "9 8 7 6 5 4 3 2 1");
+    EXPECT_FALSE(imported.CanLoadOlderEpisodes());
+    // Its next checks do not offer them again.
+    EXPECT_EQ(Fetch(imported), 0);
+    EXPECT_FALSE(imported.CanLoadOlderEpisodes());
+    m_owned.pop_back();
 }
 
 // An episode of an older page that the user removed does not come back: not with a check
