@@ -615,6 +615,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
 void CPodcast::ApplyOlderPages(CFeedResult& result)
 {
     m_arrArrived.clear();
+    m_strMovedFrom.clear();
     qsizetype added = 0;
     if (!result.items.empty()) {
         const QString folder = PodcastDownloadFolder(*this);
