@@ -221,6 +221,7 @@ std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& addres
     other->bFirstFetch = job.bFirstFetch;
     other->deadline = job.deadline;
     other->nMaxItems = job.nMaxItems;
+    other->nMaxPages = job.nMaxPages;
     return other;
 }
 
@@ -285,8 +286,8 @@ QString FollowPages(CPodcast& podcast, CFeedResult& job, QString next, QSet<QStr
     return error;
 }
 
-// A paged feed's first read takes its older pages too, up to the MaxFeedPages setting in
-// all (the first page included) and the most items a read keeps. An item that an earlier
+// A paged feed's first read takes its older pages too, up to job.nMaxPages pages in all
+// (the first page included) and the most items a read keeps. An item that an earlier
 // page had already is not taken again. Only a feed read from the network is paged.
 void ReadOlderPages(CPodcast& podcast, CFeedResult& job)
 {
@@ -301,11 +302,11 @@ void ReadOlderPages(CPodcast& podcast, CFeedResult& job)
     QSet<QString> seen;
     for (const auto& item : job.items)
         seen.insert(PageItemKey(*item));
-    FollowPages(podcast, job, job.strNextPage, {job.strUrl}, std::move(seen), job.nMaxItems, ReadMaxFeedPages() - 1);
+    FollowPages(podcast, job, job.strNextPage, {job.strUrl}, std::move(seen), job.nMaxItems, job.nMaxPages - 1);
 }
 
 // A load of older pages on the user's request reads from job.strNextPage on, up to
-// MaxFeedPages pages, and takes up to MaxFeedItems items the podcast has neither as an
+// job.nMaxPages pages, and takes up to job.nMaxItems items the podcast has neither as an
 // episode nor among the removed ones. Each page is read with room for those items besides
 // the ones the podcast has, so that a page read again (one whose items were not all taken
 // before) yields its remaining items. A page that fails makes the load fail with its
@@ -330,7 +331,7 @@ void ReadOlderPagesOnRequest(CPodcast& podcast, CFeedResult& job)
     if (job.strNextPage != job.strUrl)
         pages.insert(job.strUrl);
     const QString error =
-        FollowPages(podcast, job, job.strNextPage, std::move(pages), std::move(seen), maxItems, ReadMaxFeedPages());
+        FollowPages(podcast, job, job.strNextPage, std::move(pages), std::move(seen), maxItems, job.nMaxPages);
     job.nStatus = error.isEmpty() ? FETCH_OK : FETCH_FAILED;
     job.strError = error;
 }
@@ -377,6 +378,7 @@ void CPodcast::StartFetch(bool bOlderPages)
     job->strUrl = m_strUrl;
     job->bFirstFetch = !m_bLoaded;
     job->nMaxItems = ReadMaxFeedItems();
+    job->nMaxPages = ReadMaxFeedPages();
     if (bOlderPages && m_bLoaded) {
         job->bOlderPages = true;
         job->strNextPage = m_strOlderPage;

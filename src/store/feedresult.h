@@ -92,6 +92,9 @@ struct CFeedResult {
     // items it left out for it.
     qsizetype nMaxItems = 0;
     qsizetype nItemsLeftOut = 0;
+    // The most pages of a paged feed the read takes: a first read's first page included, a
+    // read of older pages from where it starts (0: none beyond the first).
+    int nMaxPages = 0;
     // While reading, once items were left out: the date of the oldest item kept.
     std::optional<CTimeValue> oldestKept;
 };
