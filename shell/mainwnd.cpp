@@ -50,6 +50,7 @@ constexpr UINT IDS_MARK_PLAYED = 11754;
 constexpr UINT IDS_MARK_UNPLAYED = 11755;
 constexpr UINT IDS_MARK_NEW = 11756;
 constexpr UINT IDS_MARK_ALL_PLAYED = 11757;
+constexpr UINT IDS_LOAD_OLDER = 11961;
 
 // How long a status note stays, in milliseconds.
 constexpr int nStatusNoteMs = 15000;
@@ -301,6 +302,9 @@ void CMainWnd::CreatePodcastMenu()
         [] { g_pPodcastList->UpdateAll(); });
     AddListCommand(podcast, QStringLiteral("&Check Selected for New Episodes"), "actionUpdateSelected",
                    QKeySequence(Qt::SHIFT | Qt::Key_F5), IDC_PODCAST_LIST, ID_PODCAST_UPDATE);
+    // Offered while a selected podcast's paged feed has pages that were not read.
+    AddListCommand(podcast, LoadResourceString(IDS_LOAD_OLDER), "actionLoadOlderEpisodes", QKeySequence(),
+                   IDC_PODCAST_LIST, ID_PODCAST_LOAD_OLDER);
     // Offered by the panel while synchronisation is set up, turned on and not running.
     AddCommand(
         podcast, QStringLiteral("Sy&nchronise Now"), "actionSyncNow", QKeySequence(),

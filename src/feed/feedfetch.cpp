@@ -221,6 +221,7 @@ std::unique_ptr<CFeedResult> JobAt(const CFeedResult& job, const QString& addres
     other->bFirstFetch = job.bFirstFetch;
     other->deadline = job.deadline;
     other->nMaxItems = job.nMaxItems;
+    other->nMaxPages = job.nMaxPages;
     return other;
 }
 
@@ -232,46 +233,107 @@ bool IsFeedAddress(const QString& address)
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-// A paged feed's first read takes its older pages too, page after page as each names the
-// next, until one names none, fails or was read before, or the read holds the most items it
-// keeps (items of a page past that are left out), or after kMaxFeedPages pages; all within
-// the fetch's deadline. Only a feed read from the network is paged, and its pages come from
-// the network only, since the feed names them. An item that an earlier page had already (by
-// guid, else by address) is not taken again.
-constexpr int kMaxFeedPages = 50;
+// The identity an item has along a feed's pages: its guid, else its enclosure address.
+QString PageItemKey(const CEpisode& item) { return item.m_strGuid.isEmpty() ? item.m_strUrl : u'#' + item.m_strGuid; }
 
-void ReadOlderPages(CPodcast& podcast, CFeedResult& job)
+// Follows a paged feed from the page next on, page after page as each names the next
+// (atom:link rel="next"), adding to job.items the items not seen yet (by PageItemKey). It
+// ends at a page that names none, at one read before (pages), at an address that is no
+// http or https one (a feed names its pages: they come from the network only), at a page
+// that fails, once job.items holds maxItems (0: no limit; the rest of that page is left
+// out), after maxPages pages, or when the fetch is stopped; all within the fetch's
+// deadline. Each page is read with job.nMaxItems as its own bound. Where it ended before
+// the end of the chain goes to job.strOlderPage; the failed page's reason is returned.
+QString FollowPages(CPodcast& podcast, CFeedResult& job, QString next, QSet<QString> pages, QSet<QString> seen,
+                    qsizetype maxItems, int maxPages)
 {
-    if (!job.bFirstFetch || job.nStatus != FETCH_OK || job.strNextPage.isEmpty() || IsLocalPathOrFileUrl(job.strUrl))
-        return;
-    QSet<QString> pages{job.strUrl};
-    QSet<QString> seen;
-    for (const auto& item : job.items)
-        seen.insert(item->m_strGuid.isEmpty() ? item->m_strUrl : u'#' + item->m_strGuid);
-    QString next = job.strNextPage;
-    for (int page = 1; page < kMaxFeedPages && !next.isEmpty() && !pages.contains(next); ++page) {
-        if (podcast.m_bAbortFetch.load() || (job.nMaxItems > 0 && static_cast<qsizetype>(job.items.size()) >= job.nMaxItems))
+    const auto full = [&] { return maxItems > 0 && static_cast<qsizetype>(job.items.size()) >= maxItems; };
+    QString error;
+    for (int page = 0; !next.isEmpty(); ++page) {
+        if (pages.contains(next) || !IsFeedAddress(next)) {
+            next.clear();
+            break;
+        }
+        if (podcast.m_bAbortFetch.load() || page >= maxPages || full())
             break;
         pages.insert(next);
         auto older = JobAt(job, next);
-        if (ReadFeedAt(podcast, *older, CUrlPolicy::NetworkOnly) != FETCH_OK)
-            break;
+        if (ReadFeedAt(podcast, *older, CUrlPolicy::NetworkOnly) != FETCH_OK) {
+            error = older->strError;
+            break; // a later load of older pages tries it again
+        }
         job.timeNewest = std::max(job.timeNewest, older->timeNewest);
         job.nItemsLeftOut += older->nItemsLeftOut;
+        bool bCut = false;
         for (auto& item : older->items) {
-            const QString key = item->m_strGuid.isEmpty() ? item->m_strUrl : u'#' + item->m_strGuid;
+            const QString key = PageItemKey(*item);
             if (seen.contains(key))
                 continue;
-            if (job.nMaxItems > 0 && static_cast<qsizetype>(job.items.size()) >= job.nMaxItems) {
+            if (full()) {
                 ++job.nItemsLeftOut;
+                bCut = true;
                 continue;
             }
             seen.insert(key);
             item->m_pPodcast = &podcast;
             job.items.push_back(std::move(item));
         }
+        if (bCut || older->nItemsLeftOut > 0)
+            break; // the rest of this page is for a later load
         next = older->strNextPage;
     }
+    job.strOlderPage = next;
+    return error;
+}
+
+// A paged feed's first read takes its older pages too, up to job.nMaxPages pages in all
+// (the first page included) and the most items a read keeps. An item that an earlier
+// page had already is not taken again. Only a feed read from the network is paged.
+void ReadOlderPages(CPodcast& podcast, CFeedResult& job)
+{
+    if (!job.bFirstFetch || job.nStatus != FETCH_OK || job.strNextPage.isEmpty() || IsLocalPathOrFileUrl(job.strUrl))
+        return;
+    // A first page that left items out for the bound is where a later load of older pages
+    // starts: those items are older than the ones kept.
+    if (job.nMaxItems > 0 && job.nItemsLeftOut > 0) {
+        job.strOlderPage = job.strUrl;
+        return;
+    }
+    QSet<QString> seen;
+    for (const auto& item : job.items)
+        seen.insert(PageItemKey(*item));
+    FollowPages(podcast, job, job.strNextPage, {job.strUrl}, std::move(seen), job.nMaxItems, job.nMaxPages - 1);
+}
+
+// A load of older pages on the user's request reads from job.strNextPage on, up to
+// job.nMaxPages pages, and takes up to job.nMaxItems items the podcast has neither as an
+// episode nor among the removed ones. Each page is read with room for those items besides
+// the ones the podcast has, so that a page read again (one whose items were not all taken
+// before) yields its remaining items. A page that fails makes the load fail with its
+// reason; what the pages before it gave is kept.
+void ReadOlderPagesOnRequest(CPodcast& podcast, CFeedResult& job)
+{
+    QSet<QString> seen;
+    {
+        CSingleLock lock(podcast.m_lock);
+        seen.reserve(static_cast<qsizetype>(podcast.m_pEpisodes->size() + podcast.m_setRemoved.size()));
+        for (const CEpisode* episode : *podcast.m_pEpisodes)
+            seen.insert(PageItemKey(*episode));
+        for (const QString& identity : podcast.m_setRemoved) {
+            seen.insert(identity);
+            seen.insert(u'#' + identity);
+        }
+    }
+    const qsizetype maxItems = job.nMaxItems;
+    job.nMaxItems = maxItems > 0 ? maxItems + seen.size() : 0;
+    // A chain that leads back to the first page ends there, unless that is where it starts.
+    QSet<QString> pages;
+    if (job.strNextPage != job.strUrl)
+        pages.insert(job.strUrl);
+    const QString error =
+        FollowPages(podcast, job, job.strNextPage, std::move(pages), std::move(seen), maxItems, job.nMaxPages);
+    job.nStatus = error.isEmpty() ? FETCH_OK : FETCH_FAILED;
+    job.strError = error;
 }
 
 } // namespace
@@ -298,7 +360,7 @@ void CPodcast::FillKnownTexts(CFeedResult& job)
                                            (*it)->m_strDescriptionKey});
 }
 
-void CPodcast::StartFetch()
+void CPodcast::StartFetch(bool bOlderPages)
 {
     // One fetch per podcast at a time: a request while the previous fetch waits or runs, or
     // while its result waits for TakeFetchResult, is refused.
@@ -316,7 +378,11 @@ void CPodcast::StartFetch()
     job->strUrl = m_strUrl;
     job->bFirstFetch = !m_bLoaded;
     job->nMaxItems = ReadMaxFeedItems();
-    if (m_bLoaded) {
+    job->nMaxPages = ReadMaxFeedPages();
+    if (bOlderPages && m_bLoaded) {
+        job->bOlderPages = true;
+        job->strNextPage = m_strOlderPage;
+    } else if (m_bLoaded) {
         // Validators belong to a read whose episodes this podcast holds.
         job->strETag = m_strETag;
         job->strLastModified = m_strLastModified;
@@ -375,7 +441,9 @@ int CPodcast::FetchFeed()
             job = std::move(moved);
         }
     }
-    if (job->strMovedTo.isEmpty())
+    if (job->bOlderPages)
+        ReadOlderPagesOnRequest(*this, *job);
+    else if (job->strMovedTo.isEmpty())
         ReadFeedAt(*this, *job, CUrlPolicy::AllowLocal);
     ReadOlderPages(*this, *job);
     if (job->nStatus == FETCH_FAILED && !job->strFeedLink.isEmpty() && !m_bAbortFetch.load()) {
@@ -439,6 +507,9 @@ void CPodcast::MoveTo(const QString& address)
 
 void CPodcast::ApplyFetchResult(CFeedResult& result)
 {
+    if (result.bOlderPages)
+        return ApplyOlderPages(result);
+    m_olderPagesRead.reset();
     m_arrArrived.clear();
     m_nStatus = result.nStatus;
     m_strError = result.nStatus == FETCH_OK ? QString() : result.strError;
@@ -477,6 +548,7 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
         const QString folder = result.items.empty() ? QString() : PodcastDownloadFolder(*this);
 
         if (!m_bLoaded) {
+            m_strOlderPage = result.strOlderPage;
             for (auto& item : result.items) {
                 if (item->m_strTitle.isEmpty())
                     item->m_strTitle = item->m_strFileName;
@@ -488,6 +560,10 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
             // Appended ones are new to the listener when the podcast had episodes already: a
             // podcast subscribed without a read (an imported list) brings none new.
             const bool bHadEpisodes = !m_pEpisodes->empty();
+            // Such a podcast's first read is a re-read, which takes the first page only: its
+            // feed's older pages are left to a load on request.
+            if (!bHadEpisodes && m_strOlderPage.isEmpty() && IsFeedAddress(result.strNextPage))
+                m_strOlderPage = result.strNextPage;
             CEpisodeMatcher matcher(*m_pEpisodes, result.items);
             // The identities of removed episodes that the feed still lists; the others are
             // forgotten, so the set never outgrows the feed.
@@ -526,11 +602,44 @@ void CPodcast::ApplyFetchResult(CFeedResult& result)
                 episode->m_strReserved = item->m_strReserved;
                 episode->m_pFeedInfo = std::move(item->m_pFeedInfo);
             }
-            m_setRemoved = std::move(stillRemoved);
+            // A paged feed lists more than its first page: the removed episodes of the other
+            // pages stay removed.
+            if (result.strNextPage.isEmpty())
+                m_setRemoved = std::move(stillRemoved);
         }
         if (m_timePublished == 0 && !m_pEpisodes->empty())
             m_timePublished = m_timeNewest;
     }
     result.items.clear(); // the records not kept, destroyed outside the lock
     m_bLoaded = TRUE;
+}
+
+void CPodcast::ApplyOlderPages(CFeedResult& result)
+{
+    m_arrArrived.clear();
+    m_strMovedFrom.clear();
+    qsizetype added = 0;
+    if (!result.items.empty()) {
+        const QString folder = PodcastDownloadFolder(*this);
+        CSingleLock lock(m_lock);
+        CEpisodeMatcher matcher(*m_pEpisodes, result.items);
+        for (auto& item : result.items) {
+            // One the podcast has (a page read again) or the user removed stays as it is.
+            if (matcher.Find(*item) || m_setRemoved.contains(item->m_strUrl) ||
+                (!item->m_strGuid.isEmpty() && m_setRemoved.contains(item->m_strGuid)))
+                continue;
+            if (item->m_strTitle.isEmpty())
+                item->m_strTitle = item->m_strFileName;
+            item->m_bNew = FALSE;
+            AssignLocalPath(*item, folder);
+            matcher.Add(item.get());
+            m_pEpisodes->push_back(item.release());
+            ++added;
+        }
+    }
+    m_strOlderPage = result.strOlderPage;
+    // What the first read left out for its bound is in part what came now.
+    m_nItemsLeftOut = m_strOlderPage.isEmpty() ? 0 : std::max<qsizetype>(0, m_nItemsLeftOut - added);
+    m_olderPagesRead = COlderPagesRead{result.nStatus, result.strError, added};
+    result.items.clear(); // the records not kept, destroyed outside the lock
 }

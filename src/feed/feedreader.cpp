@@ -314,6 +314,18 @@ int MediaContentKind(const CXmlElement& content)
     return url ? CPodcast::ClassifyEnclosure(QString(), QString::fromStdString(*url).trimmed()) : MEDIA_OTHER;
 }
 
+// The first audio or video media:content of a media:group (its alternatives); null when none.
+const CXmlElement* GroupMediaContent(const CXmlElement& group)
+{
+    for (const CXmlElement& content : group.children)
+        if (content.localName == "content" && VocabOf(content) == CVocab::Media) {
+            const int kind = MediaContentKind(content);
+            if (kind == MEDIA_AUDIO || kind == MEDIA_VIDEO)
+                return &content;
+        }
+    return nullptr;
+}
+
 // A 64-bit hash of a text: FNV-1a over 8-byte words, then a final mix so that every input
 // bit reaches every output bit. It is stored in archives: it must never change.
 quint64 TextHash(std::string_view text)
@@ -566,6 +578,12 @@ public:
     void Take(const CXmlElement& element) override
     {
         m_pRead(m_podcast, element, m_result, m_bases.empty() ? m_strDocumentBase : m_bases.back().second);
+    }
+
+    // A media:group of an item is taken with its alternatives (media:content).
+    bool KeepsChildrenOf(const CXmlElementName& child) const override
+    {
+        return child.localName == "group" && VocabOf(child) == CVocab::Media;
     }
 
     bool GoOn() const override { return !m_podcast.m_bAbortFetch.load(std::memory_order_relaxed); }
@@ -1001,6 +1019,7 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     auto episode = std::make_unique<CEpisode>(this);
     const CXmlElement* description = nullptr; // read once the item is known to be kept
     const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
+    const CXmlElement* mediaGroup = nullptr;   // the media:group that holds it, if one does
     const CXmlElement* dcDate = nullptr;
     bool hasPubDate = false;
     CItemInfo info;
@@ -1042,6 +1061,9 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
                 const int kind = MediaContentKind(child);
                 if (kind == MEDIA_AUDIO || kind == MEDIA_VIDEO)
                     mediaContent = &child;
+            } else if (name == "group" && !mediaContent) {
+                mediaContent = GroupMediaContent(child);
+                mediaGroup = mediaContent ? &child : nullptr;
             }
             break;
         default:
@@ -1054,8 +1076,9 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     if (media.bEnclosure) {
         episode->m_nKind = media.Kind(*episode);
     } else if (mediaContent) {
-        // Without an enclosure, an item's audio or video media:content is its enclosure.
-        media.Read(*mediaContent, "url", "fileSize", base, *episode);
+        // Without an enclosure, an item's first audio or video media:content (of its own or
+        // of a media:group) is its enclosure.
+        media.Read(*mediaContent, "url", "fileSize", mediaGroup ? BaseOf(*mediaGroup, base) : base, *episode);
         episode->m_nKind = MediaContentKind(*mediaContent);
     }
     KeepItem(std::move(episode), description, result);

@@ -17,6 +17,11 @@ constexpr UINT IDS_CLEANUP_MANY = 11781;
 constexpr UINT IDS_DISK_USE_ONE = 11782;
 constexpr UINT IDS_DISK_USE_MANY = 11783;
 constexpr UINT IDS_DISK_USE_NONE = 11784;
+constexpr UINT IDS_OLDER_LOADED_ONE = 11963;
+constexpr UINT IDS_OLDER_LOADED_MANY = 11964;
+constexpr UINT IDS_OLDER_NONE = 11965;
+constexpr UINT IDS_OLDER_FAILED = 11966;
+constexpr UINT IDS_OLDER_MORE = 11967;
 
 // A size as the lists show it; an empty file still says it takes nothing.
 QString SizeText(qint64 nBytes) { return nBytes > 0 ? FormatFileSize(nBytes) : QStringLiteral("0 B"); }
@@ -69,4 +74,23 @@ QString CleanupStatusText(int nDeleted, qint64 nBytesFreed)
     const QString freed = SizeText(nBytesFreed);
     return nDeleted == 1 ? LoadResourceString(IDS_CLEANUP_ONE).arg(freed)
                          : LoadResourceString(IDS_CLEANUP_MANY).arg(nDeleted).arg(freed);
+}
+
+QString OlderEpisodesStatusText(const CPodcast& podcast)
+{
+    if (!podcast.m_olderPagesRead)
+        return {};
+    const CPodcast::COlderPagesRead& read = *podcast.m_olderPagesRead;
+    // Texts from the feed fill their places in one pass: a "%2" in a title stays as written.
+    const QString title = podcast.m_strTitle.isEmpty() ? podcast.m_strUrl : podcast.m_strTitle;
+    QString text = read.nAdded == 1  ? LoadResourceString(IDS_OLDER_LOADED_ONE).arg(title)
+                   : read.nAdded > 1 ? LoadResourceString(IDS_OLDER_LOADED_MANY).arg(title, QString::number(read.nAdded))
+                                     : QString();
+    if (read.nStatus != FETCH_OK) {
+        const QString failed = LoadResourceString(IDS_OLDER_FAILED).arg(title, read.strError);
+        return text.isEmpty() ? failed : text + u' ' + failed;
+    }
+    if (text.isEmpty())
+        text = LoadResourceString(IDS_OLDER_NONE).arg(title);
+    return podcast.m_strOlderPage.isEmpty() ? text : LoadResourceString(IDS_OLDER_MORE).arg(text);
 }

@@ -22,3 +22,7 @@ int CleanUpPodcasts(const std::vector<CPodcast*>& podcasts);
 QString DiskUseText(qint64 nBytes, int nFiles);
 // "Clean-up deleted 3 episodes, 120 MB freed" (strings 11780 and 11781).
 QString CleanupStatusText(int nDeleted, qint64 nBytesFreed);
+// What the podcast's last load of older pages did (CPodcast::m_olderPagesRead), and
+// whether there are more to load (strings 11963 to 11967); empty when its last merged
+// fetch was none.
+QString OlderEpisodesStatusText(const CPodcast& podcast);

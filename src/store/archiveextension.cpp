@@ -59,7 +59,7 @@ void SetTranscripts(CEpisode& episode, const QString& text)
         episode.EditFeedInfo().arrTranscripts = std::move(links);
 }
 
-constexpr std::array<CArchiveProperty<CPodcast>, 11> kPodcastProperties{{
+constexpr std::array<CArchiveProperty<CPodcast>, 12> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strETag>(QLatin1StringView("etag")),
     TextProperty<CPodcast, &CPodcast::m_strLastModified>(QLatin1StringView("lastModified")),
     TextProperty<CPodcast, &CPodcast::m_strFolderName>(QLatin1StringView("folderName")),
@@ -73,6 +73,8 @@ constexpr std::array<CArchiveProperty<CPodcast>, 11> kPodcastProperties{{
     // What the feed tells of the podcast.
     TextProperty<CPodcast, &CPodcast::m_strImage>(QLatin1StringView("image")),
     FlagProperty<CPodcast, &CPodcast::m_bSerial>(QLatin1StringView("serial")),
+    // Where a load of the feed's older pages starts.
+    TextProperty<CPodcast, &CPodcast::m_strOlderPage>(QLatin1StringView("olderPage")),
 }};
 constexpr std::array<CArchiveProperty<CEpisode>, 13> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),

@@ -20,7 +20,7 @@ class CPodcast;
 // Room for the values of the archive's optional section, one per property of the record's
 // table (store/archiveextension.h), in table order. Episodes are many: their room is what
 // their table needs, and grows with it.
-inline constexpr size_t kMaxPodcastProperties = 12;
+inline constexpr size_t kMaxPodcastProperties = 13;
 inline constexpr size_t kMaxEpisodeProperties = 13;
 using CPodcastPropertyValues = std::array<QString, kMaxPodcastProperties>;
 using CEpisodePropertyValues = std::array<QString, kMaxEpisodeProperties>;

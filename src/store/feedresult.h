@@ -73,7 +73,17 @@ struct CFeedResult {
     bool bItunesImage = false;
     std::optional<bool> serial;
     // The next page of a paged feed (atom:link rel="next" of the channel); empty when none.
+    // For a read of older pages: the page it starts at.
     QString strNextPage;
+    // A read of the older pages of a paged feed on the user's request, from strNextPage on
+    // (CPodcast::StartFetch): the first page is not read, and the items the podcast does not
+    // have yet join it as older episodes.
+    bool bOlderPages = false;
+    // Where the reading of a paged feed's pages stopped before the end of their chain (at
+    // the bounds of one read, or at a page that failed): the page to go on from, which is
+    // the page whose items were not all taken, or else the next page. Empty when the chain
+    // ended (no next page, a page read before, an address that is no http or https one).
+    QString strOlderPage;
     // The newest item date seen (audio or not); 0 when none.
     CTimeValue timeNewest = 0;
     // The audio and video items in document order; their local paths are formed at merge time.
@@ -82,6 +92,9 @@ struct CFeedResult {
     // items it left out for it.
     qsizetype nMaxItems = 0;
     qsizetype nItemsLeftOut = 0;
+    // The most pages of a paged feed the read takes: a first read's first page included, a
+    // read of older pages from where it starts (0: none beyond the first).
+    int nMaxPages = 0;
     // While reading, once items were left out: the date of the oldest item kept.
     std::optional<CTimeValue> oldestKept;
 };

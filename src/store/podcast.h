@@ -14,6 +14,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct CXmlElement;
@@ -47,8 +48,14 @@ public:
     // ---- Feed fetch (src/feed) -------------------------------------------------------
     // Queues a fetch of m_strUrl in g_feedFetches, which runs it on one of its threads when
     // its turn comes; the result is announced by WM_PODCAST_FETCHED to the podcast list
-    // window. m_bFetching is set from the request on.
-    void StartFetch();
+    // window. m_bFetching is set from the request on. With bOlderPages (a podcast read
+    // before whose m_strOlderPage is set), the fetch reads the feed's older pages from there
+    // instead: bounded in pages and items as a first read is, their items that the podcast
+    // does not have join it as older episodes (not new, not downloaded), and m_strOlderPage
+    // becomes where it stopped.
+    void StartFetch(bool bOlderPages = false);
+    // The user may have older pages of the feed read now: it names some, and no fetch runs.
+    bool CanLoadOlderEpisodes() const { return m_bLoaded && !m_strOlderPage.isEmpty() && !m_bFetching; }
     // Body of the fetch job: reads the feed into a pending result and posts the message.
     int FetchFeed();
     // Takes the pending fetch result on the UI thread and merges it into this record.
@@ -59,6 +66,10 @@ public:
     // Merges a read result into this record (UI thread): status, channel fields, the
     // episodes by enclosure address, the date fallback, m_bLoaded.
     void ApplyFetchResult(CFeedResult& result);
+    // Merges a read of older pages (CFeedResult::bOlderPages): the items the podcast has
+    // neither as an episode nor among the removed ones are appended, not new; the rest of
+    // the podcast stays as it is but for m_strOlderPage and m_olderPagesRead.
+    void ApplyOlderPages(CFeedResult& result);
     // Makes address the podcast's address (a moved feed), remembering the one it had; an
     // address it had before in this run is ignored.
     void MoveTo(const QString& address);
@@ -157,6 +168,18 @@ public:
     // How many older items the last read of the feed left out (it listed more than the
     // profile's MaxFeedItems). Not stored in the archive.
     qsizetype m_nItemsLeftOut = 0;
+    // A paged feed whose pages were not all read (the bounds of a read, a page that
+    // failed): the page the next load of older pages starts at. Empty when there is none
+    // to read. Stored in the archive's extension.
+    QString m_strOlderPage;
+    // What the last merged fetch did when it was a load of older pages: its status, why it
+    // failed, how many episodes it added. Unset after any other merge.
+    struct COlderPagesRead {
+        int nStatus = 0; // FETCH_OK or FETCH_FAILED
+        QString strError;
+        qsizetype nAdded = 0;
+    };
+    std::optional<COlderPagesRead> m_olderPagesRead;
     // The podcast's own rules; -1 leaves each to the global setting. What a check's new
     // episodes get (DOWNLOAD_ALL, DOWNLOAD_NEWEST, DOWNLOAD_NONE; the first fetch follows
     // the profile's POD_EPISODES_DOWNLAOD); the clean-up's "keep at most this many downloaded

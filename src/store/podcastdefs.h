@@ -98,6 +98,9 @@ constexpr UINT ID_EPISODE_MARK_NEW = 11752;
 constexpr UINT ID_PODCAST_MARK_ALL_PLAYED = 11753;
 // One synchronisation with the [Sync] server now (CPodcastPanel).
 constexpr UINT ID_PODCAST_SYNC_NOW = 11815;
+// The selected podcasts' older pages read now (CPodcastList): a paged feed whose pages were
+// not all read.
+constexpr UINT ID_PODCAST_LOAD_OLDER = 11960;
 
 // Heap list of heap strings carried by WM_HOST_NEW_FILES (the receiver owns it) and the
 // sender-owned lists of the sent host messages.

@@ -24,6 +24,13 @@ CTimeValue ReadStoredDate(QLatin1StringView entry)
     return ReadProfileDate(AfxGetProfile()->GetProfileString(SECTION_POD_STATUS, entry, QString()));
 }
 
+// A count of section "Settings" that must be above 0; fallback when it is not (or absent).
+int PositiveSetting(QLatin1StringView entry, int fallback)
+{
+    const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, entry, fallback);
+    return value > 0 ? value : fallback;
+}
+
 } // namespace
 
 // The transfers' own defaults (curlhandle.h) are the profile's defaults above: the same feed
@@ -76,11 +83,9 @@ int ReadCleanupDefault(QLatin1StringView entry)
     return std::clamp(AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, entry, 0), 0, CLEANUP_LIMIT);
 }
 
-qsizetype ReadMaxFeedItems()
-{
-    const int value = AfxGetProfile()->GetProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, DEFAULT_MAX_FEED_ITEMS);
-    return value > 0 ? value : DEFAULT_MAX_FEED_ITEMS;
-}
+qsizetype ReadMaxFeedItems() { return PositiveSetting(ENTRY_MAX_FEED_ITEMS, DEFAULT_MAX_FEED_ITEMS); }
+
+int ReadMaxFeedPages() { return PositiveSetting(ENTRY_MAX_FEED_PAGES, DEFAULT_MAX_FEED_PAGES); }
 
 int ReadPlayedThreshold()
 {

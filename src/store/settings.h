@@ -61,6 +61,12 @@ inline constexpr QLatin1StringView ENTRY_MAX_FEED_ITEMS{"MaxFeedItems"};
 // read from the network stays near 600 MB in all.
 constexpr int DEFAULT_MAX_FEED_ITEMS = 10000;
 qsizetype ReadMaxFeedItems();
+// Section "Settings": the most pages of a paged feed one read takes: its first read (the
+// first page included), or one load of its older pages on the user's request. Not above
+// 0: the default.
+inline constexpr QLatin1StringView ENTRY_MAX_FEED_PAGES{"MaxFeedPages"};
+constexpr int DEFAULT_MAX_FEED_PAGES = 50;
+int ReadMaxFeedPages();
 // Section "Settings": an episode played to within this many seconds of its end counts as
 // played (its position is not kept). 0 to 3600; absent or out of range: the default.
 inline constexpr QLatin1StringView ENTRY_PLAYED_THRESHOLD{"PlayedThreshold"};

@@ -51,6 +51,7 @@ constexpr UINT IDS_ARCHIVE_NOT_SAVED = 11700;
 constexpr UINT IDS_ARCHIVE_REPLACED = 11701;
 constexpr UINT IDS_ARCHIVE_DAMAGED = 11702;
 constexpr UINT IDS_NO_PODCASTS = 11758;
+constexpr UINT IDS_LOADING_OLDER = 11962;
 constexpr int ICON_FRAMES = 4;
 
 // How long after the first of a run of changes the archive is saved: long enough that a
@@ -133,6 +134,8 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_COMMAND(ID_PODCAST_MARK_ALL_PLAYED, OnPodcastMarkAllPlayed)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_MARK_ALL_PLAYED, OnUpdatePodcastMarkAllPlayed)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_UPDATE, OnUpdatePodcastUpdate)
+    ON_COMMAND(ID_PODCAST_LOAD_OLDER, OnPodcastLoadOlder)
+    ON_UPDATE_COMMAND_UI(ID_PODCAST_LOAD_OLDER, OnUpdatePodcastLoadOlder)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_DESCRIPTION, OnUpdatePodcastDescription)
     ON_UPDATE_COMMAND_UI(ID_PODCAST_REMOVE, OnUpdatePodcastRemove)
 END_MESSAGE_MAP()
@@ -353,7 +356,14 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
         if (m_checkAllEnded)
             m_checkAllEnded();
     }
-    if (podcast->m_nStatus != FETCH_OK) {
+    if (podcast->m_olderPagesRead) {
+        // A load of older pages says what it brought, or why it failed, where a check's
+        // failure is told; the feed's own state stays what its last check left.
+        QString text = OlderEpisodesStatusText(*podcast);
+        ::SendMessage(AfxGetMainWnd(),
+                      podcast->m_olderPagesRead->nStatus == FETCH_OK ? WM_HOST_SHOW_STATUS : WM_HOST_SHOW_FAILURE,
+                      reinterpret_cast<WPARAM>(&text), 0);
+    } else if (podcast->m_nStatus != FETCH_OK) {
         // The row shows only that it failed; the host says why.
         QString text = (podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle) +
                        QStringLiteral(": ") + GetFailureText(*podcast);
@@ -524,6 +534,33 @@ void CPodcastList::OnPodcastUpdate()
     Invalidate(FALSE);
 }
 
+void CPodcastList::OnPodcastLoadOlder()
+{
+    const QString fetching = LoadResourceString(IDS_FETCHING);
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) {
+        CPodcast* podcast = GetPodcast(row);
+        if (!podcast->CanLoadOlderEpisodes())
+            continue;
+        SetItemText(row, PODCAST_COLUMN_STATE, fetching);
+        podcast->StartFetch(true);
+        NoteFetchStateChanged(podcast);
+        QString text = LoadResourceString(IDS_LOADING_OLDER)
+                           .arg(podcast->m_strTitle.isEmpty() ? podcast->m_strUrl : podcast->m_strTitle);
+        ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_STATUS, reinterpret_cast<WPARAM>(&text), 0);
+    }
+    Invalidate(FALSE);
+}
+
+BOOL CPodcastList::SelectedCanLoadOlder()
+{
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED))
+        if (GetPodcast(row)->CanLoadOlderEpisodes())
+            return TRUE;
+    return FALSE;
+}
+
+void CPodcastList::OnUpdatePodcastLoadOlder(CCmdUI* pCmdUI) { pCmdUI->Enable(SelectedCanLoadOlder()); }
+
 void CPodcastList::OnPodcastOpen()
 {
     if (CWnd* parent = GetParent())
@@ -608,6 +645,8 @@ void CPodcastList::OnContextMenu(CWnd*, CPoint pos)
     if (selected >= 1) {
         if (!SelectedAreIdle())
             popup->EnableMenuItem(ID_PODCAST_UPDATE, MF_BYCOMMAND | MF_GRAYED);
+        if (!SelectedCanLoadOlder())
+            popup->EnableMenuItem(ID_PODCAST_LOAD_OLDER, MF_BYCOMMAND | MF_GRAYED);
         if (selected > 1) {
             popup->EnableMenuItem(ID_PODCAST_DESCRIPTION, MF_BYCOMMAND | MF_GRAYED);
             popup->EnableMenuItem(ID_PODCAST_SETTING, MF_BYCOMMAND | MF_GRAYED);

@@ -132,6 +132,10 @@ protected:
     // For menus of the host as for the list's own: update needs a selection that is idle,
     // the description one selected row, removal a selected row.
     void OnUpdatePodcastUpdate(CCmdUI* pCmdUI);
+    // Reads the older pages of each selected podcast that has some to read (and is not
+    // being fetched); enabled while one of them has.
+    void OnPodcastLoadOlder();
+    void OnUpdatePodcastLoadOlder(CCmdUI* pCmdUI);
     void OnUpdatePodcastDescription(CCmdUI* pCmdUI);
     void OnUpdatePodcastRemove(CCmdUI* pCmdUI);
 
@@ -140,6 +144,8 @@ protected:
 private:
     // No selected podcast downloads or is being fetched (TRUE without a selection).
     BOOL SelectedAreIdle();
+    // A selected podcast has older pages to read and is not being fetched.
+    BOOL SelectedCanLoadOlder();
     // Cells 1 to 3 from the record: title, date (an earlier date stays when it is 0) and
     // description.
     void FillPodcastCells(int nRow, const CPodcast& podcast);

@@ -53,12 +53,13 @@ protected:
         LPARAM firstFetch;
     };
 
-    // Starts a fetch and waits for its message; takes the result unless told not to.
-    LPARAM Fetch(CPodcast& podcast, bool take = true)
+    // Starts a fetch (of the older pages with olderPages) and waits for its message; takes
+    // the result unless told not to.
+    LPARAM Fetch(CPodcast& podcast, bool take = true, bool olderPages = false)
     {
         m_bTake = take;
         const size_t before = m_messages.size();
-        podcast.StartFetch();
+        podcast.StartFetch(olderPages);
         EXPECT_TRUE(PumpUntil([&] { return m_messages.size() > before; }));
         return m_messages.empty() ? -1 : m_messages.back().firstFetch;
     }
@@ -224,6 +225,216 @@ TEST_F(FeedFetch, AFirstFetchFollowsTheFeedsPages)
         m_owned.pop_back();
     }
     m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 0);
+}
+
+namespace {
+
+// The three pages of the paged fixture feed (paged-1.xml names paged-2.xml, which names
+// paged-3.xml), served from /paged/.
+std::vector<CLoopbackServer::EndpointPtr> ServePagedFixture(CLoopbackServer& server)
+{
+    std::vector<CLoopbackServer::EndpointPtr> pages;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = "paged-" + std::to_string(n) + ".xml";
+        QFile file(QStringLiteral(PODCAST_FIXTURES "/feeds/") + QString::fromStdString(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        pages.push_back(server.Serve("/paged/" + name, file.readAll()));
+    }
+    return pages;
+}
+
+// The episodes' titles without their common "Episode " ("9 8 7"), in the podcast's order.
+QString EpisodeNumbers(const CPodcast& podcast)
+{
+    QStringList numbers;
+    for (const CEpisode* e : *podcast.m_pEpisodes)
+        numbers << QString(e->m_strTitle).remove(QStringLiteral("Episode "));
+    return numbers.join(u' ');
+}
+
+// A page of a paged feed: its items by title (guid and file named alike), naming next.
+QByteArray PageXml(const QString& next, std::initializer_list<const char*> items)
+{
+    QByteArray xml = "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><title>Paged</title>";
+    if (!next.isEmpty())
+        xml += "<atom:link rel='next' href='" + next.toUtf8() + "'/>";
+    for (const char* item : items)
+        xml += QByteArray("<item><title>") + item + "</title><guid>" + item + "</guid><enclosure url='http://h.example/" +
+               item + ".mp3' type='audio/mpeg'/></item>";
+    return xml + "</channel></rss>";
+}
+
+} // namespace
+
+// The first read stops at its bounds (pages, items); each load of older pages on request
+// goes on from there with the same bounds until the last page, adding the items the
+// podcast lacks as older episodes, not new. A page whose items were not all taken is read
+// again; a first page cut by the item bound too.
+TEST_F(FeedFetch, OlderPagesLoadOnRequestFromWhereTheLastReadStopped)
+{
+    const auto pages = ServePagedFixture(m_server);
+    struct Case {
+        const char* name;
+        int maxItems;
+        int maxPages;
+        std::vector<QString> steps; // after the first read, then after each load
+    } cases[] = {
+        {"one page a read", 0, 1, {"9 8 7", "9 8 7 6 5 4", "9 8 7 6 5 4 3 2 1"}},
+        {"four items a read", 4, 0, {"9 8 7 6", "9 8 7 6 5 4 3 2", "9 8 7 6 5 4 3 2 1"}},
+        {"two items a read, the first page cut",
+         2,
+         0,
+         {"9 8", "9 8 7 6", "9 8 7 6 5 4", "9 8 7 6 5 4 3 2", "9 8 7 6 5 4 3 2 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, c.maxItems);
+        m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, c.maxPages);
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = m_server.url("/paged/paged-1.xml");
+        EXPECT_EQ(Fetch(podcast), 1);
+        ASSERT_EQ(podcast.m_nStatus, FETCH_OK);
+        EXPECT_EQ(EpisodeNumbers(podcast), c.steps[0]);
+        EXPECT_FALSE(podcast.m_olderPagesRead);
+        for (size_t step = 1; step < c.steps.size(); ++step) {
+            SCOPED_TRACE(step);
+            ASSERT_TRUE(podcast.CanLoadOlderEpisodes());
+            const size_t before = podcast.m_pEpisodes->size();
+            EXPECT_EQ(Fetch(podcast, true, true), 0);
+            EXPECT_EQ(EpisodeNumbers(podcast), c.steps[step]);
+            ASSERT_TRUE(podcast.m_olderPagesRead);
+            EXPECT_EQ(podcast.m_olderPagesRead->nStatus, FETCH_OK);
+            EXPECT_EQ(podcast.m_olderPagesRead->nAdded, static_cast<qsizetype>(podcast.m_pEpisodes->size() - before));
+            EXPECT_TRUE(podcast.m_arrArrived.empty());
+            for (auto it = std::next(podcast.m_pEpisodes->begin(), static_cast<std::ptrdiff_t>(before));
+                 it != podcast.m_pEpisodes->end(); ++it) {
+                EXPECT_FALSE((*it)->m_bNew);
+                EXPECT_EQ((*it)->m_nStatus.load(), EPISODE_NONE);
+            }
+        }
+        EXPECT_FALSE(podcast.CanLoadOlderEpisodes());
+        EXPECT_TRUE(podcast.m_strOlderPage.isEmpty());
+        // A check reads the first page only and keeps what the older pages gave.
+        EXPECT_EQ(Fetch(podcast), 0);
+        EXPECT_EQ(EpisodeNumbers(podcast), c.steps.back());
+        EXPECT_FALSE(podcast.m_olderPagesRead);
+        m_owned.pop_back();
+    }
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 0);
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 0);
+
+    // A podcast subscribed without a read (an imported list) is first read as a re-read, of
+    // the first page: the older pages are offered for loading.
+    CPodcast imported;
+    m_owned.push_back(&imported);
+    imported.m_strUrl = m_server.url("/paged/paged-1.xml");
+    imported.m_bLoaded = TRUE;
+    EXPECT_EQ(Fetch(imported), 0);
+    EXPECT_EQ(EpisodeNumbers(imported), "9 8 7");
+    ASSERT_TRUE(imported.CanLoadOlderEpisodes());
+    EXPECT_EQ(Fetch(imported, true, true), 0);
+    EXPECT_EQ(EpisodeNumbers(imported), "9 8 7 6 5 4 3 2 1");
+    EXPECT_FALSE(imported.CanLoadOlderEpisodes());
+    // Its next checks do not offer them again.
+    EXPECT_EQ(Fetch(imported), 0);
+    EXPECT_FALSE(imported.CanLoadOlderEpisodes());
+    m_owned.pop_back();
+}
+
+// An episode of an older page that the user removed does not come back: not with a check
+// of the first page, nor when its page is read again.
+TEST_F(FeedFetch, ARemovedOlderEpisodeStaysRemoved)
+{
+    const auto pages = ServePagedFixture(m_server);
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 4);
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/paged/paged-1.xml");
+    EXPECT_EQ(Fetch(podcast), 1);
+    ASSERT_EQ(EpisodeNumbers(podcast), "9 8 7 6");
+    podcast.DeleteEpisodes({podcast.m_pEpisodes->back()}, FALSE);
+    EXPECT_EQ(Fetch(podcast), 0);
+    EXPECT_EQ(EpisodeNumbers(podcast), "9 8 7");
+    EXPECT_EQ(Fetch(podcast, true, true), 0); // the second page again, then the third
+    EXPECT_EQ(EpisodeNumbers(podcast), "9 8 7 5 4 3 2");
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_ITEMS, 0);
+}
+
+// The chain of pages ends at a page read before (one that names the first page or itself),
+// and at an address that is no http or https one, whether a page names it or the archive
+// holds it; a page that fails is tried again by the next load.
+TEST_F(FeedFetch, OlderPagesEndAtALoopAndAtAHostileAddressAndRetryAFailedPage)
+{
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 1);
+    struct Loop {
+        const char* name;
+        std::string folder;
+        const char* secondNext;
+    } loops[] = {{"the second page names the first", "/loop1/", "1.xml"},
+                 {"the second page names itself", "/loop2/", "2.xml"}};
+    for (const Loop& c : loops) {
+        SCOPED_TRACE(c.name);
+        auto first = m_server.Serve(c.folder + "1.xml", PageXml("2.xml", {"b"}));
+        auto second = m_server.Serve(c.folder + "2.xml", PageXml(c.secondNext, {"a"}));
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = m_server.url(c.folder + "1.xml");
+        EXPECT_EQ(Fetch(podcast), 1);
+        ASSERT_TRUE(podcast.CanLoadOlderEpisodes());
+        EXPECT_EQ(Fetch(podcast, true, true), 0);
+        EXPECT_EQ(EpisodeNumbers(podcast), "b a");
+        EXPECT_FALSE(podcast.CanLoadOlderEpisodes());
+        EXPECT_EQ(m_server.RequestCount(c.folder + "1.xml"), 1);
+        EXPECT_EQ(m_server.RequestCount(c.folder + "2.xml"), 1);
+        m_owned.pop_back();
+    }
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 0);
+
+    const QString ftp = QStringLiteral("ftp://127.0.0.1:%1/hostile/2.xml").arg(m_server.port());
+    for (const QString& next : {QStringLiteral("file:///etc/hostname"), QStringLiteral("data:text/xml,%3Crss%2F%3E"), ftp,
+                                QStringLiteral("javascript:alert(1)"), QStringLiteral("//")}) {
+        SCOPED_TRACE(next.toStdString());
+        auto first = m_server.Serve("/hostile/1.xml", PageXml(next, {"b"}));
+        CPodcast podcast;
+        m_owned.push_back(&podcast);
+        podcast.m_strUrl = m_server.url("/hostile/1.xml");
+        EXPECT_EQ(Fetch(podcast), 1);
+        EXPECT_EQ(EpisodeNumbers(podcast), "b");
+        EXPECT_FALSE(podcast.CanLoadOlderEpisodes());
+        // Held by the archive (a hand-edited one): refused at the load as well.
+        podcast.m_strOlderPage = next;
+        EXPECT_EQ(Fetch(podcast, true, true), 0);
+        ASSERT_TRUE(podcast.m_olderPagesRead);
+        EXPECT_EQ(podcast.m_olderPagesRead->nAdded, 0);
+        EXPECT_FALSE(podcast.CanLoadOlderEpisodes());
+        m_owned.pop_back();
+    }
+    EXPECT_EQ(m_server.RequestCount("/hostile/2.xml"), 0);
+
+    // A page that fails keeps its place for the next load; the reason is told.
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 1);
+    auto first = m_server.Serve("/failing/1.xml", PageXml("2.xml", {"b"}));
+    CPodcast podcast;
+    m_owned.push_back(&podcast);
+    podcast.m_strUrl = m_server.url("/failing/1.xml");
+    EXPECT_EQ(Fetch(podcast), 1);
+    {
+        auto failing = m_server.ServeStatus("/failing/2.xml", 500);
+        EXPECT_EQ(Fetch(podcast, true, true), 0);
+    }
+    ASSERT_TRUE(podcast.m_olderPagesRead);
+    EXPECT_EQ(podcast.m_olderPagesRead->nStatus, FETCH_FAILED);
+    EXPECT_FALSE(podcast.m_olderPagesRead->strError.isEmpty());
+    EXPECT_EQ(podcast.m_nStatus, FETCH_OK); // the feed itself reads
+    EXPECT_TRUE(podcast.CanLoadOlderEpisodes());
+    auto second = m_server.Serve("/failing/2.xml", PageXml({}, {"a"}));
+    EXPECT_EQ(Fetch(podcast, true, true), 0);
+    EXPECT_EQ(EpisodeNumbers(podcast), "b a");
+    EXPECT_EQ(podcast.m_olderPagesRead->nStatus, FETCH_OK);
+    EXPECT_FALSE(podcast.CanLoadOlderEpisodes());
+    m_owned.pop_back();
+    m_profile.WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 0);
 }
 
 TEST_F(FeedFetch, FirstAndLaterFetchOverHttp)

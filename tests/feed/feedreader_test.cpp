@@ -69,6 +69,28 @@ QByteArray ReadFixture(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What an episode read from a feed is: its title, enclosure address, kind and size.
+struct CEpisodeCase {
+    const char* title;
+    std::string url;
+    int kind;
+    qint64 size;
+};
+
+// The episodes are the cases, in order, each with its local path in the podcast's folder.
+void ExpectEpisodes(const std::vector<CEpisode*>& episodes, const std::vector<CEpisodeCase>& cases)
+{
+    ASSERT_EQ(episodes.size(), cases.size());
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        const CEpisodeCase& c = cases[i];
+        EXPECT_EQ(episodes[i]->m_strTitle, c.title);
+        EXPECT_EQ(episodes[i]->m_strUrl.toStdString(), c.url) << c.title;
+        EXPECT_EQ(episodes[i]->m_nKind, c.kind) << c.title;
+        EXPECT_EQ(episodes[i]->m_nSize, c.size) << c.title;
+        EXPECT_TRUE(episodes[i]->m_strLocalPath.startsWith(Folder())) << c.title;
+    }
+}
+
 class FeedReader : public ::testing::Test {
 protected:
     void SetUp() override
@@ -519,12 +541,7 @@ TEST_F(FeedReader, EnclosureRules)
     auto feed = server.Serve("/shows/rules.xml", ReadFixture("enclosure-rules.xml"));
     ASSERT_EQ(Read(server.url("/shows/rules.xml")), FETCH_OK);
     const std::string root = server.url("/").toStdString();
-    struct Case {
-        const char* title;
-        std::string url;
-        int kind;
-        qint64 size;
-    } cases[] = {
+    const std::vector<CEpisodeCase> cases = {
         {"An untyped second enclosure keeps the type", "http://h.example/b.pdf", MEDIA_AUDIO, 100},
         {"Audio media content without an enclosure", "http://h.example/m.mp3", MEDIA_AUDIO, 200},
         {"The first audio or video media content", "http://h.example/clip", MEDIA_VIDEO, 0},
@@ -537,15 +554,30 @@ TEST_F(FeedReader, EnclosureRules)
         {"Relative to the feed's address", root + "top.mp3", MEDIA_AUDIO, 0},
         {"Protocol-relative", "http://p.example/p.mp3", MEDIA_AUDIO, 0},
     };
-    const auto episodes = Episodes();
-    ASSERT_EQ(episodes.size(), std::size(cases)); // the item with an image only is not one
-    for (size_t i = 0; i < episodes.size(); ++i) {
-        const Case& c = cases[i];
-        EXPECT_EQ(episodes[i]->m_strTitle, c.title);
-        EXPECT_EQ(episodes[i]->m_strUrl.toStdString(), c.url) << c.title;
-        EXPECT_EQ(episodes[i]->m_nKind, c.kind) << c.title;
-        EXPECT_EQ(episodes[i]->m_nSize, c.size) << c.title;
-    }
+    ExpectEpisodes(Episodes(), cases); // the item with an image only is not one
+}
+
+// Items whose media are media:group alternatives: the first audio or video one is the
+// enclosure, as an item's own media:content is; an enclosure or an earlier media:content
+// of the item's own goes first, a group of pictures gives nothing.
+TEST_F(FeedReader, MediaGroupAlternatives)
+{
+    ASSERT_EQ(Read(kFixtures + "media-group.xml"), FETCH_OK);
+    const std::vector<CEpisodeCase> cases = {
+        {"Max schaukelt", "https://media.tube.example.org/videos/e5ae90de-2160.mp4", MEDIA_VIDEO, 26517343},
+        {"Azure Friday: Deploying with Bicep", "https://cdn.channel.example.com/azfr663.mp3", MEDIA_AUDIO, 13878646},
+        {"Episode 41: Thumbnails first", "https://audio.example.net/ep41/episode.mp3", MEDIA_AUDIO, 48211003},
+        {"Episode 40: Untyped, told by its medium", "https://audio.example.net/ep40/episode", MEDIA_AUDIO, 39001122},
+        {"Episode 39: Relative to the group's base", "https://cdn.audio.example.net/ep39/episode.mp3", MEDIA_AUDIO,
+         41000000},
+        {"Episode 38: A picture group, then its own media content", "https://audio.example.net/ep38/episode.mp3",
+         MEDIA_AUDIO, 42000000},
+        {"Episode 37: The other namespace address", "https://audio.example.net/ep37/episode.opus", MEDIA_AUDIO,
+         22000000},
+        {"Episode 36: An enclosure beside the group", "https://audio.example.net/ep36/episode.mp3", MEDIA_AUDIO,
+         36000000},
+    };
+    ExpectEpisodes(Episodes(), cases); // the group of pictures and a page is no episode
 }
 
 TEST_F(FeedReader, HostileFeedsReadIntactFromAFileAndOverHttp)

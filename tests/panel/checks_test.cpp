@@ -248,3 +248,32 @@ TEST_F(ChecksTest, ARemovedEpisodeStaysRemovedWhileTheFeedListsIt)
     ASSERT_TRUE(check());
     EXPECT_TRUE(podcast->m_setRemoved.isEmpty());
 }
+
+// What a load of older pages tells: how many came, that the feed has more pages, or why it
+// failed; a title's own "%1" and "%2" stay as written.
+TEST_F(ChecksTest, OlderEpisodesStatusSaysWhatCameAndWhatIsLeft)
+{
+    CPodcast podcast;
+    podcast.m_strTitle = QStringLiteral("Deals %2 %1");
+    EXPECT_EQ(OlderEpisodesStatusText(podcast), QString()); // the last fetch was a check
+    const struct {
+        int status;
+        const char* error;
+        qsizetype added;
+        bool more;
+        const char* text;
+    } cases[] = {
+        {FETCH_OK, "", 1, false, "Deals %2 %1: 1 older episode loaded."},
+        {FETCH_OK, "", 12, true,
+         "Deals %2 %1: 12 older episodes loaded. The feed has more pages: choose Load Older Episodes again."},
+        {FETCH_OK, "", 0, false, "Deals %2 %1: no older episodes found."},
+        {FETCH_FAILED, "HTTP 500", 0, true, "Deals %2 %1: older episodes could not be loaded (HTTP 500)."},
+        {FETCH_FAILED, "timed out", 3, true,
+         "Deals %2 %1: 3 older episodes loaded. Deals %2 %1: older episodes could not be loaded (timed out)."},
+    };
+    for (const auto& c : cases) {
+        podcast.m_olderPagesRead = CPodcast::COlderPagesRead{c.status, QString::fromUtf8(c.error), c.added};
+        podcast.m_strOlderPage = c.more ? QStringLiteral("http://h.example/feed?page=3") : QString();
+        EXPECT_EQ(OlderEpisodesStatusText(podcast).toStdString(), c.text);
+    }
+}

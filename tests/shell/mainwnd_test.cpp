@@ -119,7 +119,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     for (QAction* action : podcastMenu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Add Podcast...", "Check All for &New Episodes", "&Check Selected for New Episodes",
-                                  "Sy&nchronise Now", "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &Settings...",
+                                  "Load &Older Episodes", "Sy&nchronise Now", "&Remove Podcast...", "&Description...", "Mark All Pla&yed", "Podcast &Settings...",
                                   "Podcast &History...", "-",
                                   "&Import OPML...", "&Export OPML...", "-", "&Preferences...", "-", "&Quit"}));
     EXPECT_EQ(Action("actionSubscribe")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -139,6 +139,7 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
 
     SelectPodcast(1);
     EXPECT_TRUE(Enabled("actionUpdateSelected"));
+    EXPECT_FALSE(Enabled("actionLoadOlderEpisodes")); // its feed has no pages left to read
     EXPECT_TRUE(Enabled("actionRemovePodcast"));
     EXPECT_TRUE(Enabled("actionPodcastDescription"));
     EXPECT_TRUE(Enabled("actionPodcastSettings"));
@@ -159,6 +160,12 @@ TEST_F(ShellWindowTest, PodcastMenuCommandsFollowTheSelection)
     EXPECT_TRUE(b->m_bFetching);
     EXPECT_FALSE(g_pPodcastList->GetPodcast(0)->m_bFetching);
     EXPECT_FALSE(Enabled("actionUpdateSelected")); // busy now
+    ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching; }));
+    b->m_strOlderPage = QStringLiteral("http://127.0.0.1:9/b.xml?page=2");
+    EXPECT_TRUE(Enabled("actionLoadOlderEpisodes"));
+    Action("actionLoadOlderEpisodes")->trigger();
+    EXPECT_TRUE(b->m_bFetching);
+    EXPECT_FALSE(Enabled("actionLoadOlderEpisodes")); // busy now
     ASSERT_TRUE(PumpUntil([&] { return !b->m_bFetching; }));
     Action("actionUpdateAll")->trigger();
     EXPECT_TRUE(g_pPodcastList->GetPodcast(0)->m_bFetching);

@@ -284,6 +284,14 @@ const QMap<UINT, QString> kStrings = {
     {11784, "No downloaded files"},
     {11785, "Download the newest episode of each imported podcast now?\n\nYes: download the newest episode of each.\nNo: download nothing now; later checks download new episodes by each podcast's rule."},
     {11786, "Downloads on disk: %1"},
+    // Loading the older pages of a paged feed.
+    {11961, "Load &Older Episodes"},
+    {11962, "%1: loading older episodes..."},
+    {11963, "%1: 1 older episode loaded."},
+    {11964, "%1: %2 older episodes loaded."},
+    {11965, "%1: no older episodes found."},
+    {11966, "%1: older episodes could not be loaded (%2)."},
+    {11967, "%1 The feed has more pages: choose Load Older Episodes again."},
     // The host's own: new-episode notifications, the Preferences switch, the Help menu.
     {11730, "%1 new episodes of %2"},
     {11731, "%1 new episode of %2"},
@@ -445,7 +453,7 @@ TEST_F(ResourceTest, MenusHoldTheirCommandsAtTheirPositionsAllEnabled)
         UINT id;
         std::vector<int> entries;
     } cases[] = {
-        {11570, {11561, 11815, 11525, 11753, 11528, SEP, 11527, 11526, SEP, 11653}},
+        {11570, {11561, 11960, 11815, 11525, 11753, 11528, SEP, 11527, 11526, SEP, 11653}},
         {11571, {11527, SEP, 11653}},
         {11572, {11529, 11521, 11522, SEP, 11523, 11524, SEP, 11569, 11530, 11568, SEP, 11750, 11751,
                  11752, SEP, 11531, 11525, 11674, SEP, 11561, SEP, 11526}},

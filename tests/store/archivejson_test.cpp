@@ -200,6 +200,7 @@ TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
     CPodcast& podcast = *loaded.m_arrPodcasts[0];
     podcast.m_strImage = QStringLiteral("http://h.example/cover.jpg");
     podcast.m_bSerial = TRUE;
+    podcast.m_strOlderPage = QStringLiteral("http://h.example/feed.xml?page=3");
     CEpisode& episode = *podcast.m_pEpisodes->front();
     CEpisodeFeedInfo info;
     info.strImage = QStringLiteral("http://h.example/1.jpg");
@@ -218,10 +219,12 @@ TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
     ASSERT_EQ(LoadPodcastArchive(stored, again).nStatus, ARCHIVE_OK);
     EXPECT_EQ(again.m_arrPodcasts[0]->m_strImage, podcast.m_strImage);
     EXPECT_TRUE(again.m_arrPodcasts[0]->m_bSerial);
+    EXPECT_EQ(again.m_arrPodcasts[0]->m_strOlderPage, podcast.m_strOlderPage);
     EXPECT_EQ(again.m_arrPodcasts[0]->m_pEpisodes->front()->FeedInfo(), info);
     EXPECT_FALSE((*std::next(again.m_arrPodcasts[0]->m_pEpisodes->begin()))->m_pFeedInfo);
 
     const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(ArchiveToJson(again)).toJson()).object();
+    EXPECT_EQ(json["podcasts"].toArray().at(0).toObject()["olderPage"], QJsonValue(podcast.m_strOlderPage));
     const QJsonObject dumped = json["podcasts"].toArray().at(0).toObject()["episodes"].toArray().at(0).toObject();
     EXPECT_EQ(dumped["season"], QJsonValue(3));
     EXPECT_EQ(dumped["episode"], QJsonValue("12.5"));
@@ -230,6 +233,7 @@ TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
     // Without it, the archive is the one it was.
     podcast.m_strImage.clear();
     podcast.m_bSerial = FALSE;
+    podcast.m_strOlderPage.clear();
     episode.SetFeedInfo({});
     ASSERT_EQ(SavePodcastArchive(stored, loaded).nStatus, ARCHIVE_OK);
     EXPECT_EQ(ReadFile(stored), ReadFile(kSample));

@@ -539,6 +539,75 @@ TEST_F(PodcastListTest, ARowSaysHowManyItemsItsFeedLeftOut)
     EXPECT_EQ(Podcasts().GetItemText(0, PODCAST_COLUMN_DESCRIPTION), leftOut + QStringLiteral(" About"));
 }
 
+// A paged feed whose first read stopped at the page bound offers Load Older Episodes (in
+// the context menu too), and keeps offering it across a restart. Each use reads the next
+// page, tells the host what it brought, adds the episodes as older ones (neither new nor
+// downloaded, whatever the podcast's rule for checks) and is greyed at the last page.
+TEST_F(PodcastListTest, LoadOlderEpisodesReadsTheNextPagesUntilTheLast)
+{
+    CLoopbackServer server;
+    const auto page = [&server](const QByteArray& next, std::initializer_list<const char*> items) {
+        QByteArray xml = "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><title>Paged</title>";
+        if (!next.isEmpty())
+            xml += "<atom:link rel='next' href='" + next + "'/>";
+        for (const char* item : items)
+            xml += QByteArray("<item><title>") + item + "</title><guid>" + item + "</guid><enclosure url='" +
+                   server.url(std::string("/") + item + ".mp3").toUtf8() + "' type='audio/mpeg'/></item>";
+        return xml + "</channel></rss>";
+    };
+    auto first = server.Serve("/p/1.xml", page("2.xml", {"e6", "e5"}));
+    auto second = server.Serve("/p/2.xml", page("3.xml", {"e4", "e3"}));
+    auto third = server.Serve("/p/3.xml", page({}, {"e2", "e1"}));
+    AfxGetProfile()->WriteProfileInt(SECTION_SETTINGS, ENTRY_MAX_FEED_PAGES, 1);
+    CreatePanel();
+    m_pPanel->Subscribe(server.url("/p/1.xml"));
+    ASSERT_TRUE(PumpUntil([&] { return !Podcasts().GetPodcast(0)->m_bFetching; }));
+    ASSERT_EQ(Podcasts().GetPodcast(0)->m_pEpisodes->size(), 2u);
+    Podcasts().GetPodcast(0)->m_nCheckDownload = DOWNLOAD_ALL;
+    DestroyPanel(); // where the first read stopped is kept
+    CreatePanel();
+    CPodcast* podcast = Podcasts().GetPodcast(0);
+    SelectRows({0}, 0);
+    const auto offered = [&] {
+        Podcasts().SendMessage(WM_CONTEXTMENU, Podcasts().GetSafeHwnd(), MAKELPARAM(10, 10));
+        const CMenuItemRecord* item = m_env.m_seam.m_menus.back().Find(ID_PODCAST_LOAD_OLDER);
+        return item && item->bEnabled;
+    };
+    EXPECT_TRUE(offered());
+
+    const struct {
+        size_t episodes;
+        QString outcome;
+        bool more;
+    } steps[] = {
+        {4, Text(11967).arg(Text(11964).arg(QStringLiteral("Paged"), QStringLiteral("2"))), true},
+        {6, Text(11964).arg(QStringLiteral("Paged"), QStringLiteral("2")), false},
+    };
+    for (const auto& step : steps) {
+        const size_t notes = m_env.m_host.Received(WM_HOST_SHOW_STATUS).size();
+        Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_LOAD_OLDER);
+        EXPECT_TRUE(podcast->m_bFetching);
+        EXPECT_EQ(Podcasts().GetItemText(0, PODCAST_COLUMN_STATE), Text(11665));
+        EXPECT_FALSE(offered()); // while it runs
+        ASSERT_TRUE(PumpUntil([&] { return !podcast->m_bFetching; }));
+        EXPECT_EQ(podcast->m_pEpisodes->size(), step.episodes);
+        const auto received = m_env.m_host.Received(WM_HOST_SHOW_STATUS);
+        ASSERT_EQ(received.size(), notes + 2);
+        EXPECT_EQ(received[notes].strings, QStringList{Text(11962).arg(QStringLiteral("Paged"))});
+        EXPECT_EQ(received[notes + 1].strings, QStringList{step.outcome});
+        EXPECT_EQ(Podcasts().GetItemText(0, PODCAST_COLUMN_STATE), QString());
+        EXPECT_EQ(offered(), step.more);
+    }
+    PumpEvents();
+    for (const CEpisode* e : *podcast->m_pEpisodes) {
+        EXPECT_FALSE(e->m_bNew) << e->m_strTitle.toStdString();
+        EXPECT_EQ(e->m_nStatus.load(), EPISODE_NONE) << e->m_strTitle.toStdString();
+        EXPECT_EQ(server.RequestCount("/" + e->m_strTitle.toStdString() + ".mp3"), 0);
+    }
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_NEW_EPISODES), 0);
+    EXPECT_EQ(m_env.m_host.Count(WM_HOST_SHOW_FAILURE), 0);
+}
+
 // A panel destroyed at the process end leaves its records to the process, but no fetch runs
 // on meanwhile: the waiting ones are dropped, the running one is aborted and waited for.
 TEST_F(PodcastListTest, AtTheProcessEndNoFetchOutlivesThePanel)

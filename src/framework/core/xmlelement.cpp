@@ -313,7 +313,14 @@ private:
                 Name(m_element.children.emplace_back(), localName, prefix, uri, attributeCount, attributes);
                 if (m_budget.exceeded)
                     return BudgetExceeded();
+                m_bKeepGrandchildren = m_walk.KeepsChildrenOf({XmlView(prefix), XmlView(localName), XmlView(uri), {}});
                 StartText();
+            } else if (m_bKeepGrandchildren && m_nDepth == m_nTakeDepth + 2) {
+                // The child's text goes on collecting what lies inside: only the record is added.
+                Name(m_element.children.back().children.emplace_back(), localName, prefix, uri, attributeCount,
+                     attributes);
+                if (m_budget.exceeded)
+                    return BudgetExceeded();
             }
             return;
         }
@@ -331,6 +338,7 @@ private:
         case XmlElementAction::TakeText:
         case XmlElementAction::TakeChildren:
             m_nTakeDepth = m_nDepth;
+            m_bKeepGrandchildren = false;
             // One record serves every element taken: its lists keep their room.
             m_element.children.clear();
             m_element.text = {};
@@ -550,6 +558,8 @@ private:
     int m_nTakeDepth = -1;
     XmlElementAction m_action = XmlElementAction::Descend;
     CXmlElement m_element;
+    // The walk keeps the child elements of the taken element's child being read.
+    bool m_bKeepGrandchildren = false;
     std::string m_strXmlBase; // the xml:base of the element last entered
     // The texts of the element being taken, one after the other (the buffer keeps its room
     // from one element to the next), and where each lies: the element's own or, for one

@@ -59,7 +59,9 @@ struct CXmlElement {
     // Taken for its text: the element's text. Taken for its children: empty.
     std::string_view text;
     // Taken for its children: the child elements in document order, each with its name,
-    // attributes and text (what lies deeper counts only for those texts).
+    // attributes and text (what lies deeper counts only for those texts). A child the walk
+    // keeps whole (CXmlElementWalk::KeepsChildrenOf) has its own child elements here too,
+    // with their names and attributes but no texts.
     std::vector<CXmlElement> children;
 
     bool IsNamed(std::string_view name) const { return qualifiedName == name; }
@@ -95,6 +97,10 @@ public:
     virtual XmlElementAction Enter(int depth, const CXmlElementName& name) = 0;
     // An element entered with TakeText or TakeChildren, whole.
     virtual void Take(const CXmlElement& element) = 0;
+    // A child of an element entered with TakeChildren starts: true keeps its own child
+    // elements in its record as well (a group of alternatives, each told by its
+    // attributes). The name's xmlBase is empty here: the record's attributes hold it.
+    virtual bool KeepsChildrenOf(const CXmlElementName& /*child*/) const { return false; }
     // Asked as the read goes: false ends it, unfinished.
     virtual bool GoOn() const = 0;
 };

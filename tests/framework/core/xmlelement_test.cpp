@@ -9,8 +9,8 @@
 namespace {
 
 // A walk that takes elements by their local name: "take" with its children, "text" with
-// its text, "skip" is passed over, anything else is looked into. Each taken element is
-// noted as one line.
+// its text, "skip" is passed over, anything else is looked into; a child "keep" of a taken
+// element keeps its own children. Each taken element is noted as one line.
 class CRecordingWalk : public CXmlElementWalk {
 public:
     XmlElementAction Enter(int depth, const CXmlElementName& name) override
@@ -29,10 +29,15 @@ public:
     void Take(const CXmlElement& element) override
     {
         QString line = Describe(element);
-        for (const CXmlElement& child : element.children)
-            line += " [" + Describe(child) + "]";
+        for (const CXmlElement& child : element.children) {
+            line += " [" + Describe(child);
+            for (const CXmlElement& grandchild : child.children)
+                line += " <" + Describe(grandchild) + ">";
+            line += "]";
+        }
         taken << line;
     }
+    bool KeepsChildrenOf(const CXmlElementName& child) const override { return child.localName == "keep"; }
     bool GoOn() const override { return true; }
 
     QStringList starts;
@@ -142,6 +147,10 @@ TEST(XmlElementWalk, ADocumentWalksTheSameWholeAndInPieces)
         {"prefixes: declared, default and undeclared",
          "<r xmlns='urn:d' xmlns:i='urn:i'><take><i:e x:a='1' i:b='2'>v</i:e><f/><u:g/></take></r>",
          "take{urn:d} '' [i:e{urn:i} x:a=1 i:b=2 'v'] [f{urn:d} ''] [u:g{} '']"},
+        {"a child kept whole: the names and attributes of its children, not deeper",
+         "<r xmlns:m='urn:m'><take><m:keep a='1'>x<m:alt u='1'>t1</m:alt><alt u='2'><deeper d='1'/></alt>y</m:keep>"
+         "<other><alt u='3'/></other></take><text><keep><alt/></keep>t</text></r>",
+         "take{} '' [m:keep{urn:m} a=1 'xt1y' <m:alt{urn:m} u=1 ''> <alt{} u=2 ''>] [other{} '']"},
         {"skipped, stopped and nested", "<r><skip><take/></skip><a><take><take>i</take></take></a><stop/><take/></r>",
          "take{} '' [take{} 'i']"},
         {"attribute-heavy", "<r>" + manyAttributes + "</r>", nullptr},
@@ -167,7 +176,9 @@ TEST(XmlElementWalk, ADocumentWalksTheSameWholeAndInPieces)
     const CWalked cdata = WalkMemory(cases[3].xml);
     ASSERT_EQ(cdata.taken.size(), 1);
     EXPECT_EQ(cdata.taken.front().size(), 11 + bigCData.size());
-    EXPECT_FALSE(WalkMemory(cases[9].xml).result.bRead);
+    EXPECT_FALSE(WalkMemory(cases[10].xml).result.bRead);
+    // Inside an element taken for its text nothing is kept.
+    EXPECT_EQ(WalkMemory(cases[6].xml).taken.value(1).toStdString(), "text{} 't'");
 }
 
 TEST(XmlElementWalk, DocumentsThatAreNotWellFormedFailAlikeFromAFileAndFromMemory)
