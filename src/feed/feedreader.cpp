@@ -3,6 +3,7 @@
 // merge into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
 #include "feed/feeddiscovery.h"
+#include "feed/shownotes.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlelement.h"
 #include "store/feedresult.h"
@@ -458,7 +459,17 @@ void KeepNewestItems(CFeedResult& result)
     result.oldestKept = oldestKept.first;
 }
 
-void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result)
+// The notes an item keeps (CEpisodeFeedInfo::strNotes): its content:encoded, else the HTML
+// of its description, when they say more than the plain description.
+void ReadNotes(const CXmlElement* content, const CXmlElement* description, CEpisode& episode)
+{
+    QString notes = content ? content->Text() : description ? description->Text() : QString();
+    if (QString kept = ShowNotesToKeep(std::move(notes), episode.m_strDescription); !kept.isEmpty())
+        episode.EditFeedInfo().strNotes = std::move(kept);
+}
+
+void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result,
+              const CXmlElement* content = nullptr)
 {
     if (episode->m_timePublished > result.timeNewest)
         result.timeNewest = episode->m_timePublished;
@@ -472,6 +483,7 @@ void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description,
         KeepNewestItems(result);
     if (description)
         ReadDescription(description->text, result, *episode);
+    ReadNotes(content, description, *episode);
     result.items.push_back(std::move(episode));
 }
 
@@ -1002,6 +1014,7 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     const CXmlElement* description = nullptr; // read once the item is known to be kept
     const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
     const CXmlElement* dcDate = nullptr;
+    const CXmlElement* content = nullptr; // content:encoded, the notes as written
     bool hasPubDate = false;
     CItemInfo info;
     CItemMedia media;
@@ -1037,6 +1050,10 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
         case CVocab::Podcast:
             info.ReadPodcast(child, base);
             break;
+        case CVocab::Content:
+            if (name == "encoded")
+                content = &child;
+            break;
         case CVocab::Media:
             if (name == "content" && !mediaContent) {
                 const int kind = MediaContentKind(child);
@@ -1058,5 +1075,5 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
         media.Read(*mediaContent, "url", "fileSize", base, *episode);
         episode->m_nKind = MediaContentKind(*mediaContent);
     }
-    KeepItem(std::move(episode), description, result);
+    KeepItem(std::move(episode), description, result, content);
 }
