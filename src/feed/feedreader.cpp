@@ -460,11 +460,21 @@ void KeepNewestItems(CFeedResult& result)
 }
 
 // The notes an item keeps (CEpisodeFeedInfo::strNotes): its content:encoded, else the HTML
-// of its description, when they say more than the plain description.
-void ReadNotes(const CXmlElement* content, const CXmlElement* description, CEpisode& episode)
+// of its description, when they say more than the plain description. An episode read from
+// the same notes already holds them: a re-read shares them instead of building them again.
+void ReadNotes(const CXmlElement* content, const CXmlElement* description, const CFeedResult& result,
+               CEpisode& episode)
 {
-    QString notes = content ? content->Text() : description ? description->Text() : QString();
-    if (QString kept = ShowNotesToKeep(std::move(notes), episode.m_strDescription); !kept.isEmpty())
+    const CXmlElement* source = content ? content : description;
+    if (!source)
+        return;
+    const QUtf8StringView raw(source->text.data(), static_cast<qsizetype>(source->text.size()));
+    const auto known = result.known.constFind(episode.m_strUrl);
+    QString kept = known != result.known.constEnd() && !known->strNotes.isEmpty() &&
+                           QAnyStringView::equal(raw, known->strNotes)
+                       ? known->strNotes
+                       : ShowNotesToKeep(source->Text(), episode.m_strDescription);
+    if (!kept.isEmpty())
         episode.EditFeedInfo().strNotes = std::move(kept);
 }
 
@@ -483,7 +493,7 @@ void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description,
         KeepNewestItems(result);
     if (description)
         ReadDescription(description->text, result, *episode);
-    ReadNotes(content, description, *episode);
+    ReadNotes(content, description, result, *episode);
     result.items.push_back(std::move(episode));
 }
 

@@ -306,8 +306,8 @@ private:
     bool m_bLineStart = true; // nothing but blanks written since the last line ended
 };
 
-// The element names of the tags in the text (lower case), one after the other; every name
-// counts, whatever the parser would make of the tag.
+// The element names of the tags in the text, one after the other; every name counts,
+// whatever the parser would make of the tag.
 template <typename Visit>
 void ForEachTagName(QStringView html, Visit visit)
 {
@@ -319,7 +319,7 @@ void ForEachTagName(QStringView html, Visit visit)
         while (end < html.size() && end - begin < 16 && html[end].isLetterOrNumber() && html[end].unicode() < 0x80)
             ++end;
         if (end > begin && !html[begin].isDigit())
-            if (!visit(html.sliced(begin, end - begin).toString().toLower()))
+            if (!visit(html.sliced(begin, end - begin)))
                 return;
     }
 }
@@ -329,8 +329,10 @@ void ForEachTagName(QStringView html, Visit visit)
 bool HasFormatting(QStringView html)
 {
     bool formatted = false;
-    ForEachTagName(html, [&](const QString& name) {
-        formatted = name != u"p" && name != u"br" && name != u"div" && name != u"span";
+    ForEachTagName(html, [&](QStringView name) {
+        formatted = true;
+        for (QStringView plain : {u"p", u"br", u"div", u"span"})
+            formatted = formatted && name.compare(plain, Qt::CaseInsensitive) != 0;
         return !formatted;
     });
     return formatted;
