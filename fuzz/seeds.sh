@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Gathers the seed corpora of the fuzz targets from the test fixtures into OUT/feed,
-# OUT/archive, OUT/opml, OUT/text, OUT/names, OUT/sync and OUT/directory (OUT is build-fuzz/corpus by default). The fuzzers add what they
+# OUT/archive, OUT/opml, OUT/text, OUT/notes, OUT/names, OUT/sync and OUT/directory (OUT is build-fuzz/corpus by default). The fuzzers add what they
 # find to the same folders, so a later run goes on from there. Usage: fuzz/seeds.sh [OUT]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$root/tests/fixtures"
 out="${1:-$root/build-fuzz/corpus}"
-mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/names" "$out/sync" "$out/directory"
+mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/notes" "$out/names" "$out/sync" "$out/directory"
 
 # Seeds larger than this only slow the fuzzer down.
 max_bytes=65536
@@ -61,6 +61,18 @@ for ((i = 0; i < count; i++)); do
     pick types "$i"; printf '\0'
     pick descriptions "$((i + 1))"
   } > "$out/text/fixture-$i"
+done
+
+# Notes: the notes of the fixture feeds as the reader hands them to the sanitizer, one
+# content:encoded or description a file.
+mapfile -d '' notes < <(contents content:encoded)
+count=${#notes[@]}
+[ "$count" -le 64 ] || count=64
+for ((i = 0; i < count; i++)); do
+  printf '%s' "${notes[$i]}" > "$out/notes/fixture-$i"
+done
+for ((i = 0; i < 16 && i < ${#descriptions[@]}; i++)); do
+  printf '%s' "${descriptions[$i]}" > "$out/notes/description-$i"
 done
 
 # Names: the enclosure addresses and titles of the fixture feeds, in inputs of the form

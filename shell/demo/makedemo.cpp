@@ -1,7 +1,8 @@
 // Makes the sample podcast of "mediahost --demo" at build time: a few short episodes of
 // speech-like sound (voiced syllables on a wandering pitch, with formants and pauses), as
-// MP3 with ID3 tags, and the feed that lists them. The feed's addresses start with the
-// placeholder that the demo server replaces by its real address.
+// MP3 with ID3 tags, a picture for the episodes' notes, and the feed that lists them. The
+// feed's addresses start with the placeholder that the demo server replaces by its real
+// address.
 //
 //   makedemo OUTPUT_FOLDER
 #include "host/avhandles.h"
@@ -14,6 +15,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -30,6 +32,9 @@ struct CDemoEpisode {
     const char* m_szFile;
     const char* m_szTitle;
     const char* m_szDescription;
+    // The notes as written (content:encoded; "@ART@" stands for the picture's address), or
+    // nullptr for an episode whose description is all there is.
+    const char* m_szNotes;
     const char* m_szDate; // RFC 822
     double m_dSeconds;
     double m_dPitch;      // mean voice pitch in Hz
@@ -38,16 +43,24 @@ struct CDemoEpisode {
 
 const CDemoEpisode kEpisodes[] = {
     {"tone-talk-01-welcome.mp3", "Welcome to Tone Talk",
-     "<p>Our first show: two voices introduce the podcast made entirely of <b>tones</b>.</p>",
+     "<p>Our first show: two voices introduce the podcast made entirely of <b>tones</b>.</p>", nullptr,
      "Mon, 04 Mar 2024 09:00:00 +0000", 5.0, 120.0, 11},
     {"tone-talk-02-scales.mp3", "A Walk Through the Scales",
      "<p>A slow walk up and down, with a guest who speaks in a higher register.</p>",
+     "<h3>A Walk Through the Scales</h3>"
+     "<p>A slow walk up and down, with a guest who speaks in a <i>higher register</i>.</p>"
+     "<p><img src=\"@ART@\" alt=\"One period of the tone\"></p>"
+     "<p>In this episode:</p><ul><li>00:00 Up the major scale</li><li>00:03 Down again, "
+     "<b>slowly</b></li></ul>"
+     "<p>More about scales: <a href=\"https://en.wikipedia.org/wiki/Scale_(music)\">Scale (music)</a>. "
+     "Write to us: <a href=\"mailto:tones@example.org\">tones@example.org</a></p>"
+     "<script>document.title = 'never run';</script>",
      "Mon, 11 Mar 2024 09:00:00 +0000", 6.0, 190.0, 23},
     {"tone-talk-03-interview.mp3", "Interview with a Sine Wave",
-     "<p>Questions &amp; answers: what it is like to be perfectly periodic.</p>",
+     "<p>Questions &amp; answers: what it is like to be perfectly periodic.</p>", nullptr,
      "Mon, 18 Mar 2024 09:00:00 +0000", 5.5, 150.0, 37},
     {"tone-talk-04-questions.mp3", "Listener Questions",
-     "<p>We answer your letters, briefly.</p>",
+     "<p>We answer your letters, briefly.</p>", nullptr,
      "Mon, 25 Mar 2024 09:00:00 +0000", 4.5, 135.0, 41},
 };
 
@@ -234,6 +247,87 @@ bool WriteMp3(const QString& path, const std::vector<float>& samples, const CDem
     return true;
 }
 
+// The picture of the notes: one period of a tone on a light ground, as an RGB PNG written
+// here (stored, not compressed: the demo needs no image library).
+constexpr const char* kArtFile = "tone-talk-wave.png";
+constexpr int kArtWidth = 240;
+constexpr int kArtHeight = 96;
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320U ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xffffffffU;
+    for (char b : bytes)
+        crc = table[(crc ^ static_cast<quint8>(b)) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffU;
+}
+
+void AppendBigEndian(QByteArray& out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(static_cast<char>((value >> shift) & 0xff));
+}
+
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    AppendBigEndian(png, static_cast<quint32>(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    png += typed;
+    AppendBigEndian(png, Crc32(typed));
+}
+
+bool WriteArt(const QString& folder)
+{
+    QByteArray rows;
+    for (int y = 0; y < kArtHeight; ++y) {
+        rows.append('\0'); // no filter
+        for (int x = 0; x < kArtWidth; ++x) {
+            const double wave = (kArtHeight / 2.0) * (1.0 - 0.8 * std::sin(2 * M_PI * x / kArtWidth));
+            const bool onWave = std::abs(y - wave) < 2.0;
+            rows.append(static_cast<char>(onWave ? 40 : 235));
+            rows.append(static_cast<char>(onWave ? 110 : 242));
+            rows.append(static_cast<char>(onWave ? 200 : 250));
+        }
+    }
+    // A zlib stream of stored blocks, then its Adler-32.
+    QByteArray zlib("\x78\x01", 2);
+    for (qsizetype at = 0; at < rows.size(); at += 65535) {
+        const quint16 n = static_cast<quint16>(std::min<qsizetype>(65535, rows.size() - at));
+        zlib.append(static_cast<char>(at + n >= rows.size() ? 1 : 0));
+        zlib.append(static_cast<char>(n & 0xff)).append(static_cast<char>(n >> 8));
+        zlib.append(static_cast<char>(~n & 0xff)).append(static_cast<char>((~n >> 8) & 0xff));
+        zlib += rows.mid(at, n);
+    }
+    quint32 a = 1, b = 0;
+    for (char c : rows) {
+        a = (a + static_cast<quint8>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    AppendBigEndian(zlib, (b << 16) | a);
+
+    QByteArray header;
+    AppendBigEndian(header, kArtWidth);
+    AppendBigEndian(header, kArtHeight);
+    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", zlib);
+    AppendChunk(png, "IEND", {});
+    QSaveFile file(QDir(folder).filePath(QString::fromLatin1(kArtFile)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+        return Fail(QStringLiteral("cannot write the picture into ") + folder);
+    return true;
+}
+
 QString Escape(const char* text)
 {
     return QString::fromUtf8(text).toHtmlEscaped();
@@ -254,7 +348,8 @@ bool WriteFeed(const QString& folder)
     out.setEncoding(QStringConverter::Utf8);
     const QString base = QString::fromLatin1(kBase);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">\n"
+        << "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"\n"
+        << "     xmlns:content=\"http://purl.org/rss/1.0/modules/content/\">\n"
         << "<channel>\n"
         << "  <title>" << Escape(kPodcastTitle) << "</title>\n"
         << "  <link>" << base << "/</link>\n"
@@ -272,7 +367,12 @@ bool WriteFeed(const QString& folder)
         const qint64 size = QFileInfo(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile))).size();
         out << "  <item>\n"
             << "    <title>" << Escape(demo.m_szTitle) << "</title>\n"
-            << "    <description><![CDATA[" << demo.m_szDescription << "]]></description>\n"
+            << "    <description><![CDATA[" << demo.m_szDescription << "]]></description>\n";
+        if (demo.m_szNotes)
+            out << "    <content:encoded><![CDATA["
+                << QString::fromUtf8(demo.m_szNotes).replace(QStringLiteral("@ART@"), base + QStringLiteral("/art/") + QString::fromLatin1(kArtFile))
+                << "]]></content:encoded>\n";
+        out
             << "    <pubDate>" << demo.m_szDate << "</pubDate>\n"
             << "    <guid isPermaLink=\"false\">tone-talk-" << (i + 1) << "</guid>\n"
             << "    <enclosure url=\"" << url << "\" length=\"" << size << "\" type=\"audio/mpeg\"/>\n"
@@ -304,5 +404,5 @@ int main(int argc, char** argv)
         if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile)), Synthesise(demo), demo, ++track))
             return 1;
     }
-    return WriteFeed(folder) ? 0 : 1;
+    return WriteArt(folder) && WriteFeed(folder) ? 0 : 1;
 }

@@ -174,6 +174,13 @@ QString CDemoFeedServer::Start(int preferredPort)
         }
         impl->routes["/episodes/" + file.fileName().toUtf8()] = std::move(route);
     }
+    // The pictures of the episodes' notes, likewise.
+    static const QRegularExpression safePicture(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.png$"));
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        CRoute route{{}, "image/png"};
+        if (safePicture.match(file.fileName()).hasMatch() && ReadFile(file.filePath(), &route.m_body))
+            impl->routes["/art/" + file.fileName().toUtf8()] = std::move(route);
+    }
 
     Impl* raw = impl.get();
     raw->server = new QTcpServer;

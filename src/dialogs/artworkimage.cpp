@@ -19,7 +19,7 @@ constexpr int kArtworkTimeoutMs = 10000;
 
 } // namespace
 
-QImage DecodeArtwork(const QByteArray& data, int nSide)
+QImage DecodeArtwork(const QByteArray& data, int nSide, bool bEnlarge)
 {
     if (data.isEmpty() || data.size() > kMaxArtworkBytes || nSide <= 0)
         return {};
@@ -37,19 +37,21 @@ QImage DecodeArtwork(const QByteArray& data, int nSide)
         return {};
     // Scaled while it is decoded where the format can (JPEG), so a large picture never
     // stands in memory at full size.
-    reader.setScaledSize(size.scaled(nSide, nSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (bEnlarge || size.width() > nSide || size.height() > nSide)
+        reader.setScaledSize(size.scaled(nSide, nSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image;
     if (!reader.read(&image))
         return {};
     return image;
 }
 
-QImage FetchArtwork(const QString& url, int nSide, const CNetworkSettings& settings, const std::atomic<bool>* abort)
+QImage FetchArtwork(const QString& url, int nSide, const CNetworkSettings& settings, const std::atomic<bool>* abort,
+                    bool bEnlarge)
 {
     CUrlRequest request;
     request.settings = settings;
     request.settings.nMaxTries = 1;
     request.deadline = QDeadlineTimer(kArtworkTimeoutMs);
     const CUrlFetchResult fetched = FetchUrl(url, CUrlPolicy::NetworkOnly, request, abort, kMaxArtworkBytes);
-    return fetched.hr == S_OK ? DecodeArtwork(fetched.data, nSide) : QImage();
+    return fetched.hr == S_OK ? DecodeArtwork(fetched.data, nSide, bEnlarge) : QImage();
 }

@@ -15,9 +15,11 @@ constexpr qint64 kMaxArtworkBytes = 2 * 1024 * 1024;
 // A picture that claims more pixels on a side than this is refused before it is decoded.
 constexpr int kMaxArtworkSide = 4096;
 
-// The picture scaled to fit nSide x nSide; a null image when it is refused or broken.
-QImage DecodeArtwork(const QByteArray& data, int nSide);
+// The picture scaled to fit nSide x nSide (a smaller one only when bEnlarge, else it keeps
+// its size); a null image when it is refused or broken.
+QImage DecodeArtwork(const QByteArray& data, int nSide, bool bEnlarge = true);
 
 // Fetches the picture at an http or https address (one try, a short deadline) and decodes
 // it as DecodeArtwork does; a null image when that fails. Blocking: for a worker thread.
-QImage FetchArtwork(const QString& url, int nSide, const CNetworkSettings& settings, const std::atomic<bool>* abort);
+QImage FetchArtwork(const QString& url, int nSide, const CNetworkSettings& settings, const std::atomic<bool>* abort,
+                    bool bEnlarge = true);

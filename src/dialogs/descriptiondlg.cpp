@@ -1,6 +1,17 @@
 #include "dialogs/descriptiondlg.h"
 
+#include "dialogs/artworkimage.h"
 #include "dialogs/dialogutil.h"
+#include "dialogs/notesdocument.h"
+#include "feed/shownotes.h"
+#include "framework/core/resources.h"
+#include "framework/ui/uiseam.h"
+#include "store/settings.h"
+
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -9,9 +20,35 @@ constexpr UINT kRightMargin = 5;
 // Between the text field and the Close button (the template's button row margin).
 constexpr int kButtonRowGap = 6;
 
+// Around the notes' text, as the plain text field's margins.
+constexpr qreal kNotesMargin = 6;
+
+// The picture thread: the notes' pictures fetched one after the other, each posted as it
+// arrives (or fails), never larger than they are and shrunk to the dialog's bound.
+void LoadNotesImages(HWND hWnd, const QStringList& images, const CNetworkSettings& settings,
+                     const std::atomic<bool>* stop)
+{
+    for (qsizetype i = 0; i < images.size() && !stop->load(); ++i) {
+        QImage image = FetchArtwork(images[i], CDescriptionDlg::kNotesImageSide, settings, stop, false);
+        std::unique_ptr<QImage> posted;
+        if (!image.isNull())
+            posted = std::make_unique<QImage>(std::move(image));
+        PostMessage(hWnd, CDescriptionDlg::WM_NOTES_IMAGE, static_cast<WPARAM>(i), std::move(posted));
+    }
+}
+
 } // namespace
 
+BEGIN_MESSAGE_MAP(CDescriptionDlg, CDialog)
+    ON_BN_CLICKED(IDC_LOAD_IMAGES, OnLoadImages)
+    ON_MESSAGE(WM_NOTES_IMAGE, OnNotesImage)
+END_MESSAGE_MAP()
+
 CDescriptionDlg::CDescriptionDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
+
+// The window's teardown has stopped the picture thread already; this covers a window that
+// was never torn down.
+CDescriptionDlg::~CDescriptionDlg() { StopImages(); }
 
 void CDescriptionDlg::PreSubclassWindow()
 {
@@ -53,6 +90,7 @@ BOOL CDescriptionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     UpdateData(FALSE);
+    ShowNotes();
     if (m_wndFocusSink.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect{0, 0, 0, 0}, this, 0)) {
         // Right after the first label in the tab order, where it keeps the focus.
         m_wndFocusSink.SetWindowPos(&m_wndLabel1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -118,4 +156,86 @@ void CDescriptionDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     m_editDescription.SetMargins(kLeftMargin, kRightMargin);
     m_editDescription.SetSel(-1, 0);
     m_editDescription.ScrollCaret();
+}
+
+QTextBrowser* CDescriptionDlg::NotesBrowser() const
+{
+    CWnd* pItem = GetDlgItem(IDC_NOTES);
+    return pItem ? qobject_cast<QTextBrowser*>(pItem->GetWidget()) : nullptr;
+}
+
+void CDescriptionDlg::ShowNotes()
+{
+    QTextBrowser* browser = NotesBrowser();
+    if (!browser || m_strNotes.isEmpty())
+        return;
+    CShowNotes notes = SanitizeShowNotes(m_strNotes);
+    if (notes.strHtml.isEmpty())
+        return;
+    // Links go to the user's browser, never to this one, whatever the template says.
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    m_pNotesDocument = new CNotesDocument(browser);
+    m_pNotesDocument->setDocumentMargin(kNotesMargin);
+    browser->setDocument(m_pNotesDocument);
+    m_pNotesDocument->setHtml(notes.strHtml);
+    QObject::connect(browser, &QTextBrowser::anchorClicked, browser, &CDescriptionDlg::OpenNotesLink);
+    m_arrImages = std::move(notes.arrImages);
+    if (m_arrImages.size() > kMaxNotesImages)
+        m_arrImages.resize(kMaxNotesImages);
+    GetDlgItem(IDC_DESCRIPTION)->ShowWindow(SW_HIDE);
+    browser->show();
+    if (CWnd* pLoad = GetDlgItem(IDC_LOAD_IMAGES); pLoad && !m_arrImages.isEmpty())
+        pLoad->ShowWindow(SW_SHOW);
+}
+
+void CDescriptionDlg::OpenNotesLink(const QUrl& url)
+{
+    // The sanitizer let only these through; a link is checked again where it leaves.
+    if (const QString address = ShowNotesLinkAddress(url.toString(QUrl::FullyEncoded)); !address.isEmpty())
+        AfxOpenUrl(QUrl(address, QUrl::StrictMode));
+}
+
+void CDescriptionDlg::OnLoadImages()
+{
+    if (m_arrImages.isEmpty() || m_imageThread.IsRunning() || m_nImagesDone > 0)
+        return;
+    if (CWnd* pLoad = GetDlgItem(IDC_LOAD_IMAGES)) {
+        pLoad->EnableWindow(FALSE);
+        pLoad->SetWindowText(LoadResourceString(IDS_LOADING_IMAGES));
+    }
+    // The settings are read here, on the thread that owns the profile.
+    const CNetworkSettings settings = ReadNetworkSettings();
+    const HWND hWnd = GetSafeHwnd();
+    const QStringList images = m_arrImages;
+    m_imageThread.Start([hWnd, images, settings, this] { LoadNotesImages(hWnd, images, settings, &m_bStopImages); });
+}
+
+LRESULT CDescriptionDlg::OnNotesImage(WPARAM wParam, LPARAM lParam)
+{
+    const std::unique_ptr<QImage> pImage(reinterpret_cast<QImage*>(lParam));
+    if (wParam >= static_cast<WPARAM>(m_arrImages.size()) || !m_pNotesDocument)
+        return 0;
+    ++m_nImagesDone;
+    if (pImage) {
+        ++m_nImagesLoaded;
+        m_pNotesDocument->SetImage(m_arrImages[static_cast<qsizetype>(wParam)], *pImage);
+    }
+    if (m_nImagesDone == m_arrImages.size())
+        if (CWnd* pLoad = GetDlgItem(IDC_LOAD_IMAGES))
+            pLoad->SetWindowText(LoadResourceString(IDS_IMAGES_LOADED).arg(m_nImagesLoaded).arg(m_arrImages.size()));
+    return 0;
+}
+
+void CDescriptionDlg::OnDestroy()
+{
+    StopImages();
+    CDialog::OnDestroy();
+}
+
+void CDescriptionDlg::StopImages()
+{
+    m_bStopImages = true;
+    m_imageThread.Join();
+    m_bStopImages = false;
 }

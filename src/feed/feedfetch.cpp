@@ -357,7 +357,7 @@ void CPodcast::FillKnownTexts(CFeedResult& job)
     job.known.reserve(static_cast<qsizetype>(m_pEpisodes->size()));
     for (auto it = m_pEpisodes->rbegin(); it != m_pEpisodes->rend(); ++it)
         job.known.insert((*it)->m_strUrl, {(*it)->m_strDescription, (*it)->m_strSummary,
-                                           (*it)->m_strDescriptionKey});
+                                           (*it)->m_strDescriptionKey, (*it)->FeedInfo().strNotes});
 }
 
 void CPodcast::StartFetch(bool bOlderPages)

@@ -3,6 +3,7 @@
 // merge into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
 #include "feed/feeddiscovery.h"
+#include "feed/shownotes.h"
 #include "framework/core/urlfetch.h"
 #include "framework/core/xmlelement.h"
 #include "store/feedresult.h"
@@ -470,7 +471,27 @@ void KeepNewestItems(CFeedResult& result)
     result.oldestKept = oldestKept.first;
 }
 
-void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result)
+// The notes an item keeps (CEpisodeFeedInfo::strNotes): its content:encoded, else the HTML
+// of its description, when they say more than the plain description. An episode read from
+// the same notes already holds them: a re-read shares them instead of building them again.
+void ReadNotes(const CXmlElement* content, const CXmlElement* description, const CFeedResult& result,
+               CEpisode& episode)
+{
+    const CXmlElement* source = content ? content : description;
+    if (!source)
+        return;
+    const QUtf8StringView raw(source->text.data(), static_cast<qsizetype>(source->text.size()));
+    const auto known = result.known.constFind(episode.m_strUrl);
+    QString kept = known != result.known.constEnd() && !known->strNotes.isEmpty() &&
+                           QAnyStringView::equal(raw, known->strNotes)
+                       ? known->strNotes
+                       : ShowNotesToKeep(source->Text(), episode.m_strDescription);
+    if (!kept.isEmpty())
+        episode.EditFeedInfo().strNotes = std::move(kept);
+}
+
+void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description, CFeedResult& result,
+              const CXmlElement* content = nullptr)
 {
     if (episode->m_timePublished > result.timeNewest)
         result.timeNewest = episode->m_timePublished;
@@ -484,6 +505,7 @@ void KeepItem(std::unique_ptr<CEpisode> episode, const CXmlElement* description,
         KeepNewestItems(result);
     if (description)
         ReadDescription(description->text, result, *episode);
+    ReadNotes(content, description, result, *episode);
     result.items.push_back(std::move(episode));
 }
 
@@ -1021,6 +1043,7 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
     const CXmlElement* mediaContent = nullptr; // the first audio or video media:content
     const CXmlElement* mediaGroup = nullptr;   // the media:group that holds it, if one does
     const CXmlElement* dcDate = nullptr;
+    const CXmlElement* content = nullptr; // content:encoded, the notes as written
     bool hasPubDate = false;
     CItemInfo info;
     CItemMedia media;
@@ -1056,6 +1079,10 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
         case CVocab::Podcast:
             info.ReadPodcast(child, base);
             break;
+        case CVocab::Content:
+            if (name == "encoded")
+                content = &child;
+            break;
         case CVocab::Media:
             if (name == "content" && !mediaContent) {
                 const int kind = MediaContentKind(child);
@@ -1081,5 +1108,5 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
         media.Read(*mediaContent, "url", "fileSize", mediaGroup ? BaseOf(*mediaGroup, base) : base, *episode);
         episode->m_nKind = MediaContentKind(*mediaContent);
     }
-    KeepItem(std::move(episode), description, result);
+    KeepItem(std::move(episode), description, result, content);
 }

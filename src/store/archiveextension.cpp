@@ -76,7 +76,7 @@ constexpr std::array<CArchiveProperty<CPodcast>, 12> kPodcastProperties{{
     // Where a load of the feed's older pages starts.
     TextProperty<CPodcast, &CPodcast::m_strOlderPage>(QLatin1StringView("olderPage")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 13> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 14> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -98,6 +98,7 @@ constexpr std::array<CArchiveProperty<CEpisode>, 13> kEpisodeProperties{{
     FeedInfoText<&CEpisodeFeedInfo::strEpisodeNumber>(QLatin1StringView("episode")),
     FeedInfoText<&CEpisodeFeedInfo::strChapters>(QLatin1StringView("chapters")),
     {QLatin1StringView("transcripts"), CPropertyKind::Text, TranscriptsText, SetTranscripts},
+    FeedInfoText<&CEpisodeFeedInfo::strNotes>(QLatin1StringView("notes")),
 }};
 static_assert(kPodcastProperties.size() <= kMaxPodcastProperties && kEpisodeProperties.size() <= kMaxEpisodeProperties,
               "a snapshot has room for every property");

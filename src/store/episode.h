@@ -27,7 +27,9 @@ struct CTranscriptLink {
 // not. Its artwork (itunes:image); its type, "full", "trailer" or "bonus"
 // (itunes:episodeType); its season and its number (itunes: or podcast:season and episode;
 // the number as a decimal text, "12" or "12.5"); the address of its chapters
-// (podcast:chapters) and its transcripts (podcast:transcript).
+// (podcast:chapters) and its transcripts (podcast:transcript); its notes as the feed writes
+// them (HTML: content:encoded, else a description with markup), kept only when they say
+// more than the plain description (feed/shownotes.h).
 struct CEpisodeFeedInfo {
     QString strImage;
     QString strEpisodeType;
@@ -35,6 +37,7 @@ struct CEpisodeFeedInfo {
     QString strEpisodeNumber;
     QString strChapters;
     QList<CTranscriptLink> arrTranscripts;
+    QString strNotes;
     bool operator==(const CEpisodeFeedInfo&) const = default;
 };
 

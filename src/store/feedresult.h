@@ -21,11 +21,12 @@ struct CFeedResult {
     // address (the first from the head for an address). An item whose description has the
     // key such an episode was read with shares that episode's texts instead of converting
     // and cleaning the same HTML again: a re-read of an unchanged feed builds no new
-    // description texts.
+    // description texts. Notes written as the episode keeps them are shared likewise.
     struct CKnownTexts {
         QString strDescription;
         QString strSummary;
         QString strDescriptionKey;
+        QString strNotes;
     };
     QHash<QString, CKnownTexts> known;
     // When the read must have ended (counted from the request; from its start when its

@@ -350,6 +350,7 @@ void CEpisodeList::OnPodcastDescription()
         RepaintListeningState(); // its title is no longer bold, its podcast has one new less
     CDescriptionDlg dlg(this);
     dlg.m_strDescription = pEpisode->m_strDescription;
+    dlg.m_strNotes = pEpisode->FeedInfo().strNotes;
     dlg.m_strLabel1 = LoadResourceString(CDescriptionDlg::IDS_LABEL_PODCAST);
     dlg.m_strValue1 = m_pShownPodcast ? m_pShownPodcast->m_strTitle : QString();
     dlg.m_strLabel2 = LoadResourceString(CDescriptionDlg::IDS_LABEL_EPISODE);

@@ -1,15 +1,22 @@
 // The description dialog on its template: texts, the white colouring, the swallowed keys,
 // Escape and the Close button, the stretching on a size change and the margins of the
-// first plain activation.
+// first plain activation; an episode's notes as rich text, their links and pictures.
 #include "dialogs/descriptiondlg.h"
+
+#include "dialogs/notesdocument.h"
 
 #include "dialogtest.h"
 #include "eventloop.h"
+#include "loopbackserver.h"
 #include "ui/uitest.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 namespace {
 
@@ -178,5 +185,133 @@ TEST_F(DescriptionDlgTest, MarginsComeWithTheFirstActivationThatIsNoClick)
         d.SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
         EXPECT_EQ(doc->documentMargin(), 2);
         d.EndDialog(IDCANCEL);
+    });
+}
+
+namespace {
+
+// The dialog with an episode's notes: the rich text browser in place of the plain field.
+class DescriptionNotesTest : public DescriptionDlgTest {
+protected:
+    static QTextBrowser* Notes(CDialog& d) { return qobject_cast<QTextBrowser*>(Item(d, CDescriptionDlg::IDC_NOTES)); }
+    static QPushButton* LoadImages(CDialog& d)
+    {
+        return qobject_cast<QPushButton*>(Item(d, CDescriptionDlg::IDC_LOAD_IMAGES));
+    }
+    // The link addresses of the shown notes, in order.
+    static QStringList Links(QTextDocument* doc)
+    {
+        QStringList links;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    links << it.fragment().charFormat().anchorHref();
+        return links;
+    }
+    static QByteArray Png(QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(200, 60, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    }
+};
+
+} // namespace
+
+TEST_F(DescriptionNotesTest, NotesShowAsSafeRichTextAndNothingElseDoes)
+{
+    struct Case {
+        const char* name;
+        QString notes;
+        bool rich;
+    } cases[] = {
+        {"notes", QStringLiteral("<p>Some <b>bold</b> words, a <a href='https://example.org/x' onclick='x()'>link</a> and "
+                                 "<a href='javascript:alert(1)'>no link</a>.<script>alert(2)</script></p>"),
+         true},
+        {"notes with nothing left to show", QStringLiteral("<script>alert(1)</script><style>p{}</style>"), false},
+        {"no notes", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dlg.m_strNotes = c.notes;
+        Run([&](CDialog& d) {
+            EXPECT_EQ(Notes(d)->isVisible(), c.rich);
+            EXPECT_EQ(TextField(d)->isVisible(), !c.rich);
+            EXPECT_FALSE(LoadImages(d)->isVisible()); // no pictures
+            if (!c.rich) {
+                EXPECT_EQ(TextField(d)->toPlainText(), m_dlg.m_strDescription);
+                return;
+            }
+            QTextDocument* doc = Notes(d)->document();
+            EXPECT_EQ(doc->toPlainText(), "Some bold words, a link and no link.");
+            const QTextCursor bold = doc->find(QStringLiteral("bold"));
+            ASSERT_FALSE(bold.isNull());
+            EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+            EXPECT_EQ(Links(doc), QStringList{QStringLiteral("https://example.org/x")});
+            EXPECT_EQ(Notes(d)->palette().color(QPalette::Base), QColor(Qt::white));
+        });
+    }
+}
+
+TEST_F(DescriptionNotesTest, AClickedLinkGoesToTheUsersBrowserNotToTheDialog)
+{
+    m_dlg.m_strNotes = QStringLiteral("<p>Read the <a href='https://example.org/show?a=1&amp;b=2'>show notes</a> "
+                                      "or <a href='mailto:host@example.org'>write</a>.</p>");
+    Run([&](CDialog& d) {
+        QTextBrowser* notes = Notes(d);
+        PumpEvents();
+        for (const char* text : {"show notes", "write"}) {
+            const QTextCursor link = notes->document()->find(QString::fromUtf8(text));
+            ASSERT_FALSE(link.isNull());
+            QTextCursor inside(notes->document());
+            inside.setPosition(link.selectionStart() + 2);
+            uitest::Click(notes->viewport(), notes->cursorRect(inside).center());
+            PumpEvents();
+        }
+        EXPECT_EQ(m_seam.m_openedUrls, (std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/show?a=1&b=2")),
+                                                           QUrl(QStringLiteral("mailto:host@example.org"))}));
+        // The dialog followed nothing: the notes stand as they were.
+        EXPECT_TRUE(notes->source().isEmpty());
+        EXPECT_EQ(notes->document()->toPlainText(), "Read the show notes or write.");
+    });
+}
+
+TEST_F(DescriptionNotesTest, PicturesLoadOnlyWhenTheUserAsks)
+{
+    CLoopbackServer server;
+    const auto picture = server.Serve("/art/cover.png", Png(QSize(120, 80)));
+    const auto big = server.Serve("/art/big.png", Png(QSize(1600, 900)));
+    const auto missing = server.ServeStatus("/art/missing.png", 404);
+    const QString cover = server.url("/art/cover.png");
+    const QString bigUrl = server.url("/art/big.png");
+    m_dlg.m_strNotes = QStringLiteral("<p>Cover: <img src='%1'></p><p><img src='%2'><img src='%3'><img src='%1'></p>")
+                           .arg(cover, bigUrl, server.url("/art/missing.png"));
+    Run([&](CDialog& d) {
+        QTextBrowser* notes = Notes(d);
+        auto* doc = dynamic_cast<CNotesDocument*>(notes->document());
+        ASSERT_NE(doc, nullptr);
+        // Shown and laid out, the pictures are placeholders and nothing was asked for.
+        notes->viewport()->grab();
+        PumpEvents();
+        EXPECT_EQ(server.RequestCount("/art/cover.png") + server.RequestCount("/art/big.png") +
+                      server.RequestCount("/art/missing.png"),
+                  0);
+        EXPECT_EQ(doc->ImageFor(QUrl(cover)).size(), QSize(CNotesDocument::kPlaceholderSide, CNotesDocument::kPlaceholderSide));
+        EXPECT_EQ(m_dlg.GetNotesImages(), (QStringList{cover, bigUrl, server.url("/art/missing.png")}));
+        ASSERT_TRUE(LoadImages(d)->isVisible());
+
+        LoadImages(d)->click();
+        ASSERT_TRUE(PumpUntil([&] { return LoadImages(d)->text() == "Images loaded: 2 of 3"; }));
+        EXPECT_FALSE(LoadImages(d)->isEnabled());
+        EXPECT_EQ(server.RequestCount("/art/cover.png"), 1); // once, though shown twice
+        EXPECT_EQ(doc->ImageFor(QUrl(cover)).size(), QSize(120, 80));
+        // A large picture is shrunk to the dialog's bound; a small one is never enlarged.
+        EXPECT_EQ(doc->ImageFor(QUrl(bigUrl)).size(), QSize(CDescriptionDlg::kNotesImageSide, 270));
+        EXPECT_EQ(doc->ImageFor(QUrl(server.url("/art/missing.png"))).width(), CNotesDocument::kPlaceholderSide);
+        EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(cover)).value<QImage>().size(), QSize(120, 80));
     });
 }

@@ -410,6 +410,51 @@ TEST_F(FeedReader, WhatAFeedTellsBeyondItsEnclosures)
     EXPECT_FALSE(e[1]->m_pFeedInfo);
 }
 
+// The notes as written: content:encoded, else a description with markup, kept only where
+// they say more than the plain description; a re-read takes the notes the feed has now.
+TEST_F(FeedReader, NotesAreKeptAsWrittenWhenTheySayMore)
+{
+    ASSERT_EQ(Read(kFixtures + "transistor-oxideandfriends.xml"), FETCH_OK);
+    ASSERT_EQ(Episodes().size(), 1u);
+    const QString notes = Episodes()[0]->FeedInfo().strNotes;
+    EXPECT_TRUE(notes.startsWith(u"<p>Intel has a new CEO!"));
+    EXPECT_TRUE(notes.contains(u"<a href=\"https://bsky.app/profile/bcantrill.bsky.social\">Bryan Cantrill</a>"));
+    EXPECT_FALSE(Episodes()[0]->m_strDescription.contains(u'<'));
+
+    // Notes that say what the description says are not kept twice.
+    CPodcast same;
+    same.m_strFolderName = kFolderName;
+    ASSERT_EQ(ReadInto(same, kFixtures + "libsyn-internetbox.xml"), FETCH_OK);
+    for (const CEpisode* episode : *same.m_pEpisodes)
+        EXPECT_TRUE(episode->FeedInfo().strNotes.isEmpty()) << episode->m_strTitle.toStdString();
+
+    const QByteArray feed = "<rss xmlns:content='http://purl.org/rss/1.0/modules/content/'><channel>"
+                            "<item><title>Rich</title><description>Short.</description>"
+                            "<content:encoded><![CDATA[<p>Long <b>notes</b></p>]]></content:encoded>"
+                            "<enclosure url='http://n.example/1.mp3' type='audio/mpeg'/></item>"
+                            "<item><title>Marked up</title><description>&lt;p&gt;With a &lt;a href='https://n.example/'&gt;link&lt;/a&gt;&lt;/p&gt;</description>"
+                            "<enclosure url='http://n.example/2.mp3' type='audio/mpeg'/></item>"
+                            "<item><title>Plain</title><description>Only words.</description>"
+                            "<content:encoded>Only words.</content:encoded>"
+                            "<enclosure url='http://n.example/3.mp3' type='audio/mpeg'/></item>"
+                            "</channel></rss>";
+    CPodcast written;
+    written.m_strFolderName = kFolderName;
+    ASSERT_EQ(ReadInto(written, WriteFeed(feed)), FETCH_OK);
+    std::vector<CEpisode*> e(written.m_pEpisodes->begin(), written.m_pEpisodes->end());
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0]->FeedInfo().strNotes, "<p>Long <b>notes</b></p>");
+    EXPECT_EQ(e[0]->m_strDescription, "Short.");
+    EXPECT_EQ(e[1]->FeedInfo().strNotes, "<p>With a <a href='https://n.example/'>link</a></p>");
+    EXPECT_FALSE(e[2]->m_pFeedInfo);
+
+    QByteArray changed = feed;
+    changed.replace("Long <b>notes</b>", "Other <i>notes</i>").replace("&lt;a href='https://n.example/'&gt;link&lt;/a&gt;", "link");
+    ASSERT_EQ(ReadInto(written, WriteFeed(changed)), FETCH_OK);
+    EXPECT_EQ(e[0]->FeedInfo().strNotes, "<p>Other <i>notes</i></p>");
+    EXPECT_FALSE(e[1]->m_pFeedInfo);
+}
+
 TEST_F(FeedReader, ElementsAreMatchedByNamespaceNotPrefix)
 {
     // The same feed with the iTunes namespace bound to ns0: the same durations.

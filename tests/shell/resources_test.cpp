@@ -255,6 +255,9 @@ const QMap<UINT, QString> kStrings = {
     {11872, "S%1"},
     {11873, "Trailer"},
     {11874, "Bonus"},
+    // The description dialog's button that loads the pictures of an episode's notes.
+    {11913, "Loading images\u2026"},
+    {11914, "Images loaded: %1 of %2"},
     {11710, "Back 10 seconds"},
     {11711, "Forward 30 seconds"},
     {11712, "Playback speed"},
@@ -616,7 +619,7 @@ TEST_F(ResourceTest, DialogTemplatesNameEveryControlTheCodeAddressesByItsId)
           {"1", button},
           {"2", button}}},
         {11654, "Podcast History", {{"11655", "QWidget"}, {"11656", text}, {"1", button}}},
-        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}, {"2", button}})},
+        {11651, "Description", with(labels(11681, 11684), {{"11680", "QFrame"}, {"11652", text}, {"11910", "QTextBrowser"}, {"11911", button}, {"2", button}})},
         {11532, "Video Information", with(labels(11533, 11542), {{"1", button}})},
         {11543,
          "Audio Information",
@@ -674,6 +677,9 @@ TEST_F(ResourceTest, DialogControlsHaveTheStylesTheCodeRelies)
         {11543, "11560", "editable", "false"},
         // Display-only text fields.
         {11651, "11652", "readOnly", "true"},
+        // The notes' links open outside, through the code, never in the dialog.
+        {11651, "11910", "openLinks", "false"},
+        {11651, "11911", "text", "Load Images"},
         {11654, "11656", "readOnly", "true"},
         {11543, "11557", "readOnly", "true"},
         {11543, "11554", "readOnly", "true"},

@@ -210,6 +210,7 @@ TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
     info.strChapters = QStringLiteral("http://h.example/1.json");
     info.arrTranscripts = {{QStringLiteral("http://h.example/1.vtt"), QStringLiteral("text/vtt")},
                            {QStringLiteral("http://h.example/1.srt"), QString()}};
+    info.strNotes = QStringLiteral("<p>Notes with <b>bold</b>, \u201cquotes\u201d and a line\nbreak</p>");
     episode.SetFeedInfo(info);
     QTemporaryDir dir;
     const QString stored = dir.filePath(QStringLiteral("info.dat"));

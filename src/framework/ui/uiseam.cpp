@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -81,6 +82,8 @@ BOOL AfxSetClipboardText(const QString& strText)
 }
 
 QString AfxGetClipboardText() { return AfxGetUiSeam()->GetClipboardText(); }
+
+BOOL AfxOpenUrl(const QUrl& url) { return AfxGetUiSeam()->OpenUrl(url); }
 
 int CQtUiSeam::MessageBox(const QString& text, UINT type)
 {
@@ -166,6 +169,8 @@ UINT CQtUiSeam::TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, 
 void CQtUiSeam::SetClipboardText(const QString& strText) { QGuiApplication::clipboard()->setText(strText); }
 
 QString CQtUiSeam::GetClipboardText() { return QGuiApplication::clipboard()->text(); }
+
+BOOL CQtUiSeam::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url) ? TRUE : FALSE; }
 
 void InitUiPlatform(QApplication& app, void (*setRightToLeft)(bool rightToLeft))
 {

@@ -1,8 +1,10 @@
 // The one seam between the UI and the user that tests replace: message boxes and the
 // file-open dialog (IUserPrompt of framework/core/userprompt.h), popup menu tracking, the
-// clipboard, and a call once a modal dialog is on the screen.
+// clipboard, opening an address in the user's browser, and a call once a modal dialog is on
+// the screen.
 //
-// The real seam (CQtUiSeam) uses QMessageBox, QFileDialog, QMenu::exec and QClipboard.
+// The real seam (CQtUiSeam) uses QMessageBox, QFileDialog, QMenu::exec, QClipboard and
+// QDesktopServices.
 // Tests install a scripted one (tests/support/ui/scriptedseam.h) that records what was
 // asked and answers as the test says.
 #pragma once
@@ -12,6 +14,7 @@
 #include "framework/ui/uidefs.h"
 
 class QApplication;
+class QUrl;
 class CDialog;
 class CMenu;
 class CWnd;
@@ -31,6 +34,13 @@ public:
     }
     virtual void SetClipboardText(const QString& strText) = 0;
     virtual QString GetClipboardText() = 0;
+    // Hands the address to the desktop (the user's browser or mail program); FALSE when
+    // nothing took it. Without a desktop of its own, nothing is opened.
+    virtual BOOL OpenUrl(const QUrl& url)
+    {
+        (void)url;
+        return FALSE;
+    }
     // Called from inside the modal loop once the dialog shows (after OnInitDialog).
     virtual void OnModalDialogShown(CDialog* pDialog) { (void)pDialog; }
 };
@@ -50,6 +60,9 @@ PODCAST_API QString AfxGetSaveFileName(const QString& filter, const QString& str
 BOOL AfxSetClipboardText(const QString& strText);
 QString AfxGetClipboardText();
 
+// Opens the address outside the application through the seam.
+BOOL AfxOpenUrl(const QUrl& url);
+
 class CQtUiSeam : public IUiSeam {
 public:
     int MessageBox(const QString& text, UINT type) override;
@@ -58,6 +71,7 @@ public:
     UINT TrackPopupMenu(const CMenu& menu, UINT nFlags, CPoint ptScreen, CWnd* pWnd) override;
     void SetClipboardText(const QString& strText) override;
     QString GetClipboardText() override;
+    BOOL OpenUrl(const QUrl& url) override;
 
     // "Sound Files (*.mp3, *.wma)|*.mp3;*.wma|" -> "Sound Files (*.mp3 *.wma)", one Qt filter
     // per description|patterns pair.

@@ -18,6 +18,7 @@
 #include "framework/ui/wnd.h"
 
 #include <QAbstractButton>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -153,6 +154,14 @@ public:
         ++m_nClipboardWrites;
     }
     QString GetClipboardText() override { return m_strClipboard; }
+
+    // --- addresses handed to the desktop, in order
+    std::vector<QUrl> m_openedUrls;
+    BOOL OpenUrl(const QUrl& url) override
+    {
+        m_openedUrls.push_back(url);
+        return TRUE;
+    }
 
     // --- modal dialogs: each shown dialog takes the next script
     std::deque<std::function<void(CDialog&)>> m_dialogScripts;
