@@ -10,6 +10,10 @@
 #include "framework/ui/gdiobject.h"
 #include "framework/ui/static.h"
 
+#include <QStringList>
+
+class QLabel;
+
 class CDescriptionDlg : public CDialog {
 public:
     enum { IDD = 11651 };
@@ -32,6 +36,13 @@ public:
     QString m_strValue1;
     QString m_strLabel2;
     QString m_strValue2;
+    // The addresses of the artwork to show beside the values, the preferred first; the
+    // first that the artwork cache holds is shown (none: no picture).
+    QStringList m_arrArtwork;
+    // The side of the picture.
+    static constexpr int kArtworkSide = 64;
+    // Object name of the picture.
+    static constexpr const char* kArtworkName = "descriptionArtwork";
     // The first activation other than by a click has set the text field's margins.
     BOOL m_bActivated = FALSE;
 
@@ -41,6 +52,10 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+    // Shows the artwork the cache holds now (called again when a picture arrives).
+    void ShowArtwork();
+    LRESULT OnArtworkReady(WPARAM wParam, LPARAM lParam);
     void OnSize(UINT nType, int cx, int cy) override;
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
@@ -52,4 +67,7 @@ protected:
     // Holds the keyboard focus, so the text field starts without a caret or a selection.
     CWnd m_wndFocusSink;
     CBrush m_brushWhite;
+    QLabel* m_pArtwork = nullptr; // owned by the dialog's widget
+
+    DECLARE_MESSAGE_MAP()
 };
