@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
+#include <QImage>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -239,6 +241,34 @@ QString Escape(const char* text)
     return QString::fromUtf8(text).toHtmlEscaped();
 }
 
+// The picture of the podcast (hue -1: its own colours) or of an episode: rings spreading
+// from the centre, like a tone in water, on a dark ground; side x side pixels.
+QImage Artwork(int side, int hue)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    const double centre = (side - 1) / 2.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double r = std::hypot(x - centre, y - centre) / centre; // 0 .. 1.41
+            const double wave = 0.5 + 0.5 * std::cos(r * 18.0);
+            const double fade = std::clamp(1.2 - r, 0.0, 1.0);
+            const int h = hue < 0 ? int(200 + 60 * r) % 360 : hue;
+            const QColor c = QColor::fromHsv(h, 170, int(40 + 200 * wave * fade));
+            image.setPixel(x, y, c.rgb());
+        }
+    return image;
+}
+
+bool WriteArtwork(const QString& folder)
+{
+    if (!Artwork(300, -1).save(QDir(folder).filePath(QStringLiteral("cover.png")), "PNG"))
+        return Fail(QStringLiteral("cannot write the podcast's artwork into ") + folder);
+    for (size_t i = 0; i < std::size(kEpisodes); ++i)
+        if (!Artwork(200, int(20 + 90 * i) % 360).save(QDir(folder).filePath(QStringLiteral("episode%1.png").arg(i + 1)), "PNG"))
+            return Fail(QStringLiteral("cannot write an episode's artwork into ") + folder);
+    return true;
+}
+
 QString Duration(double seconds)
 {
     const int s = int(std::lround(seconds));
@@ -264,6 +294,7 @@ bool WriteFeed(const QString& folder)
            "</description>\n"
         << "  <itunes:author>" << Escape(kPodcastAuthor) << "</itunes:author>\n"
         << "  <itunes:summary>Short shows made of synthetic speech-like tones.</itunes:summary>\n"
+        << "  <itunes:image href=\"" << base << "/artwork/cover.png\"/>\n"
         << "  <pubDate>" << kEpisodes[std::size(kEpisodes) - 1].m_szDate << "</pubDate>\n";
     // Newest first, as feeds usually list their items.
     for (size_t i = std::size(kEpisodes); i-- > 0;) {
@@ -277,6 +308,7 @@ bool WriteFeed(const QString& folder)
             << "    <guid isPermaLink=\"false\">tone-talk-" << (i + 1) << "</guid>\n"
             << "    <enclosure url=\"" << url << "\" length=\"" << size << "\" type=\"audio/mpeg\"/>\n"
             << "    <itunes:duration>" << Duration(demo.m_dSeconds) << "</itunes:duration>\n"
+            << "    <itunes:image href=\"" << base << "/artwork/episode" << (i + 1) << ".png\"/>\n"
             << "  </item>\n";
     }
     out << "</channel>\n</rss>\n";
@@ -304,5 +336,5 @@ int main(int argc, char** argv)
         if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile)), Synthesise(demo), demo, ++track))
             return 1;
     }
-    return WriteFeed(folder) ? 0 : 1;
+    return WriteArtwork(folder) && WriteFeed(folder) ? 0 : 1;
 }

@@ -5,11 +5,14 @@
 
 #include "dialogtest.h"
 #include "eventloop.h"
+#include "loopbackserver.h"
+#include "testfiles.h"
 #include "ui/uitest.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -177,6 +180,46 @@ TEST_F(DescriptionDlgTest, MarginsComeWithTheFirstActivationThatIsNoClick)
         doc->setDocumentMargin(2);
         d.SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
         EXPECT_EQ(doc->documentMargin(), 2);
+        d.EndDialog(IDCANCEL);
+    });
+}
+
+// The artwork beside the value lines: the first picture the cache holds that decodes (here
+// the podcast's, since the episode's is refused); the value lines end before it, and the
+// text field keeps its width. A picture still on its way shows when it arrives.
+TEST_F(DescriptionDlgTest, ArtworkShowsBesideTheValuesOnceTheCacheHasIt)
+{
+    QTemporaryDir home;
+    qputenv("MEDIAHOST_HOME", home.path().toLocal8Bit());
+    const QString fixtures = QStringLiteral(PODCAST_FIXTURES "/artwork/");
+    CLoopbackServer server;
+    const auto hostile = server.Serve("/huge.png", ReadFile(fixtures + QStringLiteral("huge-header.png")));
+    const auto cover = server.Serve("/cover.jpg", ReadFile(fixtures + QStringLiteral("cover.jpg")));
+    m_dlg.m_arrArtwork = {server.url("/huge.png"), server.url("/cover.jpg")};
+    Run([&](CDialog& d) {
+        auto* picture = d.GetWidget()->findChild<QLabel*>(QLatin1String(CDescriptionDlg::kArtworkName));
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return picture->isVisible(); }));
+        EXPECT_EQ(picture->pixmap().size(), QSize(CDescriptionDlg::kArtworkSide, CDescriptionDlg::kArtworkSide));
+        EXPECT_NEAR(qRed(picture->pixmap().toImage().pixel(32, 32)), 200, 8);
+        PumpEvents();
+        CRect client;
+        d.GetClientRect(&client);
+        for (int id : {CDescriptionDlg::IDC_VALUE1, CDescriptionDlg::IDC_VALUE2})
+            EXPECT_LT(Item(d, id)->geometry().right(), picture->geometry().left());
+        EXPECT_EQ(Item(d, CDescriptionDlg::IDC_DESCRIPTION)->geometry().right() + 1, client.Width());
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(server.RequestCount("/huge.png"), 1);
+    EXPECT_EQ(server.RequestCount("/cover.jpg"), 1);
+    qunsetenv("MEDIAHOST_HOME");
+}
+
+// Without artwork the dialog looks as it always did.
+TEST_F(DescriptionDlgTest, NoArtworkLeavesNoPicture)
+{
+    Run([&](CDialog& d) {
+        EXPECT_EQ(d.GetWidget()->findChild<QLabel*>(QLatin1String(CDescriptionDlg::kArtworkName)), nullptr);
         d.EndDialog(IDCANCEL);
     });
 }
