@@ -219,7 +219,6 @@ void CPlayerWnd::CreateControls()
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(m_pArtwork);
     for (QToolButton* button : {m_pBtnPrev, m_pBtnSkipBack, m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnSkipForward,
                                 m_pBtnNext})
         buttons->addWidget(button);
@@ -233,7 +232,12 @@ void CPlayerWnd::CreateControls()
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_pVideo, 1);
     layout->addLayout(buttons);
-    layout->addWidget(m_pStatus);
+    // The artwork before the status line, where it takes no width from the controls.
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(0, 0, 0, 0);
+    status->addWidget(m_pArtwork);
+    status->addWidget(m_pStatus, 1);
+    layout->addLayout(status);
 }
 
 void CPlayerWnd::UpdateAudioOutput()

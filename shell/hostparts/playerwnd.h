@@ -121,7 +121,7 @@ public:
     // One observer (an empty function: none); called on the UI thread after the change.
     void SetObserver(CObserver observer) { m_fnObserver = std::move(observer); }
 
-    // The picture beside the controls: source gives the file of the playing episode's
+    // The picture before the status line: source gives the file of the playing episode's
     // artwork (empty: none). It is asked when a medium is loaded or closed and by
     // RefreshArtwork; a change of picture is a change of the medium (EChange::Media).
     void SetArtworkSource(std::function<QString()> source) { m_fnArtwork = std::move(source); }
@@ -149,7 +149,7 @@ public:
     static constexpr const char* kSpeedName = "playerSpeed";
     static constexpr const char* kSleepName = "playerSleep";
     static constexpr const char* kArtworkName = "playerArtwork";
-    static constexpr int kArtworkSide = 48;
+    static constexpr int kArtworkSide = 40;
 
     static constexpr qint64 kSkipBackMs = -10000;
     static constexpr qint64 kSkipForwardMs = 30000;
