@@ -53,7 +53,7 @@ CArtworkCache::~CArtworkCache() { Stop(); }
 
 bool CArtworkCache::IsArtworkAddress(const QString& url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
 }

@@ -118,7 +118,8 @@ TEST(ArtworkCache, TakesOnlyHttpAndHttpsAddresses)
         EXPECT_FALSE(CArtworkCache::IsArtworkAddress(url));
         EXPECT_TRUE(run.cache.Request(url).isEmpty());
     }
-    EXPECT_TRUE(CArtworkCache::IsArtworkAddress(QStringLiteral("HTTPS://example.org/a.jpg")));
+    for (const char* url : {"HTTPS://example.org/a.jpg", "http://example.org/the cover.png?size=600"})
+        EXPECT_TRUE(CArtworkCache::IsArtworkAddress(QLatin1String(url))) << url;
     PumpEvents();
     EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
