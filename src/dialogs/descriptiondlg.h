@@ -1,5 +1,6 @@
 // Shows the description of a podcast or an episode in a resizable white window: two
-// labelled value lines above a large read-only text field and a Close button. It only
+// labelled value lines above a large read-only text field and a Close button, and beside
+// the value lines the artwork when the artwork cache has it. It only
 // displays: Escape and the Close button close it, every other key is swallowed (Alt
 // combinations keep their effect, so Alt+F4 closes it too), and nothing flows back to the
 // caller. The mouse works as usual, so the text can be scrolled and selected.
