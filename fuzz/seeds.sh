@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Gathers the seed corpora of the fuzz targets from the test fixtures into OUT/feed,
-# OUT/archive, OUT/opml, OUT/text, OUT/notes, OUT/names, OUT/sync and OUT/directory (OUT is build-fuzz/corpus by default). The fuzzers add what they
+# OUT/archive, OUT/opml, OUT/text, OUT/notes, OUT/names, OUT/sync, OUT/directory and OUT/image (OUT is build-fuzz/corpus by default). The fuzzers add what they
 # find to the same folders, so a later run goes on from there. Usage: fuzz/seeds.sh [OUT]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$root/tests/fixtures"
 out="${1:-$root/build-fuzz/corpus}"
-mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/notes" "$out/names" "$out/sync" "$out/directory"
+mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/notes" "$out/names" "$out/sync" "$out/directory" "$out/image"
 
 # Seeds larger than this only slow the fuzzer down.
 max_bytes=65536
@@ -21,6 +21,8 @@ small \( -name '*.opml' -o -name '*.html' \) | xargs -0r cp -t "$out/opml" --
 find "$fixtures/sync" -type f -name '*.json' -print0 | xargs -0r cp -t "$out/sync" --
 # Directory replies: the JSON fixtures of the directories.
 small -path '*/directory/*' -name '*.json' | xargs -0r cp -t "$out/directory" --
+# Pictures: the artwork fixtures, the hostile ones included.
+small -path '*/artwork/*' \( -name '*.png' -o -name '*.jpg' \) | xargs -0r cp -t "$out/image" --
 
 # Texts: the element texts of the fixture feeds, as the reader hands them over (entities
 # and CDATA resolved), combined into inputs of the form date NUL description NUL duration

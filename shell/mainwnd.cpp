@@ -105,6 +105,7 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     // A note (what a clean-up freed) goes where failures go: the status bar.
     ON_MESSAGE(WM_HOST_SHOW_STATUS, OnHostShowFailure)
     ON_MESSAGE(WM_HOST_NEW_EPISODES, OnHostNewEpisodes)
+    ON_MESSAGE(WM_HOST_ARTWORK_CHANGED, OnHostArtworkChanged)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -150,6 +151,10 @@ BOOL CMainWnd::CreateShell()
     dock->setWidget(m_pPlayer);
     m_pMainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
     m_pPlayer->SetPlayerHost(this);
+    m_pPlayer->SetArtworkSource([] {
+        CNowPlaying info;
+        return GetNowPlaying(info) ? info.strArtwork : QString();
+    });
     CreatePhoneView();
 
     CreateMenus();
@@ -611,6 +616,13 @@ LRESULT CMainWnd::OnHostShowFailure(WPARAM wParam, LPARAM)
 {
     if (const auto* text = reinterpret_cast<const QString*>(wParam))
         ShowStatus(*text);
+    return 0;
+}
+
+LRESULT CMainWnd::OnHostArtworkChanged(WPARAM, LPARAM)
+{
+    if (m_pPlayer)
+        m_pPlayer->RefreshArtwork();
     return 0;
 }
 

@@ -89,6 +89,8 @@ protected:
     LRESULT OnHostShowFailure(WPARAM wParam, LPARAM lParam);
     // A check found new episodes of a podcast: the desktop is told (when the user wants it).
     LRESULT OnHostNewEpisodes(WPARAM wParam, LPARAM lParam);
+    // The artwork cache has a new picture: the player shows the playing episode's.
+    LRESULT OnHostArtworkChanged(WPARAM wParam, LPARAM lParam);
     void OnHostStopPlayback();
 
     DECLARE_MESSAGE_MAP()

@@ -11,11 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
+#include <QImage>
 #include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -247,83 +248,21 @@ bool WriteMp3(const QString& path, const std::vector<float>& samples, const CDem
     return true;
 }
 
-// The picture of the notes: one period of a tone on a light ground, as an RGB PNG written
-// here (stored, not compressed: the demo needs no image library).
+// The picture of the notes: one period of a tone on a light ground.
 constexpr const char* kArtFile = "tone-talk-wave.png";
 constexpr int kArtWidth = 240;
 constexpr int kArtHeight = 96;
 
-quint32 Crc32(const QByteArray& bytes)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xedb88320U ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xffffffffU;
-    for (char b : bytes)
-        crc = table[(crc ^ static_cast<quint8>(b)) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffU;
-}
-
-void AppendBigEndian(QByteArray& out, quint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(static_cast<char>((value >> shift) & 0xff));
-}
-
-void AppendChunk(QByteArray& png, const char* type, const QByteArray& data)
-{
-    AppendBigEndian(png, static_cast<quint32>(data.size()));
-    const QByteArray typed = QByteArray(type, 4) + data;
-    png += typed;
-    AppendBigEndian(png, Crc32(typed));
-}
-
 bool WriteArt(const QString& folder)
 {
-    QByteArray rows;
-    for (int y = 0; y < kArtHeight; ++y) {
-        rows.append('\0'); // no filter
+    QImage image(kArtWidth, kArtHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kArtHeight; ++y)
         for (int x = 0; x < kArtWidth; ++x) {
             const double wave = (kArtHeight / 2.0) * (1.0 - 0.8 * std::sin(2 * M_PI * x / kArtWidth));
             const bool onWave = std::abs(y - wave) < 2.0;
-            rows.append(static_cast<char>(onWave ? 40 : 235));
-            rows.append(static_cast<char>(onWave ? 110 : 242));
-            rows.append(static_cast<char>(onWave ? 200 : 250));
+            image.setPixel(x, y, onWave ? qRgb(40, 110, 200) : qRgb(235, 242, 250));
         }
-    }
-    // A zlib stream of stored blocks, then its Adler-32.
-    QByteArray zlib("\x78\x01", 2);
-    for (qsizetype at = 0; at < rows.size(); at += 65535) {
-        const quint16 n = static_cast<quint16>(std::min<qsizetype>(65535, rows.size() - at));
-        zlib.append(static_cast<char>(at + n >= rows.size() ? 1 : 0));
-        zlib.append(static_cast<char>(n & 0xff)).append(static_cast<char>(n >> 8));
-        zlib.append(static_cast<char>(~n & 0xff)).append(static_cast<char>((~n >> 8) & 0xff));
-        zlib += rows.mid(at, n);
-    }
-    quint32 a = 1, b = 0;
-    for (char c : rows) {
-        a = (a + static_cast<quint8>(c)) % 65521;
-        b = (b + a) % 65521;
-    }
-    AppendBigEndian(zlib, (b << 16) | a);
-
-    QByteArray header;
-    AppendBigEndian(header, kArtWidth);
-    AppendBigEndian(header, kArtHeight);
-    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    AppendChunk(png, "IHDR", header);
-    AppendChunk(png, "IDAT", zlib);
-    AppendChunk(png, "IEND", {});
-    QSaveFile file(QDir(folder).filePath(QString::fromLatin1(kArtFile)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+    if (!image.save(QDir(folder).filePath(QString::fromLatin1(kArtFile)), "PNG"))
         return Fail(QStringLiteral("cannot write the picture into ") + folder);
     return true;
 }
@@ -331,6 +270,34 @@ bool WriteArt(const QString& folder)
 QString Escape(const char* text)
 {
     return QString::fromUtf8(text).toHtmlEscaped();
+}
+
+// The picture of the podcast (hue -1: its own colours) or of an episode: rings spreading
+// from the centre, like a tone in water, on a dark ground; side x side pixels.
+QImage Artwork(int side, int hue)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    const double centre = (side - 1) / 2.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double r = std::hypot(x - centre, y - centre) / centre; // 0 .. 1.41
+            const double wave = 0.5 + 0.5 * std::cos(r * 18.0);
+            const double fade = std::clamp(1.2 - r, 0.0, 1.0);
+            const int h = hue < 0 ? int(200 + 60 * r) % 360 : hue;
+            const QColor c = QColor::fromHsv(h, 170, int(40 + 200 * wave * fade));
+            image.setPixel(x, y, c.rgb());
+        }
+    return image;
+}
+
+bool WriteArtwork(const QString& folder)
+{
+    if (!Artwork(300, -1).save(QDir(folder).filePath(QStringLiteral("cover.png")), "PNG"))
+        return Fail(QStringLiteral("cannot write the podcast's artwork into ") + folder);
+    for (size_t i = 0; i < std::size(kEpisodes); ++i)
+        if (!Artwork(200, int(20 + 90 * i) % 360).save(QDir(folder).filePath(QStringLiteral("episode%1.png").arg(i + 1)), "PNG"))
+            return Fail(QStringLiteral("cannot write an episode's artwork into ") + folder);
+    return true;
 }
 
 QString Duration(double seconds)
@@ -359,6 +326,7 @@ bool WriteFeed(const QString& folder)
            "</description>\n"
         << "  <itunes:author>" << Escape(kPodcastAuthor) << "</itunes:author>\n"
         << "  <itunes:summary>Short shows made of synthetic speech-like tones.</itunes:summary>\n"
+        << "  <itunes:image href=\"" << base << "/artwork/cover.png\"/>\n"
         << "  <pubDate>" << kEpisodes[std::size(kEpisodes) - 1].m_szDate << "</pubDate>\n";
     // Newest first, as feeds usually list their items.
     for (size_t i = std::size(kEpisodes); i-- > 0;) {
@@ -370,13 +338,14 @@ bool WriteFeed(const QString& folder)
             << "    <description><![CDATA[" << demo.m_szDescription << "]]></description>\n";
         if (demo.m_szNotes)
             out << "    <content:encoded><![CDATA["
-                << QString::fromUtf8(demo.m_szNotes).replace(QStringLiteral("@ART@"), base + QStringLiteral("/art/") + QString::fromLatin1(kArtFile))
+                << QString::fromUtf8(demo.m_szNotes).replace(QStringLiteral("@ART@"), base + QStringLiteral("/artwork/") + QString::fromLatin1(kArtFile))
                 << "]]></content:encoded>\n";
         out
             << "    <pubDate>" << demo.m_szDate << "</pubDate>\n"
             << "    <guid isPermaLink=\"false\">tone-talk-" << (i + 1) << "</guid>\n"
             << "    <enclosure url=\"" << url << "\" length=\"" << size << "\" type=\"audio/mpeg\"/>\n"
             << "    <itunes:duration>" << Duration(demo.m_dSeconds) << "</itunes:duration>\n"
+            << "    <itunes:image href=\"" << base << "/artwork/episode" << (i + 1) << ".png\"/>\n"
             << "  </item>\n";
     }
     out << "</channel>\n</rss>\n";
@@ -404,5 +373,5 @@ int main(int argc, char** argv)
         if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile)), Synthesise(demo), demo, ++track))
             return 1;
     }
-    return WriteArt(folder) && WriteFeed(folder) ? 0 : 1;
+    return WriteArtwork(folder) && WriteArt(folder) && WriteFeed(folder) ? 0 : 1;
 }

@@ -161,25 +161,21 @@ QString CDemoFeedServer::Start(int preferredPort)
     }
 
     auto impl = std::make_unique<Impl>();
-    // Episode files are served under their own names only; the names are checked so that
-    // no request path can reach anything else.
-    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.mp3$"));
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name)) {
+    // Episode files are served under their own names only, under /episodes/, and pictures
+    // (the artwork, the notes' picture) under /artwork/; the names are checked so that no
+    // request path can reach anything else.
+    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.(mp3|png)$"));
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral("*.mp3"), QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         if (!safeName.match(file.fileName()).hasMatch())
             continue;
-        CRoute route{{}, "audio/mpeg"};
+        const bool bPicture = file.suffix() == u"png";
+        CRoute route{{}, bPicture ? "image/png" : "audio/mpeg"};
         if (!ReadFile(file.filePath(), &route.m_body)) {
-            m_strError = QStringLiteral("The demo episode %1 cannot be read").arg(file.filePath());
+            m_strError = QStringLiteral("The demo file %1 cannot be read").arg(file.filePath());
             return {};
         }
-        impl->routes["/episodes/" + file.fileName().toUtf8()] = std::move(route);
-    }
-    // The pictures of the episodes' notes, likewise.
-    static const QRegularExpression safePicture(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.png$"));
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
-        CRoute route{{}, "image/png"};
-        if (safePicture.match(file.fileName()).hasMatch() && ReadFile(file.filePath(), &route.m_body))
-            impl->routes["/art/" + file.fileName().toUtf8()] = std::move(route);
+        impl->routes[(bPicture ? "/artwork/" : "/episodes/") + file.fileName().toUtf8()] = std::move(route);
     }
 
     Impl* raw = impl.get();

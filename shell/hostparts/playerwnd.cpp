@@ -3,6 +3,7 @@
 #include "playerhost.h"
 
 #include "framework/core/profile.h"
+#include "dialogs/artworkimage.h"
 #include "framework/core/resources.h"
 #include "store/podcastdefs.h"
 
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPixmap>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSlider>
@@ -209,6 +211,12 @@ void CPlayerWnd::CreateControls()
     m_pStatus->setMinimumWidth(80);
     m_pStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
+    m_pArtwork = new QLabel(this);
+    m_pArtwork->setObjectName(QLatin1String(kArtworkName));
+    m_pArtwork->setFixedSize(kArtworkSide, kArtworkSide);
+    m_pArtwork->setAlignment(Qt::AlignCenter);
+    m_pArtwork->hide();
+
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     for (QToolButton* button : {m_pBtnPrev, m_pBtnSkipBack, m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnSkipForward,
@@ -224,7 +232,12 @@ void CPlayerWnd::CreateControls()
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_pVideo, 1);
     layout->addLayout(buttons);
-    layout->addWidget(m_pStatus);
+    // The artwork before the status line, where it takes no width from the controls.
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(0, 0, 0, 0);
+    status->addWidget(m_pArtwork);
+    status->addWidget(m_pStatus, 1);
+    layout->addLayout(status);
 }
 
 void CPlayerWnd::UpdateAudioOutput()
@@ -290,6 +303,8 @@ int CPlayerWnd::SetMediaFile(const QString& path, int type)
     m_nType = type;
     m_strFile = path;
     Notify(EChange::Media);
+    // The host knows which episode this is once the call has returned.
+    QTimer::singleShot(0, this, [this] { RefreshArtwork(); });
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -354,7 +369,22 @@ int CPlayerWnd::CleanMedia()
     m_pPosition->setRange(0, 0);
     SetState(EState::NoMedia);
     Notify(EChange::Media);
+    QTimer::singleShot(0, this, [this] { RefreshArtwork(); });
     return 1;
+}
+
+void CPlayerWnd::RefreshArtwork()
+{
+    const QString path = m_fnArtwork && !m_strFile.isEmpty() ? m_fnArtwork() : QString();
+    if (path == m_strArtwork)
+        return;
+    const QImage image = ReadArtworkFile(path, kArtworkSide);
+    if (image.isNull() && m_strArtwork.isEmpty())
+        return;
+    m_strArtwork = image.isNull() ? QString() : path;
+    m_pArtwork->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    m_pArtwork->setVisible(!image.isNull());
+    Notify(EChange::Media);
 }
 
 QString CPlayerWnd::SpeedText(int percent) { return LoadResourceString(IDS_SPEED_FACTOR).arg(percent / 100.0); }

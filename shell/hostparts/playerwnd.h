@@ -121,6 +121,14 @@ public:
     // One observer (an empty function: none); called on the UI thread after the change.
     void SetObserver(CObserver observer) { m_fnObserver = std::move(observer); }
 
+    // The picture before the status line: source gives the file of the playing episode's
+    // artwork (empty: none). It is asked when a medium is loaded or closed and by
+    // RefreshArtwork; a change of picture is a change of the medium (EChange::Media).
+    void SetArtworkSource(std::function<QString()> source) { m_fnArtwork = std::move(source); }
+    void RefreshArtwork();
+    // The file of the picture shown; empty when none is.
+    QString GetArtworkFile() const { return m_strArtwork; }
+
     EState GetState() const { return m_nState; }
     QString GetStatusText() const;
     QString GetMediaFile() const { return m_strFile; }
@@ -140,6 +148,8 @@ public:
     static constexpr const char* kSkipForwardName = "playerSkipForward";
     static constexpr const char* kSpeedName = "playerSpeed";
     static constexpr const char* kSleepName = "playerSleep";
+    static constexpr const char* kArtworkName = "playerArtwork";
+    static constexpr int kArtworkSide = 40;
 
     static constexpr qint64 kSkipBackMs = -10000;
     static constexpr qint64 kSkipForwardMs = 30000;
@@ -196,6 +206,9 @@ private:
     QSlider* m_pPosition = nullptr;
     QLabel* m_pTime = nullptr;
     QLabel* m_pStatus = nullptr;
+    QLabel* m_pArtwork = nullptr;
+    QString m_strArtwork;
+    std::function<QString()> m_fnArtwork;
 
     IPlayerHost* m_pHost = nullptr;
     QString m_strFile;

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QHash>
 #include <QImageReader>
 
 #include <algorithm>
@@ -16,12 +18,30 @@ constexpr const char* kFormats[] = {"png", "jpeg", "jpg", "gif", "webp"};
 // pixel is 64 MB).
 constexpr int kAllocationLimitMb = 64;
 constexpr int kArtworkTimeoutMs = 10000;
+// Decoded pictures kept for the views; beyond this many, the next decode starts over.
+constexpr qsizetype kMaxDecodedPictures = 512;
+// The side at which CachedArtworkFile proves that a file decodes.
+constexpr int kProofSide = 64;
+
+// A picture of the cache as decoded for a side; a null image when it was refused.
+QImage DecodedCachedPicture(const QString& url, const QString& path, int nSide)
+{
+    static QHash<QString, QImage> decoded;
+    const QString key = QString::number(nSide) + u' ' + url;
+    if (const auto it = decoded.constFind(key); it != decoded.constEnd())
+        return *it;
+    if (decoded.size() >= kMaxDecodedPictures)
+        decoded.clear();
+    QImage image = ReadArtworkFile(path, nSide);
+    decoded.insert(key, image);
+    return image;
+}
 
 } // namespace
 
 QImage DecodeArtwork(const QByteArray& data, int nSide, bool bEnlarge)
 {
-    if (data.isEmpty() || data.size() > kMaxArtworkBytes || nSide <= 0)
+    if (data.isEmpty() || data.size() > kMaxArtworkFileBytes || nSide <= 0)
         return {};
     QBuffer buffer;
     buffer.setData(data);
@@ -54,4 +74,35 @@ QImage FetchArtwork(const QString& url, int nSide, const CNetworkSettings& setti
     request.deadline = QDeadlineTimer(kArtworkTimeoutMs);
     const CUrlFetchResult fetched = FetchUrl(url, CUrlPolicy::NetworkOnly, request, abort, kMaxArtworkBytes);
     return fetched.hr == S_OK ? DecodeArtwork(fetched.data, nSide, bEnlarge) : QImage();
+}
+
+QImage ReadArtworkFile(const QString& path, int nSide)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxArtworkFileBytes)
+        return {};
+    return DecodeArtwork(file.read(kMaxArtworkFileBytes), nSide);
+}
+
+QImage CachedArtwork(const QStringList& urls, int nSide)
+{
+    for (const QString& url : urls) {
+        const QString path = GetArtworkCache().Request(url);
+        if (path.isEmpty())
+            continue;
+        QImage image = DecodedCachedPicture(url, path, nSide);
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+QString CachedArtworkFile(const QStringList& urls)
+{
+    for (const QString& url : urls) {
+        const QString path = GetArtworkCache().Request(url);
+        if (!path.isEmpty() && !DecodedCachedPicture(url, path, kProofSide).isNull())
+            return path;
+    }
+    return {};
 }

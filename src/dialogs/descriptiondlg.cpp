@@ -3,14 +3,21 @@
 #include "dialogs/artworkimage.h"
 #include "dialogs/dialogutil.h"
 #include "dialogs/notesdocument.h"
+#include "download/artworkcache.h"
 #include "feed/shownotes.h"
 #include "framework/core/resources.h"
 #include "framework/ui/uiseam.h"
+#include "store/podcastdefs.h"
 #include "store/settings.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -42,6 +49,7 @@ void LoadNotesImages(HWND hWnd, const QStringList& images, const CNetworkSetting
 BEGIN_MESSAGE_MAP(CDescriptionDlg, CDialog)
     ON_BN_CLICKED(IDC_LOAD_IMAGES, OnLoadImages)
     ON_MESSAGE(WM_NOTES_IMAGE, OnNotesImage)
+    ON_MESSAGE(WM_PODCAST_ARTWORK_READY, OnArtworkReady)
 END_MESSAGE_MAP()
 
 CDescriptionDlg::CDescriptionDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
@@ -96,7 +104,41 @@ BOOL CDescriptionDlg::OnInitDialog()
         m_wndFocusSink.SetWindowPos(&m_wndLabel1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_wndFocusSink.SetFocus();
     }
+    // The artwork goes beside the value lines, at the far end of their grid.
+    QWidget* widget = GetWidget();
+    auto* values = widget ? widget->findChild<QGridLayout*>(QStringLiteral("layout_values")) : nullptr;
+    if (values && !m_arrArtwork.isEmpty()) {
+        m_pArtwork = new QLabel(widget);
+        m_pArtwork->setObjectName(QLatin1String(kArtworkName));
+        m_pArtwork->setFixedSize(kArtworkSide, kArtworkSide);
+        m_pArtwork->setAlignment(Qt::AlignCenter);
+        m_pArtwork->hide();
+        values->addWidget(m_pArtwork, 0, 2, 2, 1, Qt::AlignTop);
+        GetArtworkCache().AddListener(GetSafeHwnd());
+        ShowArtwork();
+    }
     return FALSE;
+}
+
+void CDescriptionDlg::ShowArtwork()
+{
+    if (!m_pArtwork)
+        return;
+    const QImage image = CachedArtwork(m_arrArtwork, kArtworkSide);
+    if (image.isNull())
+        return;
+    m_pArtwork->setPixmap(QPixmap::fromImage(image));
+    m_pArtwork->show();
+    // The value lines end before the picture now.
+    CRect rect;
+    GetClientRect(&rect);
+    OnSize(SIZE_RESTORED, rect.Width(), rect.Height());
+}
+
+LRESULT CDescriptionDlg::OnArtworkReady(WPARAM, LPARAM)
+{
+    ShowArtwork();
+    return 0;
 }
 
 HBRUSH CDescriptionDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
@@ -129,8 +171,23 @@ void CDescriptionDlg::OnSize(UINT nType, int cx, int cy)
             rect.bottom = nBottom;
         pWnd->MoveWindow(rect, TRUE);
     };
-    for (CWnd* pWnd : {pValue1, pValue2, pSeparator})
+    for (CWnd* pWnd : {pValue1, pValue2})
         reachEdge(pWnd, 0);
+    if (m_pArtwork && m_pArtwork->isVisible()) {
+        // The value lines stop before the picture at the far edge.
+        for (CWnd* pWnd : {pValue1, pValue2}) {
+            CRect rect;
+            pWnd->GetWindowRect(&rect);
+            ScreenToClient(&rect);
+            const int nReserved = kArtworkSide + kRightMargin + kLeftMargin;
+            if (bMirrored)
+                rect.left = std::min(rect.right, nReserved);
+            else
+                rect.right = std::max(rect.left, cx - nReserved);
+            pWnd->MoveWindow(rect, TRUE);
+        }
+    }
+    reachEdge(pSeparator, 0);
     reachEdge(pText, TextBottom(cy));
 }
 
@@ -229,6 +286,7 @@ LRESULT CDescriptionDlg::OnNotesImage(WPARAM wParam, LPARAM lParam)
 
 void CDescriptionDlg::OnDestroy()
 {
+    GetArtworkCache().RemoveListener(GetSafeHwnd());
     StopImages();
     CDialog::OnDestroy();
 }

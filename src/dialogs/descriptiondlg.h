@@ -1,5 +1,6 @@
 // Shows the description of a podcast or an episode in a resizable white window: two
-// labelled value lines above a large read-only text field and a Close button. It only
+// labelled value lines above a large read-only text field and a Close button, and beside
+// the value lines the artwork when the artwork cache has it. It only
 // displays: Escape and the Close button close it, every other key is swallowed (Alt
 // combinations keep their effect, so Alt+F4 closes it too), and nothing flows back to the
 // caller. The mouse works as usual, so the text can be scrolled and selected.
@@ -20,6 +21,7 @@
 #include <atomic>
 
 class CNotesDocument;
+class QLabel;
 class QTextBrowser;
 class QUrl;
 
@@ -61,6 +63,13 @@ public:
     QString m_strValue2;
     // The episode's notes as its feed wrote them; empty: the plain description shows.
     QString m_strNotes;
+    // The addresses of the artwork to show beside the values, the preferred first; the
+    // first that the artwork cache holds is shown (none: no picture).
+    QStringList m_arrArtwork;
+    // The side of the picture.
+    static constexpr int kArtworkSide = 64;
+    // Object name of the picture.
+    static constexpr const char* kArtworkName = "descriptionArtwork";
     // The first activation other than by a click has set the text field's margins.
     BOOL m_bActivated = FALSE;
 
@@ -73,6 +82,9 @@ protected:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    // Shows the artwork the cache holds now (called again when a picture arrives).
+    void ShowArtwork();
+    LRESULT OnArtworkReady(WPARAM wParam, LPARAM lParam);
     void OnSize(UINT nType, int cx, int cy) override;
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
@@ -88,6 +100,7 @@ protected:
     // Holds the keyboard focus, so the text field starts without a caret or a selection.
     CWnd m_wndFocusSink;
     CBrush m_brushWhite;
+    QLabel* m_pArtwork = nullptr; // owned by the dialog's widget
 
 private:
     // Shows the notes in IDC_NOTES when they hold anything to show.

@@ -1,5 +1,6 @@
 #include "panel/hostqueries.h"
 
+#include "dialogs/artworkimage.h"
 #include "download/downloadfolder.h"
 #include "framework/core/thread.h"
 #include "panel/panelglobals.h"
@@ -50,7 +51,11 @@ bool GetNowPlaying(CNowPlaying& info)
     }
     info.strKey = (podcast ? podcast->m_strUrl : QString()) + u'\n' +
                   (episode->m_strGuid.isEmpty() ? episode->m_strUrl : episode->m_strGuid);
-    info.strArtwork = ArtworkIn(folder.isEmpty() ? QFileInfo(info.strFile).absolutePath() : folder);
+    // The episode's artwork, else its podcast's, as the cache holds them; else a picture in
+    // the download folder.
+    info.strArtwork = CachedArtworkFile({episode->FeedInfo().strImage, podcast ? podcast->m_strImage : QString()});
+    if (info.strArtwork.isEmpty())
+        info.strArtwork = ArtworkIn(folder.isEmpty() ? QFileInfo(info.strFile).absolutePath() : folder);
     return true;
 }
 

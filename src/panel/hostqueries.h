@@ -13,8 +13,10 @@ struct CNowPlaying {
     QString strTitle;   // the episode's title
     QString strPodcast; // the podcast's title
     QString strFile;    // the file the player was given
-    // A picture of the podcast in its download folder (cover or folder, .jpg, .jpeg or
-    // .png), as media players find album art; empty when there is none.
+    // The episode's artwork as the artwork cache holds it, else the podcast's, else a
+    // picture in the podcast's download folder (cover or folder, .jpg, .jpeg or .png), as
+    // media players find album art; empty when there is none. A picture the cache does not
+    // hold yet is fetched, and the host hears WM_HOST_ARTWORK_CHANGED when it arrives.
     QString strArtwork;
 };
 

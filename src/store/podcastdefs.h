@@ -60,6 +60,12 @@ constexpr UINT WM_HOST_NEW_EPISODES = WM_USER + 11770; // 0x32BA
 // Sent to the host main window with a note for where the user sees it (the status bar):
 // wParam the address of the text, valid during the call; lParam 0.
 constexpr UINT WM_HOST_SHOW_STATUS = WM_USER + 11771; // 0x32BB
+// Posted to the windows that listen to the artwork cache (download/artworkcache.h) when a
+// picture has been written to it: wParam 0, lParam 0; the receiver asks the cache again.
+constexpr UINT WM_PODCAST_ARTWORK_READY = WM_USER + 11890; // 0x3272
+// Sent to the host main window when the artwork cache has a new picture, so that a host
+// showing the playing episode's artwork (GetNowPlaying) looks again: wParam 0, lParam 0.
+constexpr UINT WM_HOST_ARTWORK_CHANGED = WM_USER + 11891; // 0x3273
 
 // Columns named by WM_PODCAST_EPISODE_CHANGED.
 constexpr int EPISODE_COLUMN_STATUS = 0;

@@ -355,6 +355,8 @@ void CEpisodeList::OnPodcastDescription()
     dlg.m_strValue1 = m_pShownPodcast ? m_pShownPodcast->m_strTitle : QString();
     dlg.m_strLabel2 = LoadResourceString(CDescriptionDlg::IDS_LABEL_EPISODE);
     dlg.m_strValue2 = pEpisode->m_strTitle;
+    // The episode's own picture, else its podcast's.
+    dlg.m_arrArtwork = {pEpisode->FeedInfo().strImage, m_pShownPodcast ? m_pShownPodcast->m_strImage : QString()};
     dlg.DoModal();
 }
 

@@ -1,8 +1,10 @@
 #include "views/podcastlist.h"
 
+#include "dialogs/artworkimage.h"
 #include "dialogs/descriptiondlg.h"
 #include "dialogs/podcastdeletedlg.h"
 #include "dialogs/podcasthistorydlg.h"
+#include "download/artworkcache.h"
 #include "download/cleanup.h"
 #include "download/downloadfolder.h"
 #include "download/filesize.h"
@@ -30,6 +32,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -109,6 +112,31 @@ bool IsBusy(CPodcast& podcast)
 
 bool EpisodeListReady() { return g_pEpisodeList && g_pEpisodeList->GetSafeHwnd(); }
 
+// Between the thumbnail of a podcast's artwork and its title.
+constexpr int nThumbnailGap = 4;
+
+// Whether any podcast names artwork: the titles then all start after a thumbnail's place,
+// so that they stay aligned whether or not a picture has arrived.
+bool AnyPodcastHasArtwork(const std::vector<CPodcast*>& podcasts)
+{
+    return std::any_of(podcasts.begin(), podcasts.end(),
+                       [](const CPodcast* podcast) { return CArtworkCache::IsArtworkAddress(podcast->m_strImage); });
+}
+
+// The picture centred in rc, clipped to it.
+void PaintThumbnail(CDC& dc, const CRect& rc, const QImage& image)
+{
+    QPainter* painter = dc.GetPainter();
+    if (!painter || image.isNull() || rc.right <= rc.left)
+        return;
+    const QRect box(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    painter->save();
+    painter->setClipRect(box, Qt::IntersectClip);
+    painter->drawImage(QPoint(box.left() + (box.width() - image.width()) / 2, box.top() + (box.height() - image.height()) / 2),
+                       image);
+    painter->restore();
+}
+
 // The episode list's commands depend on whether the podcast it shows is being fetched.
 void NoteFetchStateChanged(const CPodcast* podcast)
 {
@@ -122,6 +150,7 @@ BEGIN_MESSAGE_MAP(CPodcastList, CListCtrlEx)
     ON_MESSAGE(WM_PODCAST_FETCHED, OnPodcastFetchedMessage)
     ON_MESSAGE(WM_PODCAST_ARCHIVE_CHANGED, OnArchiveChangedMessage)
     ON_MESSAGE(WM_PODCAST_ARCHIVE_SAVED, OnArchiveSavedMessage)
+    ON_MESSAGE(WM_PODCAST_ARTWORK_READY, OnArtworkReadyMessage)
     ON_NOTIFY(HDN_ITEMCLICK, 0, OnHeaderClick)
     ON_COMMAND(ID_PODCAST_REMOVE, OnPodcastRemove)
     ON_COMMAND(ID_PODCAST_OPEN, OnPodcastOpen)
@@ -163,6 +192,7 @@ int CPodcastList::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     // Fetch threads post their results here from now on.
     g_hPodcastListWnd = GetSafeHwnd();
+    GetArtworkCache().AddListener(GetSafeHwnd());
     LoadArchive();
     // Partial downloads left by a process that died: those no known episode can resume go.
     RemoveStalePartialDownloads(GetPodcasts());
@@ -238,6 +268,14 @@ void CPodcastList::ContinueSnapshot()
     }
 }
 
+LRESULT CPodcastList::OnArtworkReadyMessage(WPARAM, LPARAM)
+{
+    // A picture arrived: the rows show what the cache has now, and so may the host.
+    Invalidate(FALSE);
+    ::SendMessage(AfxGetMainWnd(), WM_HOST_ARTWORK_CHANGED, 0, 0);
+    return 0;
+}
+
 LRESULT CPodcastList::OnArchiveSavedMessage(WPARAM, LPARAM lParam)
 {
     const std::unique_ptr<CArchiveResult> result(reinterpret_cast<CArchiveResult*>(lParam));
@@ -283,6 +321,8 @@ void CPodcastList::OnDestroy()
     // Waiting fetches are dropped and running ones stopped, so that no fetch reads the
     // profile or posts here while the records go.
     g_feedFetches.Stop();
+    GetArtworkCache().RemoveListener(GetSafeHwnd());
+    GetArtworkCache().Stop();
     SaveArchiveAtExit();
     if (g_hPodcastListWnd.load() == GetSafeHwnd())
         g_hPodcastListWnd = 0;
@@ -722,6 +762,7 @@ void CPodcastList::OnPodcastDescription()
     dlg.m_strValue1 = podcast->m_strTitle;
     dlg.m_strLabel2 = LoadResourceString(CDescriptionDlg::IDS_LABEL_ADDRESS);
     dlg.m_strValue2 = podcast->m_strUrl;
+    dlg.m_arrArtwork = {podcast->m_strImage};
     dlg.DoModal();
 }
 
@@ -862,6 +903,8 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
     const BOOL bListFocus = GetFocus() == this;
     const int top = GetTopIndex();
     const int end = top + GetCountPerPage() + 1;
+    // A square in the title cell, one pixel inside the row.
+    const int nThumbnail = AnyPodcastHasArtwork(GetPodcasts()) ? std::max(0, rowHeight - 2) : 0;
 
     int y = rcClient.top + GetHeaderHeight();
     if (count == 0)
@@ -900,6 +943,12 @@ void CPodcastList::PaintRows(CDC& dc, const CRect& rcClient)
                 continue;
             }
             rcCell.left += nCellTextIndent;
+            if (column == PODCAST_COLUMN_TITLE && nThumbnail > 0) {
+                const CRect rcThumb{rcCell.left, rcCell.top + 1, std::min(rcCell.right, rcCell.left + nThumbnail),
+                                    rcCell.top + 1 + nThumbnail};
+                PaintThumbnail(dc, rcThumb, CachedArtwork({podcast->m_strImage}, nThumbnail));
+                rcCell.left += nThumbnail + nThumbnailGap;
+            }
             if (column == PODCAST_COLUMN_TITLE) {
                 if (const int nNew = podcast->CountNewEpisodes(); nNew > 0) {
                     painter.PaintCountedTitle(rcCell, GetItemText(row, column), nNew, crText);

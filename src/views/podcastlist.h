@@ -118,6 +118,7 @@ protected:
     LRESULT OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnArchiveChangedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnArchiveSavedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnArtworkReadyMessage(WPARAM wParam, LPARAM lParam);
     void OnPodcastRemove();
     void OnPodcastOpen();
     void OnUpdatePodcastOpen(CCmdUI* pCmdUI);

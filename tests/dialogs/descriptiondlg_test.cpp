@@ -4,10 +4,12 @@
 #include "dialogs/descriptiondlg.h"
 
 #include "dialogs/notesdocument.h"
+#include "dialogs/artworkimage.h"
 
 #include "dialogtest.h"
 #include "eventloop.h"
 #include "loopbackserver.h"
+#include "testfiles.h"
 #include "ui/uitest.h"
 
 #include <QBuffer>
@@ -17,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -313,5 +316,48 @@ TEST_F(DescriptionNotesTest, PicturesLoadOnlyWhenTheUserAsks)
         EXPECT_EQ(doc->ImageFor(QUrl(bigUrl)).size(), QSize(CDescriptionDlg::kNotesImageSide, 270));
         EXPECT_EQ(doc->ImageFor(QUrl(server.url("/art/missing.png"))).width(), CNotesDocument::kPlaceholderSide);
         EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(cover)).value<QImage>().size(), QSize(120, 80));
+    });
+}
+
+// The artwork beside the value lines: the first picture the cache holds that decodes (here
+// the podcast's, since the episode's is refused); the value lines end before it, and the
+// text field keeps its width.
+TEST_F(DescriptionDlgTest, ArtworkShowsBesideTheValuesOnceTheCacheHasIt)
+{
+    QTemporaryDir home;
+    qputenv("MEDIAHOST_HOME", home.path().toLocal8Bit());
+    const QString fixtures = QStringLiteral(PODCAST_FIXTURES "/artwork/");
+    CLoopbackServer server;
+    const auto hostile = server.Serve("/huge.png", ReadFile(fixtures + QStringLiteral("huge-header.png")));
+    const auto cover = server.Serve("/cover.jpg", ReadFile(fixtures + QStringLiteral("cover.jpg")));
+    m_dlg.m_arrArtwork = {server.url("/huge.png"), server.url("/cover.jpg")};
+    // Fetched before the dialog opens: a script runs inside a posted event, where the
+    // messages posted meanwhile wait until it has returned.
+    ASSERT_TRUE(PumpUntil([&] { return !CachedArtwork(m_dlg.m_arrArtwork, CDescriptionDlg::kArtworkSide).isNull(); }));
+    Run([&](CDialog& d) {
+        auto* picture = d.GetWidget()->findChild<QLabel*>(QLatin1String(CDescriptionDlg::kArtworkName));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_EQ(picture->pixmap().size(), QSize(CDescriptionDlg::kArtworkSide, CDescriptionDlg::kArtworkSide));
+        EXPECT_NEAR(qRed(picture->pixmap().toImage().pixel(32, 32)), 200, 8);
+        PumpEvents();
+        CRect client;
+        d.GetClientRect(&client);
+        for (int id : {CDescriptionDlg::IDC_VALUE1, CDescriptionDlg::IDC_VALUE2})
+            EXPECT_LT(Item(d, id)->geometry().right(), picture->geometry().left());
+        EXPECT_EQ(Item(d, CDescriptionDlg::IDC_DESCRIPTION)->geometry().right() + 1, client.Width());
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(server.RequestCount("/huge.png"), 1);
+    EXPECT_EQ(server.RequestCount("/cover.jpg"), 1);
+    qunsetenv("MEDIAHOST_HOME");
+}
+
+// Without artwork the dialog looks as it always did.
+TEST_F(DescriptionDlgTest, NoArtworkLeavesNoPicture)
+{
+    Run([&](CDialog& d) {
+        EXPECT_EQ(d.GetWidget()->findChild<QLabel*>(QLatin1String(CDescriptionDlg::kArtworkName)), nullptr);
+        d.EndDialog(IDCANCEL);
     });
 }

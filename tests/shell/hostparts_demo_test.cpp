@@ -34,6 +34,16 @@ TEST(HostPartsDemo, FeedIsReadByTheFeedReaderWithTheServersAddresses)
     EXPECT_EQ(*result.title, QStringLiteral("Tone Talk (demo)"));
     ASSERT_GE(result.items.size(), 3u);
     ASSERT_LE(result.items.size(), 4u);
+    // The podcast's and the episodes' artwork is served beside them.
+    ASSERT_TRUE(result.image.has_value());
+    EXPECT_EQ(*result.image, base + QStringLiteral("artwork/cover.png"));
+    for (const QString& picture : {*result.image, result.items.front()->FeedInfo().strImage}) {
+        SCOPED_TRACE(picture.toStdString());
+        const CUrlFetchResult fetched = FetchUrl(picture, CUrlPolicy::NetworkOnly);
+        ASSERT_EQ(fetched.hr, S_OK);
+        EXPECT_TRUE(fetched.data.startsWith("\x89PNG"));
+        EXPECT_EQ(fetched.strContentType, QStringLiteral("image/png"));
+    }
 
     QTemporaryDir dir;
     for (const auto& episode : result.items) {
@@ -77,7 +87,8 @@ TEST(HostPartsDemo, OnlyTheFeedAndItsEpisodesAreServedAndStopEndsServing)
     const QString url = server.Start();
     ASSERT_FALSE(url.isEmpty()) << server.GetError().toStdString();
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.GetPort());
-    for (const char* path : {"/", "/episodes/", "/episodes/../feed.xml.bak", "/feed.xml/x", "/CMakeFiles"}) {
+    for (const char* path : {"/", "/episodes/", "/episodes/../feed.xml.bak", "/feed.xml/x", "/CMakeFiles",
+                             "/artwork/", "/episodes/cover.png", "/artwork/tone-talk-01-welcome.mp3"}) {
         SCOPED_TRACE(path);
         const CUrlFetchResult r = FetchUrl(base + QLatin1String(path), CUrlPolicy::NetworkOnly);
         EXPECT_NE(r.hr, S_OK);

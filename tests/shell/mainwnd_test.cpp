@@ -7,11 +7,17 @@
 #include "preferencesdlg.h"
 #include "ui/panelfixture.h"
 
+#include "download/artworkcache.h"
 #include "download/downloadfolder.h"
 #include "feed/opml.h"
 #include "panel/hostqueries.h"
 #include "sendtargets.h"
 #include "store/globals.h"
+#include "store/episode.h"
+#include "store/podcast.h"
+#include "store/podcastdefs.h"
+#include "eventloop.h"
+#include "loopbackserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -676,4 +682,70 @@ TEST_F(ShellWindowTest, SentEpisodesAreNamedAfterTheirTitlesAndThePlayingOneIsDe
     EXPECT_EQ(info.strFile, file);
     EXPECT_EQ(info.strArtwork, folder + QStringLiteral("cover.png"));
     EXPECT_FALSE(info.strKey.isEmpty());
+}
+
+// The playing episode's artwork: its own picture once the cache has it, else its podcast's,
+// else the cover in the download folder; the player shows it as soon as it arrives, and the
+// desktop's media controls get the same file.
+TEST_F(ShellWindowTest, ThePlayerShowsThePlayingEpisodesArtworkOnceTheCacheHasIt)
+{
+    WritePreparedArchive({{QStringLiteral("http://127.0.0.1:9/a.xml"), QStringLiteral("Show"), {}, 1715000000, FETCH_OK, 1}});
+    Open();
+    CPodcast* podcast = g_pPodcastList->GetPodcast(0);
+    CEpisode* episode = podcast->m_pEpisodes->front();
+    const QString folder = m_env.Home() + QStringLiteral("/Podcast/Show/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fixtures = QStringLiteral(PODCAST_FIXTURES "/artwork/");
+    ASSERT_TRUE(QFile::copy(fixtures + QStringLiteral("cover.png"), folder + QStringLiteral("cover.png")));
+    const QString file = folder + QStringLiteral("episode1.mp3");
+    ASSERT_TRUE(QFile::copy(fixtures + QStringLiteral("cover.png"), file)); // any file; it need not play
+    episode->m_strLocalPath = file;
+    podcast->m_strFolder = folder;
+
+    CLoopbackServer server;
+    auto read = [&](const char* name) {
+        QFile f(fixtures + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto podcastPicture = server.Serve("/podcast.png", read("cover.png"));
+    const auto episodePicture = server.Serve("/episode.jpg", read("cover.jpg"));
+    const auto hostile = server.Serve("/huge.png", read("huge-header.png"));
+    podcast->m_strImage = server.url("/podcast.png");
+    episode->EditFeedInfo().strImage = server.url("/episode.jpg");
+
+    CPlayerWnd* player = m_pMainWnd->GetPlayer();
+    g_pNowPlaying = episode;
+    player->SetMediaFile(file, PLAYER_MEDIA_AUDIO);
+    // At first only the folder's cover is there; the pictures are on their way.
+    ASSERT_TRUE(PumpUntil([&] { return !player->GetArtworkFile().isEmpty(); }));
+    const QString cached = GetArtworkCache().Folder() + CArtworkCache::FileName(server.url("/episode.jpg"));
+    ASSERT_TRUE(PumpUntil([&] { return player->GetArtworkFile() == cached; }));
+    auto* label = player->findChild<QLabel*>(QLatin1String(CPlayerWnd::kArtworkName));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisibleTo(player));
+    EXPECT_FALSE(label->pixmap().isNull());
+    CNowPlaying info;
+    ASSERT_TRUE(GetNowPlaying(info));
+    EXPECT_EQ(info.strArtwork, cached);
+
+    // A picture that is refused is passed over for the podcast's.
+    episode->EditFeedInfo().strImage = server.url("/huge.png");
+    const QString podcastFile = GetArtworkCache().Folder() + CArtworkCache::FileName(server.url("/podcast.png"));
+    ASSERT_TRUE(PumpUntil([&] {
+        player->RefreshArtwork();
+        return player->GetArtworkFile() == podcastFile;
+    }));
+    // Kept by the cache (it starts as a PNG does), refused by the decode.
+    ASSERT_TRUE(PumpUntil([&] { return !GetArtworkCache().CachedFile(server.url("/huge.png")).isEmpty(); }));
+    player->RefreshArtwork();
+    EXPECT_EQ(player->GetArtworkFile(), podcastFile);
+    ASSERT_TRUE(GetNowPlaying(info));
+    EXPECT_EQ(info.strArtwork, podcastFile);
+    EXPECT_EQ(server.RequestCount("/huge.png"), 1);
+
+    // Nothing loaded: no picture.
+    player->CleanMedia();
+    g_pNowPlaying = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return player->GetArtworkFile().isEmpty(); }));
+    EXPECT_FALSE(label->isVisibleTo(player));
 }

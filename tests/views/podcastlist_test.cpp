@@ -12,6 +12,7 @@
 #include "framework/ui/dc.h"
 #include "loopbackserver.h"
 #include "silentserver.h"
+#include "testfiles.h"
 #include "store/feedresult.h"
 #include "views/episodepainter.h"
 
@@ -967,6 +968,59 @@ TEST_F(PodcastListPaintTest, IconShowsFetchingOverFailedInTheRowsFrame)
     }
     for (int row = 0; row < 4; ++row)
         Podcasts().GetPodcast(row)->m_bFetching = FALSE;
+}
+
+// A podcast's artwork shows as a thumbnail before its title once the cache has fetched it;
+// every title then starts after the thumbnail's place, and a picture that is refused
+// shows nothing and is fetched once like any other.
+TEST_F(PodcastListPaintTest, TheThumbnailOfAPodcastsArtworkShowsOnceItHasArrived)
+{
+    WritePreparedArchive({{QStringLiteral("http://feeds.test/a"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/b"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0},
+                          {QStringLiteral("http://feeds.test/c"), QStringLiteral("HHHH"), {}, kMay6, FETCH_OK, 0}});
+    CreatePanel();
+    SelectRows({}, -1); // every title in the dark text of a row that is not selected
+    CRect title;
+    g_pPodcastList->GetHeaderCtrl()->GetItemRect(1, &title);
+    // The leftmost dark pixel of a row's title, and whether the thumbnail's middle is the
+    // fixture's red.
+    const auto row = [&](const QImage& image, int r) {
+        int left = title.right;
+        for (int y = RowTop(r) + 1; y < RowTop(r) + 16; ++y)
+            for (int x = title.left; x < title.right; ++x)
+                if (qGray(image.pixel(x, y)) < 100 && qRed(image.pixel(x, y)) < 150)
+                    left = std::min(left, x);
+        const QRgb middle = image.pixel(title.left + 5 + 7, RowTop(r) + 1 + 7);
+        return std::pair{left, qRed(middle) > 180 && qGreen(middle) < 70 && qBlue(middle) < 70};
+    };
+    const QImage before = Paint();
+    const int plainLeft = row(before, 0).first;
+
+    CLoopbackServer server;
+    const auto cover = server.Serve("/cover.png", ReadFile(QStringLiteral(PODCAST_FIXTURES "/artwork/cover.png")));
+    const auto hostile =
+        server.Serve("/huge.png", ReadFile(QStringLiteral(PODCAST_FIXTURES "/artwork/huge-header.png")));
+    Podcasts().GetPodcast(0)->m_strImage = server.url("/cover.png");
+    Podcasts().GetPodcast(1)->m_strImage = server.url("/huge.png");
+    // The first paint asks for the pictures; the list repaints when one has arrived.
+    CPaintRecorder painted(Podcasts().GetWidget());
+    Paint();
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/cover.png") == 1 && server.RequestCount("/huge.png") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        painted.Flush();
+        return row(Paint(), 0).second;
+    }));
+    const QImage after = Paint();
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(row(after, r).second, r == 0);
+        EXPECT_GE(row(after, r).first, plainLeft + 15); // the titles move by the thumbnail's place
+        EXPECT_EQ(row(after, r).first, row(after, 0).first);
+    }
+    EXPECT_FALSE(row(before, 0).second);
+    PumpEvents();
+    EXPECT_EQ(server.RequestCount("/cover.png"), 1);
+    EXPECT_EQ(server.RequestCount("/huge.png"), 1);
 }
 
 TEST_F(PodcastListTest, DescriptionAndHistoryCommandsRunTheirDialogs)
