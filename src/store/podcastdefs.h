@@ -60,6 +60,10 @@ constexpr UINT WM_HOST_NEW_EPISODES = WM_USER + 11770; // 0x32BA
 // Sent to the host main window with a note for where the user sees it (the status bar):
 // wParam the address of the text, valid during the call; lParam 0.
 constexpr UINT WM_HOST_SHOW_STATUS = WM_USER + 11771; // 0x32BB
+// Sent to the host main window with the outcome of the last synchronisation, to be shown
+// lastingly (not as a passing note) until the next one: wParam the address of the text,
+// valid during the call, empty when synchronisation is off; lParam 0.
+constexpr UINT WM_HOST_SHOW_SYNC_STATUS = WM_USER + 11818; // 0x32EA
 
 // Columns named by WM_PODCAST_EPISODE_CHANGED.
 constexpr int EPISODE_COLUMN_STATUS = 0;
