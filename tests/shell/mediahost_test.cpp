@@ -8,6 +8,7 @@
 #include "directoryfakes.h"
 #include "fakesyncserver.h"
 #include "spawnedprocess.h"
+#include "testfiles.h"
 
 #include "feed/fetchnow.h"
 #include "feed/opml.h"
@@ -541,21 +542,6 @@ TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
 // The main window in this process: it embeds the panel and takes the host messages.
 namespace {
 
-// A feed on the fake sync server with two half-hour episodes.
-QByteArray SyncedFeed(const QString& base)
-{
-    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
-                     "<channel><title>Synced</title><description>d</description>";
-    for (int i = 1; i <= 2; ++i)
-        xml += QStringLiteral("<item><title>Episode %1</title><guid>g%1</guid><pubDate>Fri, 10 May 2024 1%1:00:00 GMT"
-                              "</pubDate><itunes:duration>00:30:00</itunes:duration><enclosure url=\"%2/e%1.mp3\" "
-                              "type=\"audio/mpeg\" length=\"1000\"/></item>")
-                   .arg(i)
-                   .arg(base)
-                   .toUtf8();
-    return xml + "</channel></rss>";
-}
-
 // Loads the archive of the home, changes it and writes it back.
 void ChangeArchiveOf(const QString& home, const std::function<void(CArchiveContents&)>& change)
 {
@@ -587,8 +573,11 @@ TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
     for (const char* service : {"gpodder", "nextcloud"}) {
         SCOPED_TRACE(service);
         CFakeSyncServer server(QStringLiteral("alice"), QStringLiteral("pw"));
+        // A real podcast's feed, from the fake server beside its API; its first two episodes.
         const QString feed = server.Url() + QStringLiteral("/files/a.xml");
-        server.Serve("/files/a.xml", SyncedFeed(server.Url() + QStringLiteral("/files")));
+        server.Serve("/files/a.xml", ReadFile(QStringLiteral(PODCAST_FIXTURES "/feeds/libsyn-internetbox.xml")));
+        const QString g1 = QStringLiteral("c60f174610d44b408901d6a8d98366b4");
+        const QString g2 = QStringLiteral("99b830789a90b2b6a712382fe4bffc6b");
         QTemporaryDir second;
         const QStringList homes = {m_home.path() + QStringLiteral("/") + QLatin1String(service), second.path()};
         std::vector<QProcessEnvironment> environments;
@@ -620,25 +609,25 @@ TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
             podcast->m_strUrl = feed;
             FetchNow(*podcast);
             contents.m_arrPodcasts.push_back(std::move(podcast));
-            ASSERT_NE(EpisodeOf(contents, "g1"), nullptr);
-            EpisodeOf(contents, "g1")->StorePosition(754, GetCurrentTime() - 120);
+            ASSERT_NE(EpisodeOf(contents, g1), nullptr);
+            EpisodeOf(contents, g1)->StorePosition(754, GetCurrentTime() - 120);
         });
         sync(0);
         sync(1);
         ChangeArchiveOf(homes[1], [&](CArchiveContents& contents) {
             ASSERT_EQ(contents.m_arrPodcasts.size(), 1u);
             EXPECT_EQ(contents.m_arrPodcasts[0]->m_strUrl, feed);
-            ASSERT_NE(EpisodeOf(contents, "g1"), nullptr);
-            EXPECT_EQ(EpisodeOf(contents, "g1")->m_nPosition, 754);
+            ASSERT_NE(EpisodeOf(contents, g1), nullptr);
+            EXPECT_EQ(EpisodeOf(contents, g1)->m_nPosition, 754);
             // The second home finishes the second episode.
-            EpisodeOf(contents, "g2")->SetPlayed(TRUE);
+            EpisodeOf(contents, g2)->SetPlayed(TRUE);
         });
         sync(1);
         sync(0);
         ChangeArchiveOf(homes[0], [&](CArchiveContents& contents) {
-            ASSERT_NE(EpisodeOf(contents, "g2"), nullptr);
-            EXPECT_TRUE(EpisodeOf(contents, "g2")->m_bPlayed);
-            EXPECT_EQ(EpisodeOf(contents, "g1")->m_nPosition, 754);
+            ASSERT_NE(EpisodeOf(contents, g2), nullptr);
+            EXPECT_TRUE(EpisodeOf(contents, g2)->m_bPlayed);
+            EXPECT_EQ(EpisodeOf(contents, g1)->m_nPosition, 754);
             contents.m_arrPodcasts.clear(); // and removes the podcast
         });
         sync(0);
