@@ -334,3 +334,20 @@ TEST_F(PanelSyncTest, AFailedSyncIsTriedAgainAtTheNextCheckAndSendsWhatWasLeft)
         m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, 0);
     }
 }
+
+// A new machine's empty list: its check of all podcasts has nothing to fetch, and still
+// synchronises, which brings the podcasts subscribed elsewhere.
+TEST_F(PanelSyncTest, ACheckOfAnEmptyListSynchronisesToo)
+{
+    WritePreparedArchive({});
+    const QString remote = m_server.Url() + QStringLiteral("/files/remote.xml");
+    m_server.AddSubscription(remote);
+    CreateSyncingPanel(kPassword);
+    ASSERT_EQ(Podcasts().GetItemCount(), 0);
+    m_env.m_host.Clear();
+    Podcasts().UpdateAll();
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS) > 0; }));
+    EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS).back().strings.value(0).startsWith(
+        QStringLiteral("Synchronised at ")));
+    EXPECT_NE(Podcasts().FindPodcastByFeed(remote), nullptr);
+}
