@@ -124,7 +124,7 @@ CNextcloudLoginFlow::CPoll CNextcloudLoginFlow::WaitForGrant(const CLoginFlowSta
         for (int waited = 0; waited < nIntervalMs && !stopped(); waited += kSliceMs)
             QThread::msleep(static_cast<unsigned long>(std::min(kSliceMs, nIntervalMs - waited)));
     }
-    const qint64 seconds = static_cast<qint64>(nIntervalMs) * nMaxPolls / 1000;
+    const qint64 seconds = std::max<qint64>(1, static_cast<qint64>(nIntervalMs) * nMaxPolls / 1000);
     *pError = seconds >= 60 ? QStringLiteral("no access was granted within %1 minutes").arg(seconds / 60)
                             : QStringLiteral("no access was granted within %1 seconds").arg(seconds);
     return CPoll::Pending;

@@ -67,3 +67,32 @@ TEST(NextcloudLoginTest, TheFlowGivesTheAppPasswordOnceAccessIsGranted)
     EXPECT_FALSE(plain.Start(&start, &error));
     EXPECT_TRUE(error.contains(QLatin1String("unencrypted")));
 }
+
+// Waiting for the grant ends when it comes, when the caller stops it, or after its polls.
+TEST(NextcloudLoginTest, WaitingForTheGrantEndsAtTheGrantAStopOrTheLastPoll)
+{
+    CFakeSyncServer server(QStringLiteral("alice"), QStringLiteral("app-pw"));
+    CFakeSyncServer::Switches switches;
+    switches.nLoginPolls = 1000000;
+    server.SetSwitches(switches);
+    CNextcloudLoginFlow flow(server.Url(), CNetworkSettings{});
+    CLoginFlowStart start;
+    QString error;
+    ASSERT_TRUE(flow.Start(&start, &error)) << error.toStdString();
+    CLoginFlowResult result;
+    EXPECT_EQ(flow.WaitForGrant(start, 1, 3, [] { return false; }, &result, &error), CNextcloudLoginFlow::CPoll::Pending);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no access was granted within"))) << error.toStdString();
+    EXPECT_EQ(server.Requests("POST/login/v2/poll"), 3);
+
+    int asked = 0;
+    error.clear();
+    EXPECT_EQ(flow.WaitForGrant(start, 1, 100, [&] { return ++asked > 2; }, &result, &error),
+              CNextcloudLoginFlow::CPoll::Pending);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(server.Requests("POST/login/v2/poll"), 4); // one more, then the stop
+
+    switches.nLoginPolls = 1;
+    server.SetSwitches(switches);
+    ASSERT_EQ(flow.WaitForGrant(start, 1, 5, [] { return false; }, &result, &error), CNextcloudLoginFlow::CPoll::Granted);
+    EXPECT_EQ(result.strAppPassword, QStringLiteral("app-pw"));
+}
