@@ -32,6 +32,7 @@ public:
     QProcess::ProcessState state();
     void terminate();
     void kill();
+    qint64 processId() const { return m_pid; }
     int exitCode() const { return m_nExitCode; }
     QProcess::ExitStatus exitStatus() const { return m_bCrashed ? QProcess::CrashExit : QProcess::NormalExit; }
     QByteArray readAllStandardOutput();
