@@ -55,7 +55,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QStandardPaths>
-#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -217,14 +216,8 @@ int NextcloudLogin()
         std::printf("Open this address in a browser, log in and grant access:\n  %s\n", qPrintable(start.strLoginUrl));
         std::fflush(stdout);
         CLoginFlowResult granted;
-        CNextcloudLoginFlow::CPoll poll = CNextcloudLoginFlow::CPoll::Pending;
-        for (int i = 0; i < 300 && poll == CNextcloudLoginFlow::CPoll::Pending; ++i) {
-            poll = flow.Poll(start, &granted, &error);
-            if (poll == CNextcloudLoginFlow::CPoll::Pending)
-                QThread::sleep(2);
-        }
-        if (poll == CNextcloudLoginFlow::CPoll::Pending)
-            error = QStringLiteral("no access was granted within ten minutes");
+        const CNextcloudLoginFlow::CPoll poll =
+            flow.WaitForGrant(start, 2000, 300, [] { return false; }, &granted, &error);
         if (poll == CNextcloudLoginFlow::CPoll::Granted &&
             StoreSyncPassword(settings.strServer, granted.strUser, granted.strAppPassword, &error)) {
             profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_SERVICE, QStringLiteral("nextcloud"));

@@ -17,6 +17,7 @@
 #include "framework/ui/uiseam.h"
 #include "panel/hostqueries.h"
 #include "panel/panelglobals.h"
+#include "panel/panelsync.h"
 #include "host/globalfunc.h"
 #include "store/podcast.h"
 #include "store/podcastdefs.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -106,6 +108,7 @@ BEGIN_MESSAGE_MAP(CMainWnd, CWnd)
     ON_MESSAGE(WM_HOST_SHOW_STATUS, OnHostShowFailure)
     ON_MESSAGE(WM_HOST_NEW_EPISODES, OnHostNewEpisodes)
     ON_MESSAGE(WM_HOST_ARTWORK_CHANGED, OnHostArtworkChanged)
+    ON_MESSAGE(WM_HOST_SHOW_SYNC_STATUS, OnHostShowSyncStatus)
     ON_COMMAND(ID_HOST_STOP_PLAYBACK, OnHostStopPlayback)
 END_MESSAGE_MAP()
 
@@ -159,6 +162,11 @@ BOOL CMainWnd::CreateShell()
 
     CreateMenus();
     m_pMainWindow->statusBar()->showMessage(QString());
+    // The last synchronisation stays on the right, beside the passing notes.
+    m_pSyncStatus = new QLabel(m_pMainWindow.get());
+    m_pSyncStatus->setObjectName(QStringLiteral("syncStatus"));
+    m_pSyncStatus->hide();
+    m_pMainWindow->statusBar()->addPermanentWidget(m_pSyncStatus);
 
     // The host main window is known before the panel exists: its lists announce themselves
     // to it while they are created.
@@ -544,7 +552,10 @@ void CMainWnd::OnExportOpml()
 void CMainWnd::OnPreferences()
 {
     CPreferencesDlg dlg(m_pMainWindow.get());
-    dlg.exec();
+    // Synchronisation may have been turned on or off, or moved to another account.
+    if (dlg.exec() == QDialog::Accepted)
+        if (CPanelSync* sync = m_panel.GetSync())
+            sync->ShowLastOutcome();
 }
 
 QAction* CMainWnd::FindAction(const QString& name) const
@@ -626,6 +637,16 @@ LRESULT CMainWnd::OnHostArtworkChanged(WPARAM, LPARAM)
     return 0;
 }
 
+LRESULT CMainWnd::OnHostShowSyncStatus(WPARAM wParam, LPARAM)
+{
+    const auto* text = reinterpret_cast<const QString*>(wParam);
+    if (m_pSyncStatus && text) {
+        m_pSyncStatus->setText(*text);
+        m_pSyncStatus->setVisible(!text->isEmpty());
+    }
+    return 0;
+}
+
 LRESULT CMainWnd::OnHostNewEpisodes(WPARAM wParam, LPARAM)
 {
     if (const auto* note = reinterpret_cast<const CNewEpisodesNote*>(wParam); note && note->nCount > 0)
@@ -643,6 +664,11 @@ void CMainWnd::ShowStatus(const QString& strText)
 {
     if (m_pMainWindow)
         m_pMainWindow->statusBar()->showMessage(strText, nStatusNoteMs);
+}
+
+QString CMainWnd::GetSyncStatusText() const
+{
+    return m_pSyncStatus && !m_pSyncStatus->isHidden() ? m_pSyncStatus->text() : QString();
 }
 
 QString CMainWnd::GetStatusText() const

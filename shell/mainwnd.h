@@ -20,6 +20,7 @@
 
 class CCmdUI;
 class QAction;
+class QLabel;
 class QMainWindow;
 class QMenu;
 class CDesktopNotifier;
@@ -50,6 +51,8 @@ public:
     CSendTargets* GetSendTargets() const { return m_pTargets.get(); }
     // The status bar's current note.
     QString GetStatusText() const;
+    // The status bar's lasting line of the last synchronisation; empty when it shows none.
+    QString GetSyncStatusText() const;
     // How many lists of new downloads the panel has handed over.
     int GetNewFileListCount() const { return m_nNewFileLists; }
     // The menu bar's action of that object name (see CreateMenus), nullptr when none.
@@ -87,6 +90,8 @@ protected:
     LRESULT OnHostListCreated(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostPlayRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnHostShowFailure(WPARAM wParam, LPARAM lParam);
+    // The last synchronisation's outcome, shown until the next one.
+    LRESULT OnHostShowSyncStatus(WPARAM wParam, LPARAM lParam);
     // A check found new episodes of a podcast: the desktop is told (when the user wants it).
     LRESULT OnHostNewEpisodes(WPARAM wParam, LPARAM lParam);
     // The artwork cache has a new picture: the player shows the playing episode's.
@@ -117,6 +122,7 @@ private:
     void ShowStatus(const QString& strText);
 
     std::unique_ptr<QMainWindow> m_pMainWindow;
+    QLabel* m_pSyncStatus = nullptr; // owned by the status bar
     CWnd m_wndFrame;                 // the Qt main window's own handle, the parent of this one
     CPlayerWnd* m_pPlayer = nullptr; // owned by its dock in the main window
     CPhoneView* m_pPhoneView = nullptr; // owned by its dock in the main window

@@ -4,14 +4,18 @@
 
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
+#include "sync/nextcloudlogin.h"
 #include "sync/syncconnection.h"
 #include "sync/syncservice.h"
 #include "sync/syncsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -30,6 +34,34 @@ constexpr UINT IDS_SYNC_BAD_SERVER = 11811;
 constexpr UINT IDS_SYNC_PASSWORD_NOT_KEPT = 11812;
 constexpr UINT IDS_SYNC_INCOMPLETE = 11813;
 constexpr UINT IDS_SYNC_DEVICE_HINT = 11814;
+constexpr UINT IDS_LOGIN_BUTTON = 11820;
+constexpr UINT IDS_LOGIN_CANCEL = 11821;
+constexpr UINT IDS_LOGIN_WAITING = 11822;
+constexpr UINT IDS_LOGIN_NO_BROWSER = 11823;
+constexpr UINT IDS_LOGIN_KEPT = 11824;
+constexpr UINT IDS_LOGIN_NOT_KEPT = 11825;
+constexpr UINT IDS_LOGIN_FAILED = 11826;
+constexpr UINT IDS_LOGIN_CANCELLED = 11827;
+constexpr UINT IDS_LOGIN_NO_SERVER = 11828;
+
+// The worker's messages to the page: lParam a heap QString, the login address; a heap
+// CLoginEnded, the flow's end.
+constexpr UINT WM_LOGIN_ADDRESS = WM_USER + 1;
+constexpr UINT WM_LOGIN_ENDED = WM_USER + 2;
+struct CLoginEnded {
+    CNextcloudLoginFlow::CPoll nPoll = CNextcloudLoginFlow::CPoll::Failed;
+    CLoginFlowResult result;
+    QString strError;
+    bool bCancelled = false;
+};
+
+// The Nextcloud's login flow lasts up to 20 minutes; the page gives the user ten.
+constexpr int kLoginPollMs = 2000;
+constexpr int kLoginWaitMs = 10 * 60 * 1000;
+
+CSyncPage::CBrowserOpener g_testOpener;
+CSyncPage::CPasswordKeeper g_testKeeper;
+int g_nTestPollMs = 0;
 
 QLineEdit* AddLine(QWidget* parent, const char* name)
 {
@@ -57,6 +89,15 @@ CSyncPage::CSyncPage(QWidget* parent) : QGroupBox(LoadResourceString(IDS_SYNC_TI
     m_pPassword = AddLine(this, kPasswordName);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setPlaceholderText(LoadResourceString(IDS_SYNC_PASSWORD_HINT));
+    m_pLogin = new QPushButton(this);
+    m_pLogin->setObjectName(QLatin1String(kLoginName));
+    m_pLoginStatus = new QLabel(this);
+    m_pLoginStatus->setObjectName(QLatin1String(kLoginStatusName));
+    m_pLoginStatus->setWordWrap(true);
+    m_pLoginStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_wndLogin.SetHandler([this](UINT message, WPARAM, LPARAM lParam) { return OnLoginMessage(message, lParam); });
+    connect(m_pLogin, &QPushButton::clicked, this, [this] { OnLogin(); });
+    connect(m_pService, &QComboBox::currentIndexChanged, this, [this] { UpdateLoginButton(); });
     auto* form = new QFormLayout(this);
     form->addRow(m_pEnabled);
     form->addRow(LoadResourceString(IDS_SYNC_SERVICE), m_pService);
@@ -64,7 +105,130 @@ CSyncPage::CSyncPage(QWidget* parent) : QGroupBox(LoadResourceString(IDS_SYNC_TI
     form->addRow(LoadResourceString(IDS_SYNC_USER), m_pUser);
     form->addRow(LoadResourceString(IDS_SYNC_DEVICE), m_pDevice);
     form->addRow(LoadResourceString(IDS_SYNC_PASSWORD), m_pPassword);
+    form->addRow(QString(), m_pLogin);
+    form->addRow(m_pLoginStatus);
     Load();
+    UpdateLoginButton();
+}
+
+CSyncPage::~CSyncPage()
+{
+    if (m_bLoginRuns) {
+        m_bLoginCancelled = true;
+        m_pFlow->Abort();
+    }
+    m_loginThread.Join();
+}
+
+void CSyncPage::SetLoginSeamsForTests(CBrowserOpener opener, CPasswordKeeper keeper, int nPollMs)
+{
+    g_testOpener = std::move(opener);
+    g_testKeeper = std::move(keeper);
+    g_nTestPollMs = nPollMs;
+}
+
+void CSyncPage::UpdateLoginButton()
+{
+    m_pLogin->setText(LoadResourceString(m_bLoginRuns ? IDS_LOGIN_CANCEL : IDS_LOGIN_BUTTON));
+    m_pLogin->setEnabled(m_bLoginRuns ? !m_bLoginCancelled : m_pService->currentData().toString() ==
+                                                                 QLatin1String("nextcloud"));
+}
+
+void CSyncPage::OnLogin()
+{
+    if (m_bLoginRuns)
+        CancelLogin();
+    else
+        StartLogin();
+}
+
+void CSyncPage::StartLogin()
+{
+    QString server = m_pServer->text().trimmed();
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    if (server.isEmpty()) {
+        m_pLoginStatus->setText(LoadResourceString(IDS_LOGIN_NO_SERVER));
+        return;
+    }
+    // The grant comes back with the app password: only over https, or to this machine.
+    const QString refused = CheckSyncServerAddress(server);
+    if (!refused.isEmpty()) {
+        m_pLoginStatus->setText(LoadResourceString(IDS_SYNC_BAD_SERVER).arg(refused));
+        return;
+    }
+    m_loginThread.Join();
+    // The network settings are read here, on the UI thread.
+    m_pFlow = std::make_unique<CNextcloudLoginFlow>(server);
+    m_strLoginServer = server;
+    m_bLoginCancelled = false;
+    m_bLoginRuns = true;
+    m_pLoginStatus->clear();
+    UpdateLoginButton();
+    CNextcloudLoginFlow* flow = m_pFlow.get();
+    const HWND wnd = m_wndLogin.GetSafeHwnd();
+    const int pollMs = g_nTestPollMs > 0 ? g_nTestPollMs : kLoginPollMs;
+    m_loginThread.Start([this, flow, wnd, pollMs] {
+        auto ended = std::make_unique<CLoginEnded>();
+        CLoginFlowStart start;
+        if (flow->Start(&start, &ended->strError)) {
+            PostMessage(wnd, WM_LOGIN_ADDRESS, 0, std::make_unique<QString>(start.strLoginUrl));
+            ended->nPoll = flow->WaitForGrant(start, pollMs, std::max(1, kLoginWaitMs / pollMs),
+                                              [this] { return m_bLoginCancelled.load(); }, &ended->result,
+                                              &ended->strError);
+        }
+        ended->bCancelled = m_bLoginCancelled.load();
+        PostMessage(wnd, WM_LOGIN_ENDED, 0, std::move(ended));
+    });
+}
+
+void CSyncPage::CancelLogin()
+{
+    // The flow's end, which follows at once, says so.
+    m_bLoginCancelled = true;
+    m_pFlow->Abort();
+    UpdateLoginButton();
+}
+
+LRESULT CSyncPage::OnLoginMessage(UINT message, LPARAM lParam)
+{
+    if (message == WM_LOGIN_ADDRESS) {
+        const std::unique_ptr<QString> address(reinterpret_cast<QString*>(lParam));
+        if (m_bLoginCancelled)
+            return 0;
+        const QUrl url(*address);
+        const bool bOpened = g_testOpener ? g_testOpener(url) : QDesktopServices::openUrl(url);
+        m_pLoginStatus->setText(bOpened ? LoadResourceString(IDS_LOGIN_WAITING)
+                                        : LoadResourceString(IDS_LOGIN_NO_BROWSER).arg(*address));
+    } else if (message == WM_LOGIN_ENDED) {
+        std::unique_ptr<CLoginEnded> ended(reinterpret_cast<CLoginEnded*>(lParam));
+        m_loginThread.Join();
+        if (ended->bCancelled) {
+            EndLogin(LoadResourceString(IDS_LOGIN_CANCELLED));
+        } else if (ended->nPoll == CNextcloudLoginFlow::CPoll::Granted) {
+            const QString user = ended->result.strUser;
+            m_pService->setCurrentIndex(m_pService->findData(QStringLiteral("nextcloud")));
+            m_pUser->setText(user);
+            QString error;
+            const bool bKept = g_testKeeper ? g_testKeeper(m_strLoginServer, user, ended->result.strAppPassword, &error)
+                                            : StoreSyncPassword(m_strLoginServer, user, ended->result.strAppPassword,
+                                                                &error);
+            ended->result.strAppPassword.fill(u'\0');
+            EndLogin(bKept ? LoadResourceString(IDS_LOGIN_KEPT).arg(user)
+                           : LoadResourceString(IDS_LOGIN_NOT_KEPT).arg(user, error));
+        } else {
+            EndLogin(LoadResourceString(IDS_LOGIN_FAILED).arg(ended->strError));
+        }
+    }
+    return 0;
+}
+
+void CSyncPage::EndLogin(const QString& status)
+{
+    m_bLoginRuns = false;
+    m_pFlow.reset();
+    m_pLoginStatus->setText(status);
+    UpdateLoginButton();
 }
 
 void CSyncPage::Load()

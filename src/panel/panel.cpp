@@ -218,11 +218,10 @@ int CPodcastPanel::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_pSync = std::make_unique<CPanelSync>(*this);
     m_pSync->SetPasswordLookup(m_syncPasswordLookup);
     SetListeningChangedHook([this] { m_pSync->NoteListeningChanged(); });
-    // Each check of all podcasts is followed by a sync, when one is set up and turned on.
-    g_pPodcastList->SetCheckAllEnded([this] {
-        if (m_pSync->CanStart())
-            m_pSync->Start();
-    });
+    // Each check of all podcasts is followed by a sync, when one is set up and turned on;
+    // a check of some podcasts too while the last sync failed.
+    g_pPodcastList->SetCheckEnded([this](bool bAllPodcasts) { m_pSync->CheckEnded(bAllPodcasts); });
+    m_pSync->ShowLastOutcome();
     return 0;
 }
 
@@ -264,7 +263,7 @@ void CPodcastPanel::OnDestroy()
     // (bounded in time) or be stopped before they go.
     if (m_pSync)
         m_pSync->SyncAtQuit(kQuitSyncMs);
-    g_pPodcastList->SetCheckAllEnded(nullptr);
+    g_pPodcastList->SetCheckEnded(nullptr);
     SetListeningChangedHook(nullptr);
     SaveLayout();
     CWnd::OnDestroy();

@@ -23,7 +23,9 @@
 namespace {
 
 constexpr UINT IDS_SYNC_DONE = 11816;
+// A passing note: a sync asked for while synchronisation is off or not set up.
 constexpr UINT IDS_SYNC_FAILED = 11817;
+constexpr UINT IDS_SYNC_FAILED_AT = 11819;
 
 // How long the listening state stays unchanged before it is synchronised: a play that is
 // paused and resumed, or several episodes marked in a row, go in one sync.
@@ -36,7 +38,13 @@ void ShowStatus(const QString& text)
     ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_STATUS, reinterpret_cast<WPARAM>(&shown), 0);
 }
 
-QString FailedText(const QString& reason) { return LoadResourceString(IDS_SYNC_FAILED).arg(reason); }
+void ShowSyncStatus(const QString& text)
+{
+    QString shown = text;
+    ::SendMessage(AfxGetMainWnd(), WM_HOST_SHOW_SYNC_STATUS, reinterpret_cast<WPARAM>(&shown), 0);
+}
+
+QString StatePath() { return CGlobalFunc::GetAppPath() + QLatin1String(SYNC_STATE_FILE); }
 
 // The podcast list as the engine sees it; every call comes inside WithRecords, on the UI
 // thread.
@@ -76,19 +84,20 @@ private:
     bool& m_bApplying; // UI thread
 };
 
-// The worker's outcome, posted to the UI thread: lParam a heap QString, the reason of a
-// failure; empty when the sync succeeded.
+// The worker's outcome, posted to the UI thread: lParam a heap CSyncEnded.
 constexpr UINT WM_SYNC_ENDED = WM_USER + 1;
+struct CSyncEnded {
+    CTimeValue tWhen = 0;
+    QString strFailure; // empty: the sync succeeded
+};
 
 } // namespace
 
 CPanelSync::CPanelSync(CPodcastPanel& panel)
     : m_panel(panel), m_wndEnded([this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
           if (message == WM_SYNC_ENDED) {
-              const std::unique_ptr<QString> reason(reinterpret_cast<QString*>(lParam));
-              Ended(reason->isEmpty() ? LoadResourceString(IDS_SYNC_DONE).arg(
-                                            QTime::currentTime().toString(QStringLiteral("HH:mm")))
-                                      : FailedText(*reason));
+              const std::unique_ptr<CSyncEnded> ended(reinterpret_cast<CSyncEnded*>(lParam));
+              Ended(ended->tWhen, ended->strFailure);
           }
           return 0;
       })
@@ -128,20 +137,31 @@ bool CPanelSync::Start()
         return false;
     const CSyncSettings settings = ReadSyncSettings();
     if (!settings.strProblem.isEmpty() || !settings.bEnabled) {
-        Ended(FailedText(settings.strProblem.isEmpty() ? QStringLiteral("synchronisation is turned off")
-                                                       : settings.strProblem));
+        // Nothing of an account to note: a passing note says why.
+        m_strLastStatus = LoadResourceString(IDS_SYNC_FAILED)
+                              .arg(settings.strProblem.isEmpty() ? QStringLiteral("synchronisation is turned off")
+                                                                 : settings.strProblem);
+        if (!m_bQuiet)
+            ShowStatus(m_strLastStatus);
         return false;
     }
+    const QString home = CGlobalFunc::GetAppPath();
+    const QString accountKey = settings.AccountKey();
+    m_strOutcomeAccount = accountKey;
     const QString password = m_lookup ? m_lookup(settings.strServer, settings.strUser) : QString();
     if (password.isEmpty()) {
-        Ended(FailedText(QStringLiteral("no password is kept for %1").arg(settings.strUser)));
+        const CTimeValue now = GetCurrentTime();
+        const QString reason = QStringLiteral("no password is kept for %1").arg(settings.strUser);
+        // Kept with the account's state, so that the status bar says it after a restart too.
+        QDir().mkpath(home);
+        QString error;
+        NoteSyncNotStarted(StatePath(), accountKey, now, reason, &error);
+        Ended(now, reason);
         return false;
     }
     const CSyncAccount account{settings.nService, settings.strServer, settings.strUser, settings.strDevice, password};
     const CNetworkSettings network = ReadNetworkSettings();
     const qint64 threshold = ReadPlayedThreshold();
-    const QString home = CGlobalFunc::GetAppPath();
-    const QString accountKey = settings.AccountKey();
     {
         std::lock_guard<std::mutex> lock(m_serviceLock);
         m_bStopping = false;
@@ -154,6 +174,8 @@ bool CPanelSync::Start()
         CSyncState state = LoadSyncState(statePath, accountKey, &warning);
         const std::unique_ptr<CSyncService> service = MakeSyncService(account, network);
         CSyncOutcome outcome;
+        auto ended = std::make_unique<CSyncEnded>();
+        ended->tWhen = GetCurrentTime();
         bool bStopped = false;
         {
             std::lock_guard<std::mutex> lock(m_serviceLock);
@@ -164,7 +186,7 @@ bool CPanelSync::Start()
         if (!bStopped) {
             CWindowSyncLibrary library(m_panel, m_bApplying);
             CSyncEngine engine(*service, library, state, threshold);
-            outcome = engine.Run(GetCurrentTime());
+            outcome = engine.Run(ended->tWhen);
             std::lock_guard<std::mutex> lock(m_serviceLock);
             m_pService = nullptr;
         }
@@ -172,26 +194,74 @@ bool CPanelSync::Start()
         QString stateError;
         const bool bSaved = SaveSyncState(statePath, state, &stateError);
         // The text is made on the UI thread, where the strings are read.
-        auto reason = std::make_unique<QString>();
         if (bStopped)
-            *reason = QStringLiteral("stopped");
+            ended->strFailure = QStringLiteral("stopped");
         else if (!outcome.bOk)
-            *reason = outcome.strError;
+            ended->strFailure = outcome.strError;
         else if (!bSaved)
-            *reason = stateError;
-        PostMessage(m_wndEnded.GetSafeHwnd(), WM_SYNC_ENDED, 0, std::move(reason));
+            ended->strFailure = stateError;
+        PostMessage(m_wndEnded.GetSafeHwnd(), WM_SYNC_ENDED, 0, std::move(ended));
     });
     return true;
 }
 
-void CPanelSync::Ended(const QString& status)
+void CPanelSync::Ended(CTimeValue when, const QString& failure)
 {
     m_bRunning = false;
-    m_strLastStatus = status;
+    m_tLastAttempt = when;
+    m_strLastFailure = failure;
+    m_strLastStatus = OutcomeText(when, failure, GetCurrentTime());
     if (!m_bQuiet)
-        ShowStatus(status);
+        ShowSyncStatus(m_strLastStatus);
     if (m_pFinishLoop)
         m_pFinishLoop->quit();
+}
+
+QString CPanelSync::OutcomeText(CTimeValue when, const QString& failure, CTimeValue now)
+{
+    if (when == 0)
+        return {};
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(when);
+    const QString time = at.toString(at.date() == QDateTime::fromSecsSinceEpoch(now).date()
+                                         ? QStringLiteral("HH:mm")
+                                         : QStringLiteral("yyyy-MM-dd HH:mm"));
+    // One pass over the format: a "%1" in the reason stays as it is.
+    return failure.isEmpty() ? LoadResourceString(IDS_SYNC_DONE).arg(time)
+                             : LoadResourceString(IDS_SYNC_FAILED_AT).arg(time, failure);
+}
+
+void CPanelSync::LoadLastOutcome(const QString& accountKey)
+{
+    if (accountKey == m_strOutcomeAccount)
+        return;
+    QString warning;
+    const CSyncState state = LoadSyncState(StatePath(), accountKey, &warning);
+    m_strOutcomeAccount = accountKey;
+    m_tLastAttempt = state.tLastAttempt;
+    m_strLastFailure = state.strLastFailure;
+}
+
+void CPanelSync::ShowLastOutcome()
+{
+    const CSyncSettings settings = ReadSyncSettings();
+    if (!settings.strProblem.isEmpty() || !settings.bEnabled) {
+        ShowSyncStatus(QString());
+        return;
+    }
+    LoadLastOutcome(settings.AccountKey());
+    ShowSyncStatus(OutcomeText(m_tLastAttempt, m_strLastFailure, GetCurrentTime()));
+}
+
+void CPanelSync::CheckEnded(bool bAllPodcasts)
+{
+    if (!CanStart())
+        return;
+    if (!bAllPodcasts) {
+        LoadLastOutcome(ReadSyncSettings().AccountKey());
+        if (!RetryDue())
+            return;
+    }
+    Start();
 }
 
 void CPanelSync::SyncAtQuit(int nWaitMs)

@@ -56,7 +56,7 @@ constexpr UINT WM_PODCAST_ARCHIVE_SAVED = WM_USER + 5005;   // 0x178D
 // re-read that the podcast did not have; never those of its first read): wParam the address
 // of a CNewEpisodesNote, valid during the call; lParam 0. A host tells the user (a desktop
 // notification).
-constexpr UINT WM_HOST_NEW_EPISODES = WM_USER + 11770; // 0x32BA
+constexpr UINT WM_HOST_NEW_EPISODES = WM_USER + 11770; // 0x31FA
 // Sent to the host main window with a note for where the user sees it (the status bar):
 // wParam the address of the text, valid during the call; lParam 0.
 constexpr UINT WM_HOST_SHOW_STATUS = WM_USER + 11771; // 0x32BB
@@ -66,6 +66,10 @@ constexpr UINT WM_PODCAST_ARTWORK_READY = WM_USER + 11890; // 0x3272
 // Sent to the host main window when the artwork cache has a new picture, so that a host
 // showing the playing episode's artwork (GetNowPlaying) looks again: wParam 0, lParam 0.
 constexpr UINT WM_HOST_ARTWORK_CHANGED = WM_USER + 11891; // 0x3273
+// Sent to the host main window with the outcome of the last synchronisation, to be shown
+// lastingly (not as a passing note) until the next one: wParam the address of the text,
+// valid during the call, empty when synchronisation is off; lParam 0.
+constexpr UINT WM_HOST_SHOW_SYNC_STATUS = WM_USER + 11818; // 0x322A
 
 // Columns named by WM_PODCAST_EPISODE_CHANGED.
 constexpr int EPISODE_COLUMN_STATUS = 0;

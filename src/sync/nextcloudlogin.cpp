@@ -4,7 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -106,4 +108,24 @@ CNextcloudLoginFlow::CPoll CNextcloudLoginFlow::Poll(const CLoginFlowStart& star
         return CPoll::Failed;
     }
     return ParseLoginFlowResult(reply.body, pResult, pError) ? CPoll::Granted : CPoll::Failed;
+}
+
+CNextcloudLoginFlow::CPoll CNextcloudLoginFlow::WaitForGrant(const CLoginFlowStart& start, int nIntervalMs,
+                                                             int nMaxPolls, const std::function<bool()>& stopped,
+                                                             CLoginFlowResult* pResult, QString* pError)
+{
+    constexpr int kSliceMs = 100;
+    for (int i = 0; i < nMaxPolls; ++i) {
+        if (stopped())
+            return CPoll::Pending;
+        const CPoll poll = Poll(start, pResult, pError);
+        if (poll != CPoll::Pending)
+            return poll;
+        for (int waited = 0; waited < nIntervalMs && !stopped(); waited += kSliceMs)
+            QThread::msleep(static_cast<unsigned long>(std::min(kSliceMs, nIntervalMs - waited)));
+    }
+    const qint64 seconds = std::max<qint64>(1, static_cast<qint64>(nIntervalMs) * nMaxPolls / 1000);
+    *pError = seconds >= 60 ? QStringLiteral("no access was granted within %1 minutes").arg(seconds / 60)
+                            : QStringLiteral("no access was granted within %1 seconds").arg(seconds);
+    return CPoll::Pending;
 }

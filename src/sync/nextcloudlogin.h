@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 struct CLoginFlowStart {
     QString strLoginUrl;  // to open in the browser
@@ -38,6 +39,13 @@ public:
     enum class CPoll { Pending, Granted, Failed };
     // One poll: Pending until the user has logged in and granted access.
     CPoll Poll(const CLoginFlowStart& start, CLoginFlowResult* pResult, QString* pError);
+    // Polls every nIntervalMs until access is granted, the flow fails or nMaxPolls polls
+    // went by (Pending, with the reason), or stopped() says so (Pending). stopped is asked
+    // between polls, and in the waits at least every tenth of a second.
+    CPoll WaitForGrant(const CLoginFlowStart& start, int nIntervalMs, int nMaxPolls, const std::function<bool()>& stopped,
+                       CLoginFlowResult* pResult, QString* pError);
+    // From any thread: the request that runs ends at once, and so does the flow.
+    void Abort() { m_connection.Abort(); }
 
 private:
     QString m_strServer;

@@ -93,6 +93,10 @@ CSyncOutcome CSyncEngine::Run(CTimeValue now)
 {
     CSyncOutcome outcome;
     outcome.bOk = m_service.Connect(&outcome.strError) && SyncSubscriptions(&outcome) && SyncEpisodes(now, &outcome);
+    m_state.tLastAttempt = now;
+    if (!outcome.bOk && outcome.strError.isEmpty())
+        outcome.strError = QStringLiteral("the server's answer could not be used");
+    m_state.strLastFailure = outcome.bOk ? QString() : outcome.strError;
     return outcome;
 }
 

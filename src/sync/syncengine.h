@@ -46,7 +46,8 @@ struct CSyncOutcome {
 class CSyncEngine {
 public:
     CSyncEngine(CSyncService& service, ISyncLibrary& library, CSyncState& state, qint64 thresholdSeconds);
-    // now: this machine's clock, for local changes that carry no time of their own.
+    // now: this machine's clock, for local changes that carry no time of their own. The
+    // state notes the run's time and outcome (its tLastAttempt and strLastFailure).
     CSyncOutcome Run(CTimeValue now);
 
 private:

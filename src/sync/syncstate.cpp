@@ -13,6 +13,7 @@ namespace {
 constexpr int kStateVersion = 1;
 // A state file larger than this is not one this system wrote.
 constexpr qint64 kMaxStateBytes = 256LL * 1024 * 1024;
+constexpr qsizetype kMaxFailureChars = 1000;
 
 } // namespace
 
@@ -47,6 +48,9 @@ CSyncState LoadSyncState(const QString& path, const QString& account, QString* p
     state.nActionsSince = root.value(QLatin1String("actionsSince")).toInteger();
     state.tLastSync = root.value(QLatin1String("lastSync")).toInteger();
     state.bSubscriptionsMerged = root.value(QLatin1String("subscriptionsMerged")).toBool();
+    state.tLastAttempt = root.value(QLatin1String("lastAttempt")).toInteger();
+    // A reason is one line of text for the status bar; anything longer is not ours.
+    state.strLastFailure = root.value(QLatin1String("lastFailure")).toString().left(kMaxFailureChars);
     for (const QJsonValue& url : root.value(QLatin1String("subscriptions")).toArray())
         state.arrSubscriptions.append(url.toString());
     const QJsonObject episodes = root.value(QLatin1String("episodes")).toObject();
@@ -79,6 +83,8 @@ bool SaveSyncState(const QString& path, const CSyncState& state, QString* pError
     root.insert(QLatin1String("actionsSince"), state.nActionsSince);
     root.insert(QLatin1String("lastSync"), state.tLastSync);
     root.insert(QLatin1String("subscriptionsMerged"), state.bSubscriptionsMerged);
+    root.insert(QLatin1String("lastAttempt"), state.tLastAttempt);
+    root.insert(QLatin1String("lastFailure"), state.strLastFailure);
     root.insert(QLatin1String("subscriptions"), QJsonArray::fromStringList(state.arrSubscriptions));
     QJsonObject episodes;
     for (const auto& [key, episode] : state.mapEpisodes) {
@@ -99,4 +105,14 @@ bool SaveSyncState(const QString& path, const CSyncState& state, QString* pError
         return false;
     }
     return true;
+}
+
+bool NoteSyncNotStarted(const QString& path, const QString& account, CTimeValue now, const QString& reason,
+                        QString* pError)
+{
+    QString warning;
+    CSyncState state = LoadSyncState(path, account, &warning);
+    state.tLastAttempt = now;
+    state.strLastFailure = reason;
+    return SaveSyncState(path, state, pError);
 }

@@ -36,6 +36,10 @@ struct CSyncState {
     CTimeValue tLastSync = 0;
     // The subscriptions were merged once with this account's.
     bool bSubscriptionsMerged = false;
+    // The last sync that was tried, for the status line: when it ran (0: none yet) and why
+    // it failed (empty: it succeeded).
+    CTimeValue tLastAttempt = 0;
+    QString strLastFailure;
     QStringList arrSubscriptions;
     // By EpisodeSyncKey; episodes in the default state (not played, not new, position 0,
     // not downloaded) with no time are left out.
@@ -54,6 +58,10 @@ QString EpisodeSyncKey(const QString& feedUrl, const QString& guid, const QStrin
 CSyncState LoadSyncState(const QString& path, const QString& account, QString* pWarning);
 // Writes it in one step; false with the reason.
 bool SaveSyncState(const QString& path, const CSyncState& state, QString* pError);
+// Notes in the state at path that a sync of account could not even start at now, and why:
+// what else the state holds stays as it was. False with the reason when it cannot be written.
+bool NoteSyncNotStarted(const QString& path, const QString& account, CTimeValue now, const QString& reason,
+                        QString* pError);
 
 // At most this many waiting actions are kept, the latest ones.
 constexpr size_t kMaxPendingActions = 10000;

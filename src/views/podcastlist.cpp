@@ -390,11 +390,12 @@ LRESULT CPodcastList::OnPodcastFetchedMessage(WPARAM wParam, LPARAM lParam)
     TakeCheckArrivals(*podcast);
     const std::vector<CPodcast*> podcasts = GetPodcasts();
     NoteFetchHandled(podcasts);
-    if (m_bCheckAllRuns &&
+    if (m_nCheckRuns != CCheckRuns::None &&
         std::none_of(podcasts.begin(), podcasts.end(), [](const CPodcast* p) { return p->m_bFetching != FALSE; })) {
-        m_bCheckAllRuns = FALSE;
-        if (m_checkAllEnded)
-            m_checkAllEnded();
+        const bool bAll = m_nCheckRuns == CCheckRuns::All;
+        m_nCheckRuns = CCheckRuns::None;
+        if (m_checkEnded)
+            m_checkEnded(bAll);
     }
     if (podcast->m_olderPagesRead) {
         // A load of older pages says what it brought, or why it failed, where a check's
@@ -557,9 +558,13 @@ void CPodcastList::UpdateAll()
         SetItemText(row, PODCAST_COLUMN_STATE, fetching);
         GetPodcast(row)->StartFetch();
     }
-    m_bCheckAllRuns = count > 0;
+    m_nCheckRuns = count > 0 ? CCheckRuns::All : CCheckRuns::None;
     Invalidate(FALSE);
     NoteFetchStateChanged(g_pShownPodcast.load());
+    // With nothing to fetch the check has ended already (a new machine's empty list still
+    // synchronises, and gets the subscriptions made elsewhere).
+    if (count == 0 && m_checkEnded)
+        m_checkEnded(true);
 }
 
 void CPodcastList::OnPodcastUpdate()
@@ -570,6 +575,8 @@ void CPodcastList::OnPodcastUpdate()
         CPodcast* podcast = GetPodcast(row);
         podcast->StartFetch();
         NoteFetchStateChanged(podcast);
+        if (m_nCheckRuns == CCheckRuns::None)
+            m_nCheckRuns = CCheckRuns::Some;
     }
     Invalidate(FALSE);
 }

@@ -59,9 +59,10 @@ public:
     void AddPodcastRow(CPodcast* pPodcast);
     // Starts a fetch of every podcast, from the top.
     PODCAST_API void UpdateAll();
-    // Called on the UI thread once no podcast is being fetched any more after UpdateAll
-    // (the check of all podcasts has ended); the panel synchronises then.
-    void SetCheckAllEnded(std::function<void()> fn) { m_checkAllEnded = std::move(fn); }
+    // Called on the UI thread once no podcast is being fetched any more after a check:
+    // UpdateAll (bAllPodcasts true; at once when there is no podcast) or the user's check of
+    // the selected podcasts (false). The panel synchronises then.
+    void SetCheckEnded(std::function<void(bool bAllPodcasts)> fn) { m_checkEnded = std::move(fn); }
     // For a host that ends its process right after destroying the panel: the window's
     // destruction then saves the archive and lets go of the rows' podcasts without freeing
     // them one by one (a 100,000-episode library takes longer to free than to load; the
@@ -182,9 +183,11 @@ private:
     // A header click sorted the rows (the sort state is not stored: each run starts in the
     // archive's order).
     BOOL m_bSorted = FALSE;
-    // A check of all podcasts runs (UpdateAll) and m_checkAllEnded is still to be called.
-    BOOL m_bCheckAllRuns = FALSE;
-    std::function<void()> m_checkAllEnded;
+    // A check runs and m_checkEnded is still to be called for it: of all podcasts
+    // (UpdateAll), or only of some (the selected ones; one of all takes it over).
+    enum class CCheckRuns { None, Some, All };
+    CCheckRuns m_nCheckRuns = CCheckRuns::None;
+    std::function<void(bool bAllPodcasts)> m_checkEnded;
     std::unique_ptr<CArchiveSaver> m_pSaver;
     std::unique_ptr<QTimer> m_pSaveTimer;
     // A snapshot being taken a few podcasts per turn of the event loop.

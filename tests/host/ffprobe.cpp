@@ -1,14 +1,15 @@
 #include "ffprobe.h"
 
+#include "spawnedprocess.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 CProbeResult RunFfprobe(const QString& path)
 {
     CProbeResult r;
-    QProcess p;
+    CSpawnedProcess p;
     p.start(QStringLiteral("ffprobe"),
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
              QStringLiteral("-show_format"), QStringLiteral("-show_streams"), QStringLiteral("-of"),

@@ -2,14 +2,19 @@
 // Synchronise Now subscribes to what the server has and sends the local listening state,
 // with the outcome in the host's status bar; it is offered only when it can run. A check of
 // all podcasts, a change of the listening state and the quit sync too; a quit sync that
-// gets no answer is given up.
+// gets no answer is given up. The last outcome stays in the status bar, after a restart
+// too, and a failed sync is tried again at the next check.
 #include "ui/panelfixture.h"
 
 #include "fakesyncserver.h"
 #include "silentserver.h"
+#include "panel/checktimer.h"
+#include "panel/panelglobals.h"
 #include "panel/panelsync.h"
+#include "store/settings.h"
 #include "sync/syncsettings.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -57,9 +62,9 @@ protected:
     {
         m_env.m_host.Clear();
         panel.SendMessage(WM_COMMAND, ID_PODCAST_SYNC_NOW);
-        EXPECT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
+        EXPECT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS) > 0; }));
         EXPECT_FALSE(panel.GetSync()->IsRunning());
-        const auto shown = m_env.m_host.Received(WM_HOST_SHOW_STATUS);
+        const auto shown = m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS);
         return shown.empty() ? QString() : shown.back().strings.value(0);
     }
 
@@ -111,15 +116,18 @@ TEST_F(PanelSyncTest, AFailedSyncSaysWhyAndKeepsTheLibrary)
         QString server; // null: the fake server
         const char* status;
     } cases[] = {
-        {"wrong password", QStringLiteral("wrong"), {}, "Synchronisation failed: wrong user name or password"},
-        {"no password kept", QString(), {}, "Synchronisation failed: no password is kept for listener"},
+        {"wrong password", QStringLiteral("wrong"), {}, ": wrong user name or password"},
+        {"no password kept", QString(), {}, ": no password is kept for listener"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUpSync(true, c.server);
         CPodcastPanel& panel = CreateSyncingPanel(c.password);
         Podcasts().GetPodcast(0)->m_pEpisodes->front()->StorePosition(60, GetCurrentTime());
-        EXPECT_EQ(SyncNow(panel), QString::fromUtf8(c.status));
+        const QString status = SyncNow(panel);
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Synchronisation failed at ")) &&
+                    status.endsWith(QString::fromUtf8(c.status)))
+            << status.toStdString();
         EXPECT_EQ(Podcasts().GetItemCount(), 1);
         EXPECT_TRUE(m_server.Actions().isEmpty());
         DestroyPanel();
@@ -156,8 +164,8 @@ TEST_F(PanelSyncTest, ACheckOfAllPodcastsAndTheQuitEachSynchronise)
             DestroyPanel();
         } else {
             Podcasts().UpdateAll();
-            ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
-            EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_STATUS).back().strings.value(0).startsWith(
+            ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS) > 0; }));
+            EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS).back().strings.value(0).startsWith(
                 QStringLiteral("Synchronised at ")));
             DestroyPanel();
         }
@@ -176,7 +184,7 @@ TEST_F(PanelSyncTest, AQuitSyncThatGetsNoAnswerIsGivenUpAndTheLibraryKept)
     // The server never answers, so only giving up ends the wait.
     panel.GetSync()->SyncAtQuit(1);
     EXPECT_FALSE(panel.GetSync()->IsRunning());
-    EXPECT_TRUE(panel.GetSync()->LastStatus().startsWith(QStringLiteral("Synchronisation failed: ")))
+    EXPECT_TRUE(panel.GetSync()->LastStatus().startsWith(QStringLiteral("Synchronisation failed at ")))
         << panel.GetSync()->LastStatus().toStdString();
     // The panel's own quit would wait its full time on this server.
     SetUpSync(false);
@@ -193,14 +201,153 @@ TEST_F(PanelSyncTest, AChangedListeningStateIsSynchronisedOnItsOwn)
     m_env.m_host.Clear();
     CEpisode* episode = Podcasts().GetPodcast(0)->m_pEpisodes->front();
     episode->StorePosition(45, GetCurrentTime());
-    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
-    EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_STATUS).back().strings.value(0).startsWith(
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS) > 0; }));
+    EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS).back().strings.value(0).startsWith(
         QStringLiteral("Synchronised at ")));
     ASSERT_EQ(m_server.Actions().size(), 1);
     EXPECT_EQ(m_server.Actions()[0].toObject().value("position").toInt(), 45);
 
     m_env.m_host.Clear();
     episode->SetPlayed(TRUE);
-    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_STATUS) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS) > 0; }));
     ASSERT_EQ(m_server.Actions().size(), 2);
+}
+
+// The status bar keeps the last outcome, and a restarted window shows it from the sync
+// state; with synchronisation turned off it shows none.
+TEST_F(PanelSyncTest, TheLastOutcomeStaysAndIsShownAgainAfterARestart)
+{
+    const struct {
+        const char* name;
+        QString password;
+        const char* start; // of the lasting status
+        const char* end;
+    } cases[] = {
+        {"failed", QStringLiteral("wrong"), "Synchronisation failed at ", ": wrong user name or password"},
+        {"succeeded", kPassword, "Synchronised at ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString status = SyncNow(CreateSyncingPanel(c.password));
+        EXPECT_TRUE(status.startsWith(QLatin1String(c.start)) && status.endsWith(QLatin1String(c.end)))
+            << status.toStdString();
+        DestroyPanel();
+
+        m_env.m_host.Clear();
+        CPodcastPanel& panel = CreateSyncingPanel(kPassword);
+        auto shown = m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].strings.value(0), status);
+        EXPECT_EQ(panel.GetSync()->RetryDue(), QLatin1String(c.end) != QString());
+
+        SetUpSync(false);
+        m_env.m_host.Clear();
+        panel.GetSync()->ShowLastOutcome();
+        shown = m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].strings.value(0), QString());
+        SetUpSync(true);
+        DestroyPanel();
+    }
+}
+
+TEST_F(PanelSyncTest, TheOutcomeTextGivesTheTimeAndTheDateOfAnotherDay)
+{
+    const CTimeValue now = QDateTime(QDate(2024, 5, 10), QTime(23, 10)).toSecsSinceEpoch();
+    EXPECT_EQ(CPanelSync::OutcomeText(0, {}, now), QString());
+    EXPECT_EQ(CPanelSync::OutcomeText(now - 60, {}, now), QStringLiteral("Synchronised at 23:09"));
+    EXPECT_EQ(CPanelSync::OutcomeText(now, QStringLiteral("HTTP 503 %1"), now),
+              QStringLiteral("Synchronisation failed at 23:10: HTTP 503 %1"));
+    EXPECT_EQ(CPanelSync::OutcomeText(now - 86400, QStringLiteral("server not found"), now),
+              QStringLiteral("Synchronisation failed at 2024-05-09 23:10: server not found"));
+}
+
+// A sync that found the server down is not repeated at once; the next check, a periodic one
+// or the listener's check of one podcast, tries it again and sends what was left. While the
+// last sync went well, a check of one podcast does not synchronise.
+TEST_F(PanelSyncTest, AFailedSyncIsTriedAgainAtTheNextCheckAndSendsWhatWasLeft)
+{
+    const struct {
+        const char* name;
+        bool bPeriodic;
+        int position;
+    } cases[] = {
+        {"a check of the selected podcast", false, 150},
+        {"a periodic check", true, 250},
+    };
+    auto lastStatus = [&] {
+        const auto shown = m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS);
+        return shown.empty() ? QString() : shown.back().strings.value(0);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeSyncServer::Switches down;
+        down.nRequestsBeforeDown = 0;
+        m_server.SetSwitches(down);
+        // Each request is tried again a few times within its sync; no need to wait long.
+        m_env.Profile().WriteProfileInt(SECTION_NETWORK, ENTRY_RETRY_DELAY, 1);
+        if (c.bPeriodic) {
+            // Checks every few milliseconds, each followed by a sync that fails.
+            m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, 1);
+            CCheckTimer::SetMinuteForTests(20);
+            g_bFirstShowDone = false;
+        }
+        m_env.m_host.Clear();
+        CPodcastPanel& panel = CreateSyncingPanel(kPassword);
+        CEpisode* episode = Podcasts().GetPodcast(0)->m_pEpisodes->front();
+        episode->StorePosition(c.position, GetCurrentTime());
+        if (c.bPeriodic) {
+            ASSERT_TRUE(PumpUntil([&] { return lastStatus().contains(QStringLiteral("HTTP 503")); }));
+        } else {
+            const QString failed = SyncNow(panel);
+            EXPECT_TRUE(failed.startsWith(QStringLiteral("Synchronisation failed at ")) &&
+                        failed.contains(QStringLiteral("HTTP 503")))
+                << failed.toStdString();
+            EXPECT_TRUE(panel.GetSync()->RetryDue());
+        }
+
+        m_server.SetSwitches({});
+        if (!c.bPeriodic) {
+            m_env.m_host.Clear();
+            Podcasts().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+            Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_UPDATE);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return lastStatus().startsWith(QStringLiteral("Synchronised at ")); }))
+            << lastStatus().toStdString();
+        EXPECT_FALSE(panel.GetSync()->RetryDue());
+        ASSERT_FALSE(m_server.Actions().isEmpty());
+        EXPECT_EQ(m_server.Actions().last().toObject().value("position").toInt(), c.position);
+
+        if (!c.bPeriodic) {
+            // With the last sync done, a check of one podcast leaves the server alone.
+            const int before = m_server.Requests("GET/api/2/episodes");
+            m_env.m_host.Clear();
+            Podcasts().SendMessage(WM_COMMAND, ID_PODCAST_UPDATE);
+            // The feed is not there: its failure is told right after the check's end.
+            ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_FAILURE) > 0; }));
+            EXPECT_FALSE(panel.GetSync()->IsRunning());
+            EXPECT_EQ(m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS), 0);
+            EXPECT_EQ(m_server.Requests("GET/api/2/episodes"), before);
+        }
+        DestroyPanel();
+        CCheckTimer::SetMinuteForTests(0);
+        m_env.Profile().WriteProfileInt(SECTION_SETTINGS, ENTRY_CHECK_INTERVAL, 0);
+    }
+}
+
+// A new machine's empty list: its check of all podcasts has nothing to fetch, and still
+// synchronises, which brings the podcasts subscribed elsewhere.
+TEST_F(PanelSyncTest, ACheckOfAnEmptyListSynchronisesToo)
+{
+    WritePreparedArchive({});
+    const QString remote = m_server.Url() + QStringLiteral("/files/remote.xml");
+    m_server.AddSubscription(remote);
+    CreateSyncingPanel(kPassword);
+    ASSERT_EQ(Podcasts().GetItemCount(), 0);
+    m_env.m_host.Clear();
+    Podcasts().UpdateAll();
+    ASSERT_TRUE(PumpUntil([&] { return m_env.m_host.Count(WM_HOST_SHOW_SYNC_STATUS) > 0; }));
+    EXPECT_TRUE(m_env.m_host.Received(WM_HOST_SHOW_SYNC_STATUS).back().strings.value(0).startsWith(
+        QStringLiteral("Synchronised at ")));
+    EXPECT_NE(Podcasts().FindPodcastByFeed(remote), nullptr);
 }

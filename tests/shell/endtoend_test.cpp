@@ -10,6 +10,7 @@
 #include "phoneview.h"
 #include "playerwnd.h"
 #include "sendtargets.h"
+#include "spawnedprocess.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -205,7 +206,7 @@ TEST(EndToEndProgram, DemoSubscribesOnceAndDownloadsTheSamplePodcast)
     env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QString::number(port));
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        QProcess process;
+        CSpawnedProcess process;
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MEDIAHOST_PATH),
                       {QStringLiteral("--demo"), QStringLiteral("--screenshot"), home.filePath(QStringLiteral("demo.png"))});

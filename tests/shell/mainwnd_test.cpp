@@ -18,11 +18,15 @@
 #include "store/podcastdefs.h"
 #include "eventloop.h"
 #include "loopbackserver.h"
+#include "panel/panelsync.h"
+#include "sync/syncsettings.h"
+#include "sync/syncstate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QFile>
 #include <QGuiApplication>
@@ -92,6 +96,36 @@ TEST_F(ShellWindowTest, AFailedFetchIsNamedWithItsReasonInTheStatusBar)
     CPodcast* podcast = g_pPodcastList->GetPodcast(0);
     ASSERT_TRUE(PumpUntil([&] { return !m_mainWnd.GetStatusText().isEmpty(); }));
     EXPECT_EQ(m_mainWnd.GetStatusText(), url + QStringLiteral(": ") + CPodcastList::GetFailureText(*podcast));
+}
+
+// The last synchronisation's outcome stays in the status bar beside the passing notes, from
+// the sync state at the start, and goes while synchronisation is turned off.
+TEST_F(ShellWindowTest, TheLastSynchronisationStaysInTheStatusBarWhileItIsOn)
+{
+    IAppProfile& profile = m_env.Profile();
+    profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_SERVER, QStringLiteral("https://sync.example"));
+    profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_USER, QStringLiteral("alice"));
+    profile.WriteProfileString(SECTION_SYNC, ENTRY_SYNC_DEVICE, QStringLiteral("desk"));
+    profile.WriteProfileInt(SECTION_SYNC, ENTRY_SYNC_ENABLED, 1);
+    CSyncState state;
+    state.strAccount = ReadSyncSettings().AccountKey();
+    state.tLastAttempt = QDateTime::currentSecsSinceEpoch();
+    state.strLastFailure = QStringLiteral("HTTP 503 Service Unavailable");
+    QString error;
+    ASSERT_TRUE(SaveSyncState(m_env.Home() + u'/' + QLatin1String(SYNC_STATE_FILE), state, &error)) << error.toStdString();
+
+    Open();
+    const QString expected = QStringLiteral("Synchronisation failed at %1: HTTP 503 Service Unavailable")
+                                 .arg(QDateTime::fromSecsSinceEpoch(state.tLastAttempt).toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(m_pMainWnd->GetSyncStatusText(), expected);
+    QString note = QStringLiteral("a passing note");
+    m_pMainWnd->SendMessage(WM_HOST_SHOW_STATUS, reinterpret_cast<WPARAM>(&note), 0);
+    EXPECT_EQ(m_pMainWnd->GetStatusText(), note);
+    EXPECT_EQ(m_pMainWnd->GetSyncStatusText(), expected);
+
+    profile.WriteProfileInt(SECTION_SYNC, ENTRY_SYNC_ENABLED, 0);
+    m_pMainWnd->GetPanel().GetSync()->ShowLastOutcome();
+    EXPECT_EQ(m_pMainWnd->GetSyncStatusText(), QString());
 }
 
 // One name for the application everywhere, and the phone view named once.

@@ -7,6 +7,8 @@
 #include "directory/directorysearch.h"
 #include "directoryfakes.h"
 #include "fakesyncserver.h"
+#include "spawnedprocess.h"
+#include "testfiles.h"
 
 #include "feed/fetchnow.h"
 #include "feed/opml.h"
@@ -66,7 +68,7 @@ QProcessEnvironment MediahostEnvironment(const QString& home, bool bDisplay = tr
 // Runs mediahost to its end.
 CRunResult RunMediahost(const QProcessEnvironment& env, const QStringList& arguments)
 {
-    QProcess process;
+    CSpawnedProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(MEDIAHOST_PATH), arguments);
     // A bound against a hang, not a timing.
@@ -86,7 +88,7 @@ CRunResult RunMediahost(const QString& home, const QStringList& arguments, bool 
 
 // Polls until done() or the process has ended or the limit passes (a bound against a hang,
 // not a timing). Returns done().
-bool WaitUntil(const std::function<bool()>& done, const QProcess& process, int limitMs = 120000)
+bool WaitUntil(const std::function<bool()>& done, CSpawnedProcess& process, int limitMs = 120000)
 {
     QElapsedTimer waited;
     waited.start();
@@ -135,7 +137,7 @@ bool Answers(const QString& path)
 }
 
 // Starts mediahost with its window and waits until it answers later starts (ready()).
-bool StartAndWaitUntil(QProcess& process, const QProcessEnvironment& env, const std::function<bool()>& ready,
+bool StartAndWaitUntil(CSpawnedProcess& process, const QProcessEnvironment& env, const std::function<bool()>& ready,
                        const QStringList& arguments = {})
 {
     process.setProcessEnvironment(env);
@@ -354,7 +356,7 @@ TEST_F(MediahostTest, AnImportIntoADamagedArchiveFailsAndChangesNothing)
 TEST_F(MediahostTest, ASecondStartOnTheSameHomeLeavesTheFirstOneAlone)
 {
     WritePreparedArchive({{QStringLiteral("http://feeds.test/first"), QStringLiteral("First Podcast"), {}, kMay6, FETCH_OK, 1}});
-    QProcess first;
+    CSpawnedProcess first;
     ASSERT_TRUE(StartAndWaitUntil(first, MediahostEnvironment(m_home.path()),
                                   [&] { return Sockets(RuntimeFolder()).size() == 1; }));
     const CRunResult second = RunMediahost(m_home.path(), {});
@@ -388,7 +390,7 @@ TEST_F(MediahostTest, EachDataFolderHasItsOwnSocketOutsideTheTemporaryFolder)
         const QString folders[] = {Data(), m_home.filePath(QStringLiteral("other/"))};
         const auto socketsOf = [&](const QString& folder) { return Sockets(runtime ? RuntimeFolder() : folder); };
         QProcessEnvironment envs[2];
-        QProcess runs[2];
+        CSpawnedProcess runs[2];
         for (int i = 0; i < 2; ++i) {
             envs[i] = MediahostEnvironment(m_home.path());
             envs[i].insert(QStringLiteral("MEDIAHOST_HOME"), folders[i]);
@@ -411,7 +413,7 @@ TEST_F(MediahostTest, EachDataFolderHasItsOwnSocketOutsideTheTemporaryFolder)
             EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
             EXPECT_TRUE(second.strOutput.contains(QStringLiteral("brought forward"))) << second.strOutput.toStdString();
         }
-        for (QProcess& run : runs) {
+        for (CSpawnedProcess& run : runs) {
             EXPECT_EQ(run.state(), QProcess::Running);
             run.terminate();
             ASSERT_TRUE(run.waitForFinished(60000));
@@ -434,7 +436,7 @@ TEST_F(MediahostTest, ARunWritesItsSettingsOnceAtItsEnd)
     ASSERT_GE(events, 0);
     // A write replaces the file by a complete new one.
     ASSERT_GE(::inotify_add_watch(events, QFile::encodeName(config).constData(), IN_MOVED_TO | IN_CREATE), 0);
-    QProcess run;
+    CSpawnedProcess run;
     ASSERT_TRUE(StartAndWaitUntil(run, MediahostEnvironment(m_home.path()),
                                   [&] { return Sockets(RuntimeFolder()).size() == 1; }));
     run.terminate();
@@ -460,7 +462,7 @@ TEST_F(MediahostTest, ARunWritesItsSettingsOnceAtItsEnd)
 TEST_F(MediahostTest, TheSocketOfACrashedRunIsReplaced)
 {
     const QProcessEnvironment env = MediahostEnvironment(m_home.path());
-    QProcess crashed;
+    CSpawnedProcess crashed;
     ASSERT_TRUE(StartAndWaitUntil(crashed, env, [&] { return Sockets(RuntimeFolder()).size() == 1; }));
     const QString socket = RuntimeFolder() + QLatin1Char('/') + Sockets(RuntimeFolder()).first();
     crashed.kill();
@@ -469,7 +471,7 @@ TEST_F(MediahostTest, TheSocketOfACrashedRunIsReplaced)
     ASSERT_FALSE(Answers(socket));
     ASSERT_TRUE(QFileInfo::exists(Data(QStringLiteral("mediahost.lock"))));
 
-    QProcess next;
+    CSpawnedProcess next;
     ASSERT_TRUE(StartAndWaitUntil(next, env, [&] { return Answers(socket); }));
     const CRunResult second = RunMediahost(env, {});
     EXPECT_EQ(second.nExitCode, 0) << second.strError.toStdString();
@@ -497,7 +499,7 @@ TEST_F(MediahostTest, ASecondStartRaisesTheFirstWindow)
     ASSERT_TRUE(PumpUntil([&] { return window.isMinimized() && other.isActiveWindow(); }));
     ASSERT_TRUE(first.ServeShowRequests(&window));
 
-    QProcess second;
+    CSpawnedProcess second;
     second.setProcessEnvironment(MediahostEnvironment(m_home.path()));
     second.start(QStringLiteral(MEDIAHOST_PATH), {});
     ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
@@ -516,7 +518,7 @@ TEST_F(MediahostTest, ASecondStartRaisesTheFirstWindow)
 // changed: here the demo's subscription, once its newest episode has downloaded.
 TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
 {
-    QProcess run;
+    CSpawnedProcess run;
     QProcessEnvironment env = MediahostEnvironment(m_home.path());
     // Any free port: tests side by side, or a demo the user runs, may hold the usual one.
     env.insert(QStringLiteral("MEDIAHOST_DEMO_PORT"), QStringLiteral("0"));
@@ -539,21 +541,6 @@ TEST_F(MediahostTest, ATerminatedRunKeepsItsChanges)
 
 // The main window in this process: it embeds the panel and takes the host messages.
 namespace {
-
-// A feed on the fake sync server with two half-hour episodes.
-QByteArray SyncedFeed(const QString& base)
-{
-    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
-                     "<channel><title>Synced</title><description>d</description>";
-    for (int i = 1; i <= 2; ++i)
-        xml += QStringLiteral("<item><title>Episode %1</title><guid>g%1</guid><pubDate>Fri, 10 May 2024 1%1:00:00 GMT"
-                              "</pubDate><itunes:duration>00:30:00</itunes:duration><enclosure url=\"%2/e%1.mp3\" "
-                              "type=\"audio/mpeg\" length=\"1000\"/></item>")
-                   .arg(i)
-                   .arg(base)
-                   .toUtf8();
-    return xml + "</channel></rss>";
-}
 
 // Loads the archive of the home, changes it and writes it back.
 void ChangeArchiveOf(const QString& home, const std::function<void(CArchiveContents&)>& change)
@@ -586,8 +573,11 @@ TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
     for (const char* service : {"gpodder", "nextcloud"}) {
         SCOPED_TRACE(service);
         CFakeSyncServer server(QStringLiteral("alice"), QStringLiteral("pw"));
+        // A real podcast's feed, from the fake server beside its API; its first two episodes.
         const QString feed = server.Url() + QStringLiteral("/files/a.xml");
-        server.Serve("/files/a.xml", SyncedFeed(server.Url() + QStringLiteral("/files")));
+        server.Serve("/files/a.xml", ReadFile(QStringLiteral(PODCAST_FIXTURES "/feeds/libsyn-internetbox.xml")));
+        const QString g1 = QStringLiteral("c60f174610d44b408901d6a8d98366b4");
+        const QString g2 = QStringLiteral("99b830789a90b2b6a712382fe4bffc6b");
         QTemporaryDir second;
         const QStringList homes = {m_home.path() + QStringLiteral("/") + QLatin1String(service), second.path()};
         std::vector<QProcessEnvironment> environments;
@@ -619,25 +609,25 @@ TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
             podcast->m_strUrl = feed;
             FetchNow(*podcast);
             contents.m_arrPodcasts.push_back(std::move(podcast));
-            ASSERT_NE(EpisodeOf(contents, "g1"), nullptr);
-            EpisodeOf(contents, "g1")->StorePosition(754, GetCurrentTime() - 120);
+            ASSERT_NE(EpisodeOf(contents, g1), nullptr);
+            EpisodeOf(contents, g1)->StorePosition(754, GetCurrentTime() - 120);
         });
         sync(0);
         sync(1);
         ChangeArchiveOf(homes[1], [&](CArchiveContents& contents) {
             ASSERT_EQ(contents.m_arrPodcasts.size(), 1u);
             EXPECT_EQ(contents.m_arrPodcasts[0]->m_strUrl, feed);
-            ASSERT_NE(EpisodeOf(contents, "g1"), nullptr);
-            EXPECT_EQ(EpisodeOf(contents, "g1")->m_nPosition, 754);
+            ASSERT_NE(EpisodeOf(contents, g1), nullptr);
+            EXPECT_EQ(EpisodeOf(contents, g1)->m_nPosition, 754);
             // The second home finishes the second episode.
-            EpisodeOf(contents, "g2")->SetPlayed(TRUE);
+            EpisodeOf(contents, g2)->SetPlayed(TRUE);
         });
         sync(1);
         sync(0);
         ChangeArchiveOf(homes[0], [&](CArchiveContents& contents) {
-            ASSERT_NE(EpisodeOf(contents, "g2"), nullptr);
-            EXPECT_TRUE(EpisodeOf(contents, "g2")->m_bPlayed);
-            EXPECT_EQ(EpisodeOf(contents, "g1")->m_nPosition, 754);
+            ASSERT_NE(EpisodeOf(contents, g2), nullptr);
+            EXPECT_TRUE(EpisodeOf(contents, g2)->m_bPlayed);
+            EXPECT_EQ(EpisodeOf(contents, g1)->m_nPosition, 754);
             contents.m_arrPodcasts.clear(); // and removes the podcast
         });
         sync(0);
@@ -676,7 +666,7 @@ TEST_F(MediahostTest, TheSyncPasswordIsKeptInTheSecretService)
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("user/share")));
     env.insert(QStringLiteral("MEDIAHOST"), QStringLiteral(MEDIAHOST_PATH));
     env.insert(QStringLiteral("PASSWORD"), password);
-    QProcess process;
+    CSpawnedProcess process;
     process.setProcessEnvironment(env);
     process.start(busRunner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
                               QStringLiteral("printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null "

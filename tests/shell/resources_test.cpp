@@ -243,6 +243,17 @@ const QMap<UINT, QString> kStrings = {
     // What the last synchronisation in the window did, in the status bar.
     {11816, "Synchronised at %1"},
     {11817, "Synchronisation failed: %1"},
+    {11819, "Synchronisation failed at %1: %2"},
+    // Preferences, Synchronisation: the Nextcloud login through the browser.
+    {11820, "Log In with the &Browser\u2026"},
+    {11821, "&Cancel Login"},
+    {11822, "Log in to the Nextcloud in the browser window that opened, and grant access."},
+    {11823, "The browser could not be opened. Open this address to log in: %1"},
+    {11824, "Logged in as %1; the app password is kept in the secret service."},
+    {11825, "Logged in as %1, but the app password could not be kept in the secret service (%2)."},
+    {11826, "The login failed: %1"},
+    {11827, "The login was cancelled."},
+    {11828, "The login needs the Nextcloud's address."},
     {11843, "Searching the podcast directories for \u201c%1\u201d\u2026"},
     {11844, "Podcasts found: %1. Choose one and press OK to subscribe to it."},
     {11845, "No podcast was found for \u201c%1\u201d."},

@@ -3,6 +3,7 @@
 #include "store/podcast.h"
 #include "store/settings.h"
 #include "archivetestutil.h"
+#include "spawnedprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <set>
 
@@ -287,7 +287,7 @@ protected:
     }
     int Run(const QStringList& args, QByteArray* out = nullptr)
     {
-        QProcess process;
+        CSpawnedProcess process;
         process.start(m_strTool, args);
         EXPECT_TRUE(process.waitForFinished(60000));
         if (out)

@@ -1,18 +1,20 @@
 #include "testcertificates.h"
 
+#include "spawnedprocess.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 namespace {
 
 bool Run(const QStringList& arguments, QString* error)
 {
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    CSpawnedProcess openssl;
     openssl.start(QStringLiteral("openssl"), arguments);
     if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-        *error = QStringLiteral("openssl %1: %2").arg(arguments.join(u' '), QString::fromLocal8Bit(openssl.readAll()));
+        *error = QStringLiteral("openssl %1: %2").arg(arguments.join(u' '),
+                                                       QString::fromLocal8Bit(openssl.readAllStandardError() +
+                                                                              openssl.readAllStandardOutput()));
         return false;
     }
     return true;

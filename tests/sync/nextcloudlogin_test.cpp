@@ -5,6 +5,31 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A login flow started on the fake server, which grants access after nPending polls.
+struct CStartedFlow {
+    explicit CStartedFlow(int nPending)
+    {
+        SetPending(nPending);
+        QString error;
+        bStarted = flow.Start(&start, &error);
+        EXPECT_TRUE(bStarted) << error.toStdString();
+    }
+    void SetPending(int nPending)
+    {
+        CFakeSyncServer::Switches switches;
+        switches.nLoginPolls = nPending;
+        server.SetSwitches(switches);
+    }
+    CFakeSyncServer server{QStringLiteral("alice"), QStringLiteral("app-pw")};
+    CNextcloudLoginFlow flow{server.Url(), CNetworkSettings{}};
+    CLoginFlowStart start;
+    bool bStarted = false;
+};
+
+} // namespace
+
 // The login and poll addresses a server names must lie below the server the user gave.
 TEST(NextcloudLoginTest, LoginAddressesOutsideTheServerAreRefused)
 {
@@ -47,14 +72,12 @@ TEST(NextcloudLoginTest, LoginAddressesOutsideTheServerAreRefused)
 
 TEST(NextcloudLoginTest, TheFlowGivesTheAppPasswordOnceAccessIsGranted)
 {
-    CFakeSyncServer server(QStringLiteral("alice"), QStringLiteral("app-pw"));
-    CFakeSyncServer::Switches switches;
-    switches.nLoginPolls = 2;
-    server.SetSwitches(switches);
-    CNextcloudLoginFlow flow(server.Url(), CNetworkSettings{});
-    CLoginFlowStart start;
+    CStartedFlow started(2);
+    ASSERT_TRUE(started.bStarted);
+    CFakeSyncServer& server = started.server;
+    CNextcloudLoginFlow& flow = started.flow;
+    CLoginFlowStart start = started.start;
     QString error;
-    ASSERT_TRUE(flow.Start(&start, &error)) << error.toStdString();
     EXPECT_EQ(start.strLoginUrl, server.Url() + QStringLiteral("/login/v2/flow/abc"));
     CLoginFlowResult result;
     EXPECT_EQ(flow.Poll(start, &result, &error), CNextcloudLoginFlow::CPoll::Pending);
@@ -66,4 +89,30 @@ TEST(NextcloudLoginTest, TheFlowGivesTheAppPasswordOnceAccessIsGranted)
     CNextcloudLoginFlow plain(QStringLiteral("http://cloud.example"), CNetworkSettings{});
     EXPECT_FALSE(plain.Start(&start, &error));
     EXPECT_TRUE(error.contains(QLatin1String("unencrypted")));
+}
+
+// Waiting for the grant ends when it comes, when the caller stops it, or after its polls.
+TEST(NextcloudLoginTest, WaitingForTheGrantEndsAtTheGrantAStopOrTheLastPoll)
+{
+    CStartedFlow started(1000000);
+    ASSERT_TRUE(started.bStarted);
+    CNextcloudLoginFlow& flow = started.flow;
+    const CLoginFlowStart& start = started.start;
+    CFakeSyncServer& server = started.server;
+    QString error;
+    CLoginFlowResult result;
+    EXPECT_EQ(flow.WaitForGrant(start, 1, 3, [] { return false; }, &result, &error), CNextcloudLoginFlow::CPoll::Pending);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no access was granted within"))) << error.toStdString();
+    EXPECT_EQ(server.Requests("POST/login/v2/poll"), 3);
+
+    int asked = 0;
+    error.clear();
+    EXPECT_EQ(flow.WaitForGrant(start, 1, 100, [&] { return ++asked > 2; }, &result, &error),
+              CNextcloudLoginFlow::CPoll::Pending);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(server.Requests("POST/login/v2/poll"), 4); // one more, then the stop
+
+    started.SetPending(1);
+    ASSERT_EQ(flow.WaitForGrant(start, 1, 5, [] { return false; }, &result, &error), CNextcloudLoginFlow::CPoll::Granted);
+    EXPECT_EQ(result.strAppPassword, QStringLiteral("app-pw"));
 }

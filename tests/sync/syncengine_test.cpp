@@ -364,6 +364,8 @@ TEST(SyncStateTest, StateReadsBackAndAnotherAccountStartsAfresh)
     state.nActionsSince = 22;
     state.tLastSync = 33;
     state.bSubscriptionsMerged = true;
+    state.tLastAttempt = 66;
+    state.strLastFailure = QStringLiteral("HTTP 503");
     state.arrSubscriptions = {QStringLiteral("https://a.example/feed")};
     state.mapEpisodes[EpisodeSyncKey("https://a.example/feed", "g1", {})] = {true, false, true, 0, 44};
     state.arrPending = {{"https://a.example/feed", "https://m.example/2.mp3", "g2", {}, CSyncActionKind::Play, 55, 1, 2, 3}};
@@ -376,11 +378,21 @@ TEST(SyncStateTest, StateReadsBackAndAnotherAccountStartsAfresh)
     EXPECT_EQ(read.nActionsSince, 22);
     EXPECT_EQ(read.tLastSync, 33);
     EXPECT_TRUE(read.bSubscriptionsMerged);
+    EXPECT_EQ(read.tLastAttempt, 66);
+    EXPECT_EQ(read.strLastFailure, QStringLiteral("HTTP 503"));
     EXPECT_EQ(read.arrSubscriptions, state.arrSubscriptions);
     ASSERT_EQ(read.mapEpisodes.size(), 1u);
     EXPECT_TRUE(read.mapEpisodes.begin()->second.SameStateAs(state.mapEpisodes.begin()->second));
     EXPECT_EQ(read.mapEpisodes.begin()->second.tChanged, 44);
     EXPECT_EQ(read.arrPending, state.arrPending);
+
+    // A sync that could not start is noted with what else the state holds kept.
+    ASSERT_TRUE(NoteSyncNotStarted(path, state.strAccount, 77, QStringLiteral("no password"), &error));
+    const CSyncState noted = LoadSyncState(path, state.strAccount, &warning);
+    EXPECT_EQ(noted.tLastAttempt, 77);
+    EXPECT_EQ(noted.strLastFailure, QStringLiteral("no password"));
+    EXPECT_EQ(noted.nActionsSince, 22);
+    EXPECT_EQ(noted.arrPending, state.arrPending);
 
     EXPECT_FALSE(LoadSyncState(path, QStringLiteral("nextcloud https://s.example alice desk"), &warning).bSubscriptionsMerged);
     QFile file(path);

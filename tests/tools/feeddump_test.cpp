@@ -1,6 +1,7 @@
 // feeddump (and episodedownload) run the real fetch path in a process of their own; these
 // tests run the built tools.
 #include "loopbackserver.h"
+#include "spawnedprocess.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,7 +29,7 @@ struct CDump {
 CDump RunTool(const QString& tool, const QStringList& args, const QString& home)
 {
     CDump dump;
-    QProcess process;
+    CSpawnedProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MEDIAHOST_HOME", home);
     env.insert("TZ", "Europe/Berlin");
@@ -55,12 +56,6 @@ class Feeddump : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_THREAD__)
-        // ThreadSanitizer does not follow a fork made while other threads run (the test
-        // process has Qt's and the loopback server's); the fetch path itself is covered
-        // in-process by the fetch tests.
-        GTEST_SKIP() << "starts processes from a multi-threaded test";
-#endif
         ASSERT_TRUE(QFile::exists(kTool)) << "build the feeddump target first";
         ASSERT_TRUE(m_home.isValid());
     }
@@ -252,7 +247,7 @@ TEST_F(Feeddump, EpisodedownloadSleepsWhileItsDownloadWaits)
                             server.url("/held.wav").toUtf8() + "\" type=\"audio/mpeg\"/></item></channel></rss>";
     auto feedEndpoint = server.Serve("/feed.xml", feed);
 
-    QProcess process;
+    CSpawnedProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MEDIAHOST_HOME", m_home.path());
     process.setProcessEnvironment(env);

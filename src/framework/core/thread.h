@@ -1,6 +1,8 @@
 // Threads and locks. Every thread has an owner that joins it; nothing is detached.
 #pragma once
 
+#include "framework/core/export.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -28,7 +30,7 @@ private:
 
 // A thread handle: starts a routine at once, tells whether it still runs, and is joined by
 // its owner (at the latest by its destructor).
-class CThread {
+class PODCAST_API CThread {
 public:
     CThread() = default;
     ~CThread() { Join(); }

@@ -36,7 +36,7 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts a message whose lParam is a heap object for the receiver, which takes it over when
 // the message arrives. A message that never arrives (no such window, or the window went
 // away before it came) deletes its object.
-BOOL PostObjectMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM object, void (*deleteObject)(LPARAM));
+PODCAST_API BOOL PostObjectMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM object, void (*deleteObject)(LPARAM));
 template <class T>
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, std::unique_ptr<T> object)
 {
@@ -58,7 +58,7 @@ bool IsUiThread();
 
 // A window without a screen presence: the engine's message receiver for tools and tests.
 // Messages go to the handler given at construction.
-class CMessageWnd : public IMessageTarget {
+class PODCAST_API CMessageWnd : public IMessageTarget {
 public:
     using Handler = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
     explicit CMessageWnd(Handler handler = {});

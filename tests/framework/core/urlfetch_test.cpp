@@ -290,12 +290,6 @@ TEST(UrlFetch, PermanentRedirectsTellTheNewAddressTemporaryOnesDoNot)
 
 TEST(UrlFetch, CertificatesAreVerifiedAgainstTheTrustedAuthority)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The certificates are made by the openssl command, a process started from this
-    // multi-threaded test, which ThreadSanitizer does not follow; the fetch path itself is
-    // covered by the plain HTTP tests there.
-    GTEST_SKIP() << "starts a process from a multi-threaded test";
-#endif
     QTemporaryDir dir;
     CTestCertificates certs;
     ASSERT_TRUE(certs.Make(dir.path())) << certs.strError.toStdString();

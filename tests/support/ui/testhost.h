@@ -113,6 +113,7 @@ inline LRESULT CTestHost::Receive(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_HOST_SHOW_FAILURE:
     case WM_HOST_SHOW_STATUS:
+    case WM_HOST_SHOW_SYNC_STATUS:
         if (wParam)
             record.strings = QStringList{*reinterpret_cast<const QString*>(wParam)};
         break;
