@@ -17,7 +17,7 @@ bash fuzz/seeds.sh build-fuzz/corpus
 mkdir -p build-fuzz/crashes build-fuzz/logs
 
 status=0
-for name in feed archive text opml names sync directory; do
+for name in feed archive text opml names sync directory chapters transcript; do
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   log="build-fuzz/logs/fuzz_$name.log"

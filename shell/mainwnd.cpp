@@ -15,6 +15,7 @@
 #include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/uiseam.h"
+#include "panel/episodedocuments.h"
 #include "panel/hostqueries.h"
 #include "panel/panelglobals.h"
 #include "host/globalfunc.h"
@@ -149,6 +150,7 @@ BOOL CMainWnd::CreateShell()
     dock->setWidget(m_pPlayer);
     m_pMainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
     m_pPlayer->SetPlayerHost(this);
+    m_pPlayer->SetDocumentSource(&GetPlayingDocuments);
     CreatePhoneView();
 
     CreateMenus();

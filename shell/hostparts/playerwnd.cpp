@@ -1,6 +1,8 @@
 #include "playerwnd.h"
 
+#include "chapterpane.h"
 #include "playerhost.h"
+#include "transcriptpane.h"
 
 #include "framework/core/profile.h"
 #include "framework/core/resources.h"
@@ -34,6 +36,8 @@ const QString kProfileSection = QStringLiteral("Player");
 const QString kProfileMode = QStringLiteral("PlayMode");
 
 // The host's texts of the player's own controls.
+constexpr UINT IDS_TRANSCRIPT = 11931;
+constexpr UINT IDS_TRANSCRIPT_TIP = 11932;
 constexpr UINT IDS_SKIP_BACK = 11710;
 constexpr UINT IDS_SKIP_FORWARD = 11711;
 constexpr UINT IDS_SPEED = 11712;
@@ -119,6 +123,8 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
         if (!m_pPosition->isSliderDown())
             m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
         UpdateTimeText();
+        m_pChapters->SetPosition(position);
+        m_pTranscript->SetPosition(position);
         Notify(EChange::Position);
     });
     connect(m_pPlayer, &QMediaPlayer::playbackRateChanged, this, [this] { Notify(EChange::Rate); });
@@ -220,11 +226,52 @@ void CPlayerWnd::CreateControls()
     buttons->addWidget(m_pSleep);
     buttons->addWidget(m_pMode);
 
+    m_pChapters = new CChapterPane(this);
+    m_pTranscript = new CTranscriptPane(this);
+    for (auto* pane : {static_cast<QWidget*>(m_pChapters), static_cast<QWidget*>(m_pTranscript)})
+        pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pChapters->SetSeekHandler([this](qint64 ms) { SeekTo(ms); });
+    m_pTranscript->SetSeekHandler([this](qint64 ms) { SeekTo(ms); });
+    m_pBtnTranscript = new QToolButton(this);
+    m_pBtnTranscript->setObjectName(QLatin1String(kTranscriptName));
+    m_pBtnTranscript->setText(LoadResourceString(IDS_TRANSCRIPT));
+    m_pBtnTranscript->setToolTip(LoadResourceString(IDS_TRANSCRIPT_TIP));
+    m_pBtnTranscript->setCheckable(true);
+    m_pBtnTranscript->setEnabled(false);
+    connect(m_pBtnTranscript, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            m_pTranscript->Open();
+        else
+            m_pTranscript->Close();
+    });
+    buttons->addWidget(m_pBtnTranscript);
+
+    auto* documents = new QHBoxLayout;
+    documents->setContentsMargins(0, 0, 0, 0);
+    documents->addWidget(m_pVideo, 1);
+    documents->addWidget(m_pChapters, 1);
+    documents->addWidget(m_pTranscript, 2);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_pVideo, 1);
+    layout->addLayout(documents, 1);
     layout->addLayout(buttons);
     layout->addWidget(m_pStatus);
+}
+
+void CPlayerWnd::OpenDocuments()
+{
+    CEpisodeDocuments documents;
+    if (m_strFile.isEmpty() || !m_fnDocuments || !m_fnDocuments(documents) || documents.strFile != m_strFile) {
+        // Nothing known of the episode: the file's own chapters still show.
+        documents = CEpisodeDocuments{};
+        documents.strFile = m_strFile;
+    }
+    m_pChapters->Open(documents);
+    m_pTranscript->SetLinks(documents.arrTranscripts);
+    m_pBtnTranscript->setEnabled(m_pTranscript->HasTranscript());
+    if (m_pBtnTranscript->isChecked() && m_pTranscript->HasTranscript())
+        m_pTranscript->Open();
 }
 
 void CPlayerWnd::UpdateAudioOutput()
@@ -290,6 +337,12 @@ int CPlayerWnd::SetMediaFile(const QString& path, int type)
     m_nType = type;
     m_strFile = path;
     Notify(EChange::Media);
+    // The host names the episode once the file is given: its documents are asked for
+    // after this call.
+    QTimer::singleShot(0, this, [this, generation = m_nGeneration] {
+        if (generation == m_nGeneration)
+            OpenDocuments();
+    });
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -352,6 +405,9 @@ int CPlayerWnd::CleanMedia()
     m_nSeekPos = -1;
     m_pVideo->hide();
     m_pPosition->setRange(0, 0);
+    m_pChapters->Clear();
+    m_pTranscript->SetLinks({});
+    m_pBtnTranscript->setEnabled(false);
     SetState(EState::NoMedia);
     Notify(EChange::Media);
     return 1;

@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 
+class CChapterPane;
+class CTranscriptPane;
+struct CEpisodeDocuments;
 class IPlayerHost;
 class QAudioOutput;
 class QComboBox;
@@ -121,6 +124,14 @@ public:
     // One observer (an empty function: none); called on the UI thread after the change.
     void SetObserver(CObserver observer) { m_fnObserver = std::move(observer); }
 
+    // Where the player learns the chapters and transcripts of the episode a file belongs to
+    // (the panel's GetPlayingDocuments); asked right after each SetMediaFile. Empty: none,
+    // and only the file's own chapters show.
+    using CDocumentSource = std::function<bool(CEpisodeDocuments&)>;
+    void SetDocumentSource(CDocumentSource source) { m_fnDocuments = std::move(source); }
+    CChapterPane* GetChapterPane() const { return m_pChapters; }
+    CTranscriptPane* GetTranscriptPane() const { return m_pTranscript; }
+
     EState GetState() const { return m_nState; }
     QString GetStatusText() const;
     QString GetMediaFile() const { return m_strFile; }
@@ -140,6 +151,7 @@ public:
     static constexpr const char* kSkipForwardName = "playerSkipForward";
     static constexpr const char* kSpeedName = "playerSpeed";
     static constexpr const char* kSleepName = "playerSleep";
+    static constexpr const char* kTranscriptName = "playerTranscriptButton";
 
     static constexpr qint64 kSkipBackMs = -10000;
     static constexpr qint64 kSkipForwardMs = 30000;
@@ -176,6 +188,8 @@ private:
     void OnSleepTimeout();
     void ShowSleepChoice();
     void Notify(EChange change) const;
+    // Shows the chapters and offers the transcript of the episode the file belongs to.
+    void OpenDocuments();
 
     QMediaPlayer* m_pPlayer = nullptr;
     QAudioOutput* m_pAudio = nullptr;
@@ -196,6 +210,10 @@ private:
     QSlider* m_pPosition = nullptr;
     QLabel* m_pTime = nullptr;
     QLabel* m_pStatus = nullptr;
+    CChapterPane* m_pChapters = nullptr;
+    CTranscriptPane* m_pTranscript = nullptr;
+    QToolButton* m_pBtnTranscript = nullptr;
+    CDocumentSource m_fnDocuments;
 
     IPlayerHost* m_pHost = nullptr;
     QString m_strFile;

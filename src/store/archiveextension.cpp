@@ -74,7 +74,7 @@ constexpr std::array<CArchiveProperty<CPodcast>, 11> kPodcastProperties{{
     TextProperty<CPodcast, &CPodcast::m_strImage>(QLatin1StringView("image")),
     FlagProperty<CPodcast, &CPodcast::m_bSerial>(QLatin1StringView("serial")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 13> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 14> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -96,6 +96,12 @@ constexpr std::array<CArchiveProperty<CEpisode>, 13> kEpisodeProperties{{
     FeedInfoText<&CEpisodeFeedInfo::strEpisodeNumber>(QLatin1StringView("episode")),
     FeedInfoText<&CEpisodeFeedInfo::strChapters>(QLatin1StringView("chapters")),
     {QLatin1StringView("transcripts"), CPropertyKind::Text, TranscriptsText, SetTranscripts},
+    {QLatin1StringView("inlineChapters"), CPropertyKind::Text,
+     [](const CEpisode& e) { return ChaptersToText(e.FeedInfo().arrChapters); },
+     [](CEpisode& e, const QString& value) {
+         if (CChapterList chapters = ChaptersFromText(value); !chapters.isEmpty())
+             e.EditFeedInfo().arrChapters = std::move(chapters);
+     }},
 }};
 static_assert(kPodcastProperties.size() <= kMaxPodcastProperties && kEpisodeProperties.size() <= kMaxEpisodeProperties,
               "a snapshot has room for every property");

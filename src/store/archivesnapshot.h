@@ -21,7 +21,7 @@ class CPodcast;
 // table (store/archiveextension.h), in table order. Episodes are many: their room is what
 // their table needs, and grows with it.
 inline constexpr size_t kMaxPodcastProperties = 12;
-inline constexpr size_t kMaxEpisodeProperties = 13;
+inline constexpr size_t kMaxEpisodeProperties = 14;
 using CPodcastPropertyValues = std::array<QString, kMaxPodcastProperties>;
 using CEpisodePropertyValues = std::array<QString, kMaxEpisodeProperties>;
 

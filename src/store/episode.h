@@ -5,6 +5,7 @@
 #include "framework/core/thread.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
+#include "store/chapterlist.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,7 +28,8 @@ struct CTranscriptLink {
 // not. Its artwork (itunes:image); its type, "full", "trailer" or "bonus"
 // (itunes:episodeType); its season and its number (itunes: or podcast:season and episode;
 // the number as a decimal text, "12" or "12.5"); the address of its chapters
-// (podcast:chapters) and its transcripts (podcast:transcript).
+// (podcast:chapters) and its transcripts (podcast:transcript); the chapters written in the
+// item itself (psc:chapters).
 struct CEpisodeFeedInfo {
     QString strImage;
     QString strEpisodeType;
@@ -35,6 +37,7 @@ struct CEpisodeFeedInfo {
     QString strEpisodeNumber;
     QString strChapters;
     QList<CTranscriptLink> arrTranscripts;
+    CChapterList arrChapters;
     bool operator==(const CEpisodeFeedInfo&) const = default;
 };
 

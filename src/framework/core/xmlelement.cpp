@@ -314,6 +314,14 @@ private:
                 if (m_budget.exceeded)
                     return BudgetExceeded();
                 StartText();
+            } else if (m_action == XmlElementAction::TakeChildren && m_nDepth == m_nTakeDepth + 2) {
+                // A grandchild keeps its name and attributes (lists written as empty
+                // elements with attributes, as chapter marks are); its text is its parent's.
+                std::vector<CXmlElement>& siblings = m_element.children.back().children;
+                if (siblings.size() < kMaxGrandchildren)
+                    Name(siblings.emplace_back(), localName, prefix, uri, attributeCount, attributes);
+                if (m_budget.exceeded)
+                    return BudgetExceeded();
             }
             return;
         }

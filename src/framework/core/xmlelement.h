@@ -51,6 +51,9 @@ struct CXmlAttributeValue {
 
 // One element taken whole (UTF-8 throughout). The views point into the parser's own
 // names and texts: they are valid while the walk's Take runs.
+// The most children of a child that an element taken for its children keeps.
+constexpr size_t kMaxGrandchildren = 4096;
+
 struct CXmlElement {
     std::string qualifiedName;
     std::string_view localName;
@@ -59,7 +62,9 @@ struct CXmlElement {
     // Taken for its text: the element's text. Taken for its children: empty.
     std::string_view text;
     // Taken for its children: the child elements in document order, each with its name,
-    // attributes and text (what lies deeper counts only for those texts).
+    // attributes and text, and with the names and attributes of its own children (at most
+    // kMaxGrandchildren, without texts or children of theirs: what lies deeper counts only
+    // for the children's texts).
     std::vector<CXmlElement> children;
 
     bool IsNamed(std::string_view name) const { return qualifiedName == name; }
