@@ -1,24 +1,23 @@
 #include "chapterpane.h"
 
+#include "clocktext.h"
 #include "framework/core/resources.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr UINT IDS_CHAPTERS = 11930;
+constexpr UINT IDS_PREVIOUS_CHAPTER = 11936;
+constexpr UINT IDS_NEXT_CHAPTER = 11937;
 
 // How far into a chapter "previous" goes back to its own start rather than the one before.
 constexpr qint64 kRestartChapterMs = 3000;
-
-QString StartText(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    const QString minutesSeconds = QStringLiteral("%1:%2").arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return seconds >= 3600 ? QStringLiteral("%1:%2").arg(seconds / 3600).arg(minutesSeconds) : minutesSeconds;
-}
 
 } // namespace
 
@@ -34,9 +33,24 @@ CChapterPane::CChapterPane(QWidget* parent) : QWidget(parent)
         if (row >= 0 && row < m_arrChapters.size() && m_fnSeek)
             m_fnSeek(m_arrChapters[row].nStartMs);
     });
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(m_pTitle, 1);
+    for (const bool forward : {false, true}) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QLatin1String(forward ? kNextName : kPreviousName));
+        button->setAutoRaise(true);
+        button->setIcon(style()->standardIcon(forward ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft));
+        button->setToolTip(LoadResourceString(forward ? IDS_NEXT_CHAPTER : IDS_PREVIOUS_CHAPTER));
+        connect(button, &QToolButton::clicked, this, [this, forward] {
+            if (const qint64 start = ChapterStartFrom(m_nPositionMs, forward); start >= 0 && m_fnSeek)
+                m_fnSeek(start);
+        });
+        header->addWidget(button);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pTitle);
+    layout->addLayout(header);
     layout->addWidget(m_pList, 1);
     hide();
 }
@@ -55,6 +69,7 @@ void CChapterPane::Open(const CEpisodeDocuments& documents)
 void CChapterPane::Clear()
 {
     m_load.Cancel();
+    m_nPositionMs = 0;
     Show({});
 }
 
@@ -67,15 +82,17 @@ void CChapterPane::Show(CChapterList chapters)
     m_nCurrent = -1;
     m_pList->clear();
     for (const CChapter& chapter : m_arrChapters) {
-        auto* item = new QListWidgetItem(StartText(chapter.nStartMs) + QStringLiteral("  ") + chapter.strTitle, m_pList);
+        auto* item = new QListWidgetItem(ClockText(chapter.nStartMs) + QStringLiteral("  ") + chapter.strTitle, m_pList);
         if (!chapter.strUrl.isEmpty())
             item->setToolTip(chapter.strUrl);
     }
     setVisible(!m_arrChapters.isEmpty());
+    SetPosition(m_nPositionMs);
 }
 
 void CChapterPane::SetPosition(qint64 positionMs)
 {
+    m_nPositionMs = positionMs;
     const int current = int(ChapterAt(m_arrChapters, positionMs));
     if (current == m_nCurrent)
         return;

@@ -1,6 +1,6 @@
 // The player's list of the chapters of the episode it plays: a row a chapter (start time
 // and title), the chapter that plays marked as playback moves, a click seeks to a
-// chapter's start. The chapters are loaded on a thread (LoadChapters: the feed's document
+// chapter's start, and buttons move to the previous or next chapter. The chapters are loaded on a thread (LoadChapters: the feed's document
 // is fetched now, when the episode is opened); the pane shows only when there are some.
 #pragma once
 
@@ -37,6 +37,8 @@ public:
     qint64 ChapterStartFrom(qint64 positionMs, bool forward) const;
 
     static constexpr const char* kListName = "playerChapters";
+    static constexpr const char* kPreviousName = "playerPreviousChapter";
+    static constexpr const char* kNextName = "playerNextChapter";
 
 private:
     void Show(CChapterList chapters);
@@ -45,6 +47,7 @@ private:
     QListWidget* m_pList = nullptr;
     CChapterList m_arrChapters;
     int m_nCurrent = -1;
+    qint64 m_nPositionMs = 0; // where the medium stood last
     std::function<void(qint64)> m_fnSeek;
     CBackgroundLoad<CChapterList> m_load{this};
 };

@@ -161,13 +161,19 @@ QString CDemoFeedServer::Start(int preferredPort)
     }
 
     auto impl = std::make_unique<Impl>();
-    // Episode files are served under their own names only; the names are checked so that
-    // no request path can reach anything else.
-    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.mp3$"));
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name)) {
+    // Episode files, their chapters and transcripts are served under their own names only;
+    // the names are checked so that no request path can reach anything else.
+    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.(mp3|json|vtt)$"));
+    const auto typeOf = [](const QString& name) -> QByteArray {
+        if (name.endsWith(QLatin1String(".json")))
+            return "application/json+chapters";
+        return name.endsWith(QLatin1String(".vtt")) ? "text/vtt; charset=utf-8" : "audio/mpeg";
+    };
+    const QStringList served{QStringLiteral("*.mp3"), QStringLiteral("*.json"), QStringLiteral("*.vtt")};
+    for (const QFileInfo& file : folder.entryInfoList(served, QDir::Files, QDir::Name)) {
         if (!safeName.match(file.fileName()).hasMatch())
             continue;
-        CRoute route{{}, "audio/mpeg"};
+        CRoute route{{}, typeOf(file.fileName())};
         if (!ReadFile(file.filePath(), &route.m_body)) {
             m_strError = QStringLiteral("The demo episode %1 cannot be read").arg(file.filePath());
             return {};

@@ -1,6 +1,7 @@
 #include "playerwnd.h"
 
 #include "chapterpane.h"
+#include "clocktext.h"
 #include "playerhost.h"
 #include "transcriptpane.h"
 
@@ -54,15 +55,6 @@ constexpr UINT IDS_SPEED_FACTOR = 11722;
 constexpr qint64 kSeekLandedMs = 1500;
 constexpr int kMinSpeed = 50;
 constexpr int kMaxSpeed = 300;
-
-// "m:ss", or "h:mm:ss" from an hour on.
-QString ClockText(qint64 ms)
-{
-    const qint64 seconds = qMax<qint64>(0, ms) / 1000;
-    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'))
-                 : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
-}
 
 QToolButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& text)
 {

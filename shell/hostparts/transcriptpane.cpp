@@ -1,5 +1,6 @@
 #include "transcriptpane.h"
 
+#include "clocktext.h"
 #include "framework/core/resources.h"
 
 #include <QLabel>
@@ -12,20 +13,11 @@ constexpr UINT IDS_TRANSCRIPT_LOADING = 11933;
 constexpr UINT IDS_TRANSCRIPT_FAILED = 11934;
 constexpr UINT IDS_TRANSCRIPT_EMPTY = 11935;
 
-QString CueTimeText(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString CueRowText(const CTranscriptCue& cue)
 {
     QString text;
     if (cue.nStartMs >= 0)
-        text += u'[' + CueTimeText(cue.nStartMs) + QStringLiteral("] ");
+        text += u'[' + ClockText(cue.nStartMs) + QStringLiteral("] ");
     if (!cue.strSpeaker.isEmpty())
         text += cue.strSpeaker + QStringLiteral(": ");
     return text + cue.strText;
@@ -109,12 +101,14 @@ void CTranscriptPane::Show(CLoaded loaded)
     } else {
         m_pStatus->hide();
     }
+    SetPosition(m_nPositionMs);
 }
 
 QString CTranscriptPane::StatusText() const { return m_pStatus->isVisibleTo(this) ? m_pStatus->text() : QString(); }
 
 void CTranscriptPane::SetPosition(qint64 positionMs)
 {
+    m_nPositionMs = positionMs;
     const int current = int(CueAt(m_transcript, positionMs));
     if (current == m_nCurrent)
         return;

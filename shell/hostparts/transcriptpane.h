@@ -49,6 +49,7 @@ private:
     CTranscript m_transcript;
     bool m_bRequested = false; // the transcript of these links was asked for
     int m_nCurrent = -1;
+    qint64 m_nPositionMs = 0; // where the medium stood last
     std::function<void(qint64)> m_fnSeek;
     CBackgroundLoad<CLoaded> m_load{this};
 };

@@ -16,9 +16,13 @@
 namespace {
 
 // The documents fetched in this run, by address: the bodies as they came (a transcript's
-// type is the link's, so one body may be read in more than one way).
+// type is the link's, so one body may be read in more than one way). At most
+// kMaxKeptBytes are kept; past that they are all forgotten and fetched again
+// when asked for.
 std::mutex g_documentsMutex;
 std::map<QString, QByteArray> g_documents;
+qint64 g_nKeptBytes = 0;
+constexpr qint64 kMaxKeptBytes = 16 * kMaxEpisodeDocumentBytes;
 
 bool IsWebAddress(const QString& address)
 {
@@ -50,7 +54,12 @@ std::optional<QByteArray> FetchDocument(const QString& address, const std::atomi
         return std::nullopt;
     }
     const std::lock_guard lock(g_documentsMutex);
-    g_documents[address] = fetched.data;
+    if (g_nKeptBytes + fetched.data.size() > kMaxKeptBytes) {
+        g_documents.clear();
+        g_nKeptBytes = 0;
+    }
+    if (const auto [kept, added] = g_documents.try_emplace(address, fetched.data); added)
+        g_nKeptBytes += kept->second.size();
     return std::move(fetched.data);
 }
 
@@ -112,4 +121,5 @@ void ForgetEpisodeDocuments()
 {
     const std::lock_guard lock(g_documentsMutex);
     g_documents.clear();
+    g_nKeptBytes = 0;
 }

@@ -308,6 +308,8 @@ const QMap<UINT, QString> kStrings = {
     {11933, "Loading the transcript..."},
     {11934, "The transcript cannot be loaded: %1"},
     {11935, "The transcript holds no text."},
+    {11936, "Previous chapter"},
+    {11937, "Next chapter"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)
