@@ -9,17 +9,6 @@
 
 namespace {
 
-// A start as the document gives it: seconds as a number, or as a text (some generators
-// quote their numbers; others write a play time).
-qint64 StartOf(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return JsonSecondsToMs(value.toDouble());
-    if (value.isString())
-        return ParseNormalPlayTime(value.toString());
-    return -1;
-}
-
 QString TextOf(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
@@ -27,6 +16,15 @@ QString TextOf(const QJsonObject& object, QLatin1StringView key)
 }
 
 } // namespace
+
+qint64 JsonTimeToMs(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return JsonSecondsToMs(value.toDouble());
+    if (value.isString())
+        return ParseNormalPlayTime(value.toString());
+    return -1;
+}
 
 qint64 JsonSecondsToMs(double seconds)
 {
@@ -44,7 +42,7 @@ CChapterList ParseChaptersJson(QByteArrayView json)
     CChapterList chapters;
     for (const QJsonValue& item : array) {
         const QJsonObject object = item.toObject();
-        const qint64 start = StartOf(object.value(QLatin1StringView("startTime")));
+        const qint64 start = JsonTimeToMs(object.value(QLatin1StringView("startTime")));
         if (start < 0)
             continue;
         const QJsonValue toc = object.value(QLatin1StringView("toc"));

@@ -6,6 +6,7 @@
 #include "store/chapterlist.h"
 
 #include <QByteArrayView>
+#include <QJsonValue>
 #include <QStringView>
 
 // The most milliseconds a chapter or cue may start at (about 31 years): later ones, and
@@ -18,8 +19,11 @@ constexpr qint64 kMaxMediaMs = 1'000'000'000'000LL;
 // an empty list.
 CChapterList ParseChaptersJson(QByteArrayView json);
 
-// A time in seconds as a JSON value gives it: a number, or a text holding a number or a
-// Normal Play Time. -1 when it gives none.
+// A time as a JSON document gives it, in milliseconds: seconds as a number, or a text
+// holding a number of seconds or a Normal Play Time (some generators quote their numbers,
+// others write a play time). -1 when it gives none.
+qint64 JsonTimeToMs(const QJsonValue& value);
+// Seconds as a JSON number, in milliseconds; -1 for a negative, non-finite or too large one.
 qint64 JsonSecondsToMs(double seconds);
 
 // Normal Play Time in milliseconds: [[hh:]mm:]ss[.fraction], minutes and seconds below 60

@@ -154,15 +154,6 @@ QList<CTranscriptCue> ParseCueBlocks(const QString& text)
     return cues;
 }
 
-qint64 JsonTime(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return JsonSecondsToMs(value.toDouble());
-    if (value.isString())
-        return ParseNormalPlayTime(value.toString());
-    return -1;
-}
-
 QList<CTranscriptCue> ParseJsonSegments(QByteArrayView data)
 {
     QList<CTranscriptCue> cues;
@@ -172,8 +163,8 @@ QList<CTranscriptCue> ParseJsonSegments(QByteArrayView data)
             break;
         const QJsonObject segment = item.toObject();
         CTranscriptCue cue;
-        cue.nStartMs = JsonTime(segment.value(QLatin1StringView("startTime")));
-        cue.nEndMs = JsonTime(segment.value(QLatin1StringView("endTime")));
+        cue.nStartMs = JsonTimeToMs(segment.value(QLatin1StringView("startTime")));
+        cue.nEndMs = JsonTimeToMs(segment.value(QLatin1StringView("endTime")));
         cue.strSpeaker = segment.value(QLatin1StringView("speaker")).toString();
         cue.strText = segment.value(QLatin1StringView("body")).toString();
         cues.append(std::move(cue));
