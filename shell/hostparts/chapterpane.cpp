@@ -84,7 +84,8 @@ void CChapterPane::Show(CChapterList chapters)
     for (const CChapter& chapter : m_arrChapters) {
         auto* item = new QListWidgetItem(ClockText(chapter.nStartMs) + QStringLiteral("  ") + chapter.strTitle, m_pList);
         if (!chapter.strUrl.isEmpty())
-            item->setToolTip(chapter.strUrl);
+            // Rich text always, escaped: the feed's address must not become markup.
+            item->setToolTip(QStringLiteral("<qt>") + chapter.strUrl.toHtmlEscaped() + QStringLiteral("</qt>"));
     }
     setVisible(!m_arrChapters.isEmpty());
     SetPosition(m_nPositionMs);

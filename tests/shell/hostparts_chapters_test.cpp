@@ -153,6 +153,10 @@ TEST_F(HostPartsChapters, FeedChaptersComeBeforeTheFilesAndFailuresFallBack)
     CLoopbackServer server;
     const auto gone = server.ServeStatus("/gone.json", 404);
     const auto junk = server.Serve("/junk.vtt", QByteArray("\x01\x02", 2));
+    // Larger than any transcript: refused once past the bound, however it is sent.
+    CLoopbackServer::Options unannounced;
+    unannounced.withLength = false;
+    const auto huge = server.Serve("/huge.vtt", "WEBVTT\n\n" + QByteArray(kMaxEpisodeDocumentBytes, 'x'), unannounced);
     // A chapters document that cannot be had: the item's chapter marks stand in.
     m_documents.strChaptersUrl = server.url("/gone.json");
     m_documents.arrFeedChapters = {{0, "Marked in the feed", "", ""}};
@@ -189,6 +193,7 @@ TEST_F(HostPartsChapters, FeedChaptersComeBeforeTheFilesAndFailuresFallBack)
         {server.url("/gone.json"), "The transcript cannot be loaded: HTTP 404 Not Found"},
         {server.url("/junk.vtt"), "The transcript holds no text."},
         {QStringLiteral("file:///etc/passwd"), "The transcript cannot be loaded: not a web address"},
+        {server.url("/huge.vtt"), "The transcript cannot be loaded: document larger than 2097152 bytes"},
     };
     for (const Case& c : cases) {
         m_documents = {};
