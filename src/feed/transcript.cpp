@@ -154,6 +154,16 @@ QList<CTranscriptCue> ParseCueBlocks(const QString& text)
     return cues;
 }
 
+// A segment continues the cue before: the same speaker, a start (both timed, in order),
+// the cue not at a sentence's end and not long already.
+bool JoinsCue(const CTranscriptCue& last, const CTranscriptCue& next)
+{
+    constexpr qsizetype kLineLength = 200;
+    static const QString kSentenceEnds = QStringLiteral(".!?\u2026\u3002\uFF01\uFF1F");
+    return last.strSpeaker == next.strSpeaker && last.nStartMs >= 0 && next.nStartMs >= last.nStartMs &&
+           last.strText.size() + next.strText.size() < kLineLength && !kSentenceEnds.contains(last.strText.back());
+}
+
 QList<CTranscriptCue> ParseJsonSegments(QByteArrayView data)
 {
     QList<CTranscriptCue> cues;
@@ -166,7 +176,17 @@ QList<CTranscriptCue> ParseJsonSegments(QByteArrayView data)
         cue.nStartMs = JsonTimeToMs(segment.value(QLatin1StringView("startTime")));
         cue.nEndMs = JsonTimeToMs(segment.value(QLatin1StringView("endTime")));
         cue.strSpeaker = segment.value(QLatin1StringView("speaker")).toString();
-        cue.strText = segment.value(QLatin1StringView("body")).toString();
+        cue.strText = segment.value(QLatin1StringView("body")).toString().trimmed();
+        if (cue.strText.isEmpty())
+            continue;
+        // Generators often give a segment a word: words of one speaker join the cue before
+        // until a sentence ends, so that the listener reads lines, not single words.
+        if (!cues.isEmpty() && JoinsCue(cues.back(), cue)) {
+            CTranscriptCue& last = cues.back();
+            last.strText += u' ' + cue.strText;
+            last.nEndMs = cue.nEndMs;
+            continue;
+        }
         cues.append(std::move(cue));
     }
     return cues;

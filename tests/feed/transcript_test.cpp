@@ -37,6 +37,9 @@ TEST(Transcript, EachFormatReadsIntoCues)
         // Times as numbers or texts; an empty body is dropped.
         {"episode.json", "application/json", true,
          Cues{{500, 2250, "Alice", "Hello there."}, {2250, 4000, "Bob", "Hi, Alice."}, {5000, -1, "", "No speaker named."}}},
+        // Word-level segments join into lines: one speaker, up to a sentence's end.
+        {"words.json", "application/json", true,
+         Cues{{0, 1200, "Alice", "Word by word."}, {1200, 1600, "Alice", "Again"}, {1600, 2400, "Bob", "Bob speaks"}}},
         // <cite> names the speaker, <time> the start; comments, the head and scripts are not text.
         {"episode.html", "text/html", true,
          Cues{{0, -1, "Alice", "Welcome to the show & thanks."}, {7000, -1, "Bob", "Glad to be here."}}},
