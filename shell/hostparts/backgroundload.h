@@ -4,6 +4,8 @@
 // result.
 #pragma once
 
+#include "framework/core/tsanannotate.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
@@ -31,9 +33,11 @@ public:
         m_bRunning = true;
         m_thread = std::thread([this, load = std::move(load), done = std::move(done), generation] {
             auto result = std::make_shared<Result>(load(&m_abort));
+            TSAN_RELEASE(result.get());
             QMetaObject::invokeMethod(
                 m_pReceiver,
                 [this, done, generation, result] {
+                    TSAN_ACQUIRE(result.get());
                     if (generation != m_nGeneration)
                         return;
                     m_bRunning = false;
