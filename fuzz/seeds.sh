@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Gathers the seed corpora of the fuzz targets from the test fixtures into OUT/feed,
-# OUT/archive, OUT/opml, OUT/text, OUT/notes, OUT/names, OUT/sync, OUT/directory and OUT/image (OUT is build-fuzz/corpus by default). The fuzzers add what they
+# OUT/archive, OUT/opml, OUT/text, OUT/notes, OUT/names, OUT/sync, OUT/directory, OUT/image,
+# OUT/chapters and OUT/transcript (OUT is build-fuzz/corpus by default). The fuzzers add what they
 # find to the same folders, so a later run goes on from there. Usage: fuzz/seeds.sh [OUT]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 fixtures="$root/tests/fixtures"
 out="${1:-$root/build-fuzz/corpus}"
-mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/notes" "$out/names" "$out/sync" "$out/directory" "$out/image"
+mkdir -p "$out/feed" "$out/archive" "$out/opml" "$out/text" "$out/notes" "$out/names" "$out/sync" "$out/directory" \
+  "$out/image" "$out/chapters" "$out/transcript"
 
 # Seeds larger than this only slow the fuzzer down.
 max_bytes=65536
@@ -23,6 +25,18 @@ find "$fixtures/sync" -type f -name '*.json' -print0 | xargs -0r cp -t "$out/syn
 small -path '*/directory/*' -name '*.json' | xargs -0r cp -t "$out/directory" --
 # Pictures: the artwork fixtures, the hostile ones included.
 small -path '*/artwork/*' \( -name '*.png' -o -name '*.jpg' \) | xargs -0r cp -t "$out/image" --
+# Chapters documents, and play times as chapter marks write them.
+small -path '*/chapters/*' -name '*.json' | xargs -0r cp -t "$out/chapters" --
+for time in 00:01:02.500 1:02:03 02:03 123.5 npt:10; do printf '%s\n' "$time" > "$out/chapters/time-$time"; done
+# Transcripts: each fixture behind the byte that declares its type (fuzz_transcript.cpp):
+# 0 none, 1 text/vtt, 2 SubRip, 3 JSON, 4 HTML, 5 plain text.
+for file in "$fixtures"/transcripts/*; do
+  case "$file" in
+    *.vtt) type='\x01' ;; *.srt) type='\x02' ;; *.json) type='\x03' ;; *.html) type='\x04' ;; *) type='\x05' ;;
+  esac
+  { printf "$type"; cat "$file"; } > "$out/transcript/$(basename "$file")"
+  { printf '\x00'; cat "$file"; } > "$out/transcript/sniffed-$(basename "$file")"
+done
 
 # Texts: the element texts of the fixture feeds, as the reader hands them over (entities
 # and CDATA resolved), combined into inputs of the form date NUL description NUL duration

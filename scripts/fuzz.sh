@@ -17,7 +17,7 @@ bash fuzz/seeds.sh build-fuzz/corpus
 mkdir -p build-fuzz/crashes build-fuzz/logs
 
 status=0
-for name in feed archive text notes opml names sync directory image; do
+for name in feed archive text notes opml names sync directory image chapters transcript; do
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   log="build-fuzz/logs/fuzz_$name.log"

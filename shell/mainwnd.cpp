@@ -15,6 +15,7 @@
 #include "framework/core/userprompt.h"
 #include "framework/ui/cmdui.h"
 #include "framework/ui/uiseam.h"
+#include "panel/episodedocuments.h"
 #include "panel/hostqueries.h"
 #include "panel/panelglobals.h"
 #include "panel/panelsync.h"
@@ -158,6 +159,7 @@ BOOL CMainWnd::CreateShell()
         CNowPlaying info;
         return GetNowPlaying(info) ? info.strArtwork : QString();
     });
+    m_pPlayer->SetDocumentSource(&GetPlayingDocuments);
     CreatePhoneView();
 
     CreateMenus();

@@ -167,6 +167,18 @@ void PrintPodcastJson(const CPodcast& podcast)
             out.Close('}');
         }
         out.Close(']');
+        // The chapters written in the item (psc:chapters); start in milliseconds.
+        out.Key("chapterMarks");
+        out.Open('[');
+        for (const CChapter& chapter : info.arrChapters) {
+            out.Open('{');
+            out.Field("start", chapter.nStartMs);
+            out.Field("title", chapter.strTitle);
+            out.Field("url", chapter.strUrl);
+            out.Field("image", chapter.strImage);
+            out.Close('}');
+        }
+        out.Close(']');
         out.Close('}');
     }
     out.Close(']');

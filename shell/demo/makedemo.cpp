@@ -1,8 +1,9 @@
 // Makes the sample podcast of "mediahost --demo" at build time: a few short episodes of
 // speech-like sound (voiced syllables on a wandering pitch, with formants and pauses), as
-// MP3 with ID3 tags, a picture for the episodes' notes, and the feed that lists them. The
-// feed's addresses start with the placeholder that the demo server replaces by its real
-// address.
+// MP3 with ID3 tags, their chapters (a chapters document, or chapter marks in the feed)
+// and transcripts (WebVTT), the artwork of the podcast and its episodes, a picture for the
+// episodes' notes, and the feed that lists them. The feed's addresses start with the
+// placeholder that the demo server replaces by its real address.
 //
 //   makedemo OUTPUT_FOLDER
 #include "host/avhandles.h"
@@ -306,6 +307,56 @@ QString Duration(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
 }
 
+// The demo's chapters and transcript lines: spread over each episode's length.
+constexpr const char* kChapterTitles[] = {"Opening", "The main part", "Goodbye"};
+constexpr const char* kTranscriptLines[] = {
+    "<v Host>Hello and welcome to Tone Talk.",
+    "<v Guest>Thanks for having me, it is good to be here.",
+    "<v Host>Today we listen to tones that sound almost like speech.",
+    "<v Guest>And we say goodbye before you know it.",
+};
+// The episodes whose chapters are marks in the feed rather than a document of their own.
+constexpr size_t kMarkedEpisode = 1;
+
+QString BaseName(const CDemoEpisode& demo) { return QFileInfo(QString::fromLatin1(demo.m_szFile)).completeBaseName(); }
+
+QString CueTime(double seconds)
+{
+    const int ms = int(std::lround(seconds * 1000));
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+bool WriteText(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return Fail(QStringLiteral("cannot write ") + path);
+    return true;
+}
+
+bool WriteDocuments(const QString& folder, const CDemoEpisode& demo)
+{
+    const double part = demo.m_dSeconds / std::size(kChapterTitles);
+    QString chapters = QStringLiteral("{\"version\": \"1.2.0\", \"chapters\": [");
+    for (size_t i = 0; i < std::size(kChapterTitles); ++i)
+        chapters += QStringLiteral("%1{\"startTime\": %2, \"title\": \"%3\"}")
+                        .arg(i ? QStringLiteral(", ") : QString())
+                        .arg(double(i) * part)
+                        .arg(QString::fromLatin1(kChapterTitles[i]));
+    chapters += QStringLiteral("]}\n");
+    const double line = demo.m_dSeconds / std::size(kTranscriptLines);
+    QString vtt = QStringLiteral("WEBVTT\n");
+    for (size_t i = 0; i < std::size(kTranscriptLines); ++i)
+        vtt += QStringLiteral("\n%1 --> %2\n%3\n")
+                   .arg(CueTime(double(i) * line), CueTime(double(i + 1) * line), QString::fromLatin1(kTranscriptLines[i]));
+    const QDir dir(folder);
+    return WriteText(dir.filePath(BaseName(demo) + QStringLiteral(".json")), chapters) &&
+           WriteText(dir.filePath(BaseName(demo) + QStringLiteral(".vtt")), vtt);
+}
+
 bool WriteFeed(const QString& folder)
 {
     QSaveFile file(QDir(folder).filePath(QStringLiteral("feed.xml")));
@@ -316,7 +367,8 @@ bool WriteFeed(const QString& folder)
     const QString base = QString::fromLatin1(kBase);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"\n"
-        << "     xmlns:content=\"http://purl.org/rss/1.0/modules/content/\">\n"
+        << "     xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"\n"
+        << "     xmlns:podcast=\"https://podcastindex.org/namespace/1.0\" xmlns:psc=\"http://podlove.org/simple-chapters\">\n"
         << "<channel>\n"
         << "  <title>" << Escape(kPodcastTitle) << "</title>\n"
         << "  <link>" << base << "/</link>\n"
@@ -345,7 +397,18 @@ bool WriteFeed(const QString& folder)
             << "    <guid isPermaLink=\"false\">tone-talk-" << (i + 1) << "</guid>\n"
             << "    <enclosure url=\"" << url << "\" length=\"" << size << "\" type=\"audio/mpeg\"/>\n"
             << "    <itunes:duration>" << Duration(demo.m_dSeconds) << "</itunes:duration>\n"
-            << "    <itunes:image href=\"" << base << "/artwork/episode" << (i + 1) << ".png\"/>\n"
+            << "    <itunes:image href=\"" << base << "/artwork/episode" << (i + 1) << ".png\"/>\n";
+        const QString documents = base + QStringLiteral("/episodes/") + BaseName(demo);
+        if (i == kMarkedEpisode) {
+            out << "    <psc:chapters version=\"1.2\">\n";
+            for (size_t c = 0; c < std::size(kChapterTitles); ++c)
+                out << "      <psc:chapter start=\"" << CueTime(double(c) * demo.m_dSeconds / std::size(kChapterTitles))
+                    << "\" title=\"" << kChapterTitles[c] << "\"/>\n";
+            out << "    </psc:chapters>\n";
+        } else {
+            out << "    <podcast:chapters url=\"" << documents << ".json\" type=\"application/json+chapters\"/>\n";
+        }
+        out << "    <podcast:transcript url=\"" << documents << ".vtt\" type=\"text/vtt\"/>\n"
             << "  </item>\n";
     }
     out << "</channel>\n</rss>\n";
@@ -370,7 +433,8 @@ int main(int argc, char** argv)
         return Fail(QStringLiteral("cannot create ") + folder) ? 0 : 1;
     int track = 0;
     for (const CDemoEpisode& demo : kEpisodes) {
-        if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile)), Synthesise(demo), demo, ++track))
+        if (!WriteMp3(QDir(folder).filePath(QString::fromLatin1(demo.m_szFile)), Synthesise(demo), demo, ++track) ||
+            !WriteDocuments(folder, demo))
             return 1;
     }
     return WriteArtwork(folder) && WriteArt(folder) && WriteFeed(folder) ? 0 : 1;

@@ -161,16 +161,24 @@ QString CDemoFeedServer::Start(int preferredPort)
     }
 
     auto impl = std::make_unique<Impl>();
-    // Episode files are served under their own names only, under /episodes/, and pictures
-    // (the artwork, the notes' picture) under /artwork/; the names are checked so that no
-    // request path can reach anything else.
-    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.(mp3|png)$"));
-    for (const QFileInfo& file :
-         folder.entryInfoList({QStringLiteral("*.mp3"), QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+    // Episode files, their chapters and transcripts are served under their own names only,
+    // under /episodes/, and pictures (the artwork, the notes' picture) under /artwork/; the
+    // names are checked so that no request path can reach anything else.
+    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*\\.(mp3|json|vtt|png)$"));
+    const auto typeOf = [](const QString& name) -> QByteArray {
+        if (name.endsWith(QLatin1String(".json")))
+            return "application/json+chapters";
+        if (name.endsWith(QLatin1String(".png")))
+            return "image/png";
+        return name.endsWith(QLatin1String(".vtt")) ? "text/vtt; charset=utf-8" : "audio/mpeg";
+    };
+    const QStringList served{QStringLiteral("*.mp3"), QStringLiteral("*.json"), QStringLiteral("*.vtt"),
+                             QStringLiteral("*.png")};
+    for (const QFileInfo& file : folder.entryInfoList(served, QDir::Files, QDir::Name)) {
         if (!safeName.match(file.fileName()).hasMatch())
             continue;
         const bool bPicture = file.suffix() == u"png";
-        CRoute route{{}, bPicture ? "image/png" : "audio/mpeg"};
+        CRoute route{{}, typeOf(file.fileName())};
         if (!ReadFile(file.filePath(), &route.m_body)) {
             m_strError = QStringLiteral("The demo file %1 cannot be read").arg(file.filePath());
             return {};

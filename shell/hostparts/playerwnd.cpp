@@ -1,6 +1,9 @@
 #include "playerwnd.h"
 
+#include "chapterpane.h"
+#include "clocktext.h"
 #include "playerhost.h"
+#include "transcriptpane.h"
 
 #include "framework/core/profile.h"
 #include "dialogs/artworkimage.h"
@@ -36,6 +39,8 @@ const QString kProfileSection = QStringLiteral("Player");
 const QString kProfileMode = QStringLiteral("PlayMode");
 
 // The host's texts of the player's own controls.
+constexpr UINT IDS_TRANSCRIPT = 11931;
+constexpr UINT IDS_TRANSCRIPT_TIP = 11932;
 constexpr UINT IDS_SKIP_BACK = 11710;
 constexpr UINT IDS_SKIP_FORWARD = 11711;
 constexpr UINT IDS_SPEED = 11712;
@@ -52,15 +57,6 @@ constexpr UINT IDS_SPEED_FACTOR = 11722;
 constexpr qint64 kSeekLandedMs = 1500;
 constexpr int kMinSpeed = 50;
 constexpr int kMaxSpeed = 300;
-
-// "m:ss", or "h:mm:ss" from an hour on.
-QString ClockText(qint64 ms)
-{
-    const qint64 seconds = qMax<qint64>(0, ms) / 1000;
-    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'))
-                 : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
-}
 
 QToolButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& text)
 {
@@ -121,6 +117,8 @@ CPlayerWnd::CPlayerWnd(QWidget* parent) : QWidget(parent)
         if (!m_pPosition->isSliderDown())
             m_pPosition->setValue(int(qBound<qint64>(0, position, qint64(INT_MAX))));
         UpdateTimeText();
+        m_pChapters->SetPosition(position);
+        m_pTranscript->SetPosition(position);
         Notify(EChange::Position);
     });
     connect(m_pPlayer, &QMediaPlayer::playbackRateChanged, this, [this] { Notify(EChange::Rate); });
@@ -228,9 +226,35 @@ void CPlayerWnd::CreateControls()
     buttons->addWidget(m_pSleep);
     buttons->addWidget(m_pMode);
 
+    m_pChapters = new CChapterPane(this);
+    m_pTranscript = new CTranscriptPane(this);
+    for (auto* pane : {static_cast<QWidget*>(m_pChapters), static_cast<QWidget*>(m_pTranscript)})
+        pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pChapters->SetSeekHandler([this](qint64 ms) { SeekTo(ms); });
+    m_pTranscript->SetSeekHandler([this](qint64 ms) { SeekTo(ms); });
+    m_pBtnTranscript = new QToolButton(this);
+    m_pBtnTranscript->setObjectName(QLatin1String(kTranscriptName));
+    m_pBtnTranscript->setText(LoadResourceString(IDS_TRANSCRIPT));
+    m_pBtnTranscript->setToolTip(LoadResourceString(IDS_TRANSCRIPT_TIP));
+    m_pBtnTranscript->setCheckable(true);
+    m_pBtnTranscript->setEnabled(false);
+    connect(m_pBtnTranscript, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            m_pTranscript->Open();
+        else
+            m_pTranscript->Close();
+    });
+    buttons->addWidget(m_pBtnTranscript);
+
+    auto* documents = new QHBoxLayout;
+    documents->setContentsMargins(0, 0, 0, 0);
+    documents->addWidget(m_pVideo, 1);
+    documents->addWidget(m_pChapters, 1);
+    documents->addWidget(m_pTranscript, 2);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_pVideo, 1);
+    layout->addLayout(documents, 1);
     layout->addLayout(buttons);
     // The artwork before the status line, where it takes no width from the controls.
     auto* status = new QHBoxLayout;
@@ -238,6 +262,21 @@ void CPlayerWnd::CreateControls()
     status->addWidget(m_pArtwork);
     status->addWidget(m_pStatus, 1);
     layout->addLayout(status);
+}
+
+void CPlayerWnd::OpenDocuments()
+{
+    CEpisodeDocuments documents;
+    if (m_strFile.isEmpty() || !m_fnDocuments || !m_fnDocuments(documents) || documents.strFile != m_strFile) {
+        // Nothing known of the episode: the file's own chapters still show.
+        documents = CEpisodeDocuments{};
+        documents.strFile = m_strFile;
+    }
+    m_pChapters->Open(documents);
+    m_pTranscript->SetLinks(documents.arrTranscripts);
+    m_pBtnTranscript->setEnabled(m_pTranscript->HasTranscript());
+    if (m_pBtnTranscript->isChecked() && m_pTranscript->HasTranscript())
+        m_pTranscript->Open();
 }
 
 void CPlayerWnd::UpdateAudioOutput()
@@ -303,8 +342,14 @@ int CPlayerWnd::SetMediaFile(const QString& path, int type)
     m_nType = type;
     m_strFile = path;
     Notify(EChange::Media);
-    // The host knows which episode this is once the call has returned.
-    QTimer::singleShot(0, this, [this] { RefreshArtwork(); });
+    // The host knows which episode this is once the call has returned: its artwork and its
+    // documents are asked for after this call.
+    QTimer::singleShot(0, this, [this, generation = m_nGeneration] {
+        if (generation != m_nGeneration)
+            return;
+        RefreshArtwork();
+        OpenDocuments();
+    });
     m_pVideo->setVisible(type == PLAYER_MEDIA_VIDEO);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile()) {
@@ -367,6 +412,9 @@ int CPlayerWnd::CleanMedia()
     m_nSeekPos = -1;
     m_pVideo->hide();
     m_pPosition->setRange(0, 0);
+    m_pChapters->Clear();
+    m_pTranscript->SetLinks({});
+    m_pBtnTranscript->setEnabled(false);
     SetState(EState::NoMedia);
     Notify(EChange::Media);
     QTimer::singleShot(0, this, [this] { RefreshArtwork(); });

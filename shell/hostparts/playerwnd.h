@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 
+class CChapterPane;
+class CTranscriptPane;
+struct CEpisodeDocuments;
 class IPlayerHost;
 class QAudioOutput;
 class QComboBox;
@@ -128,6 +131,13 @@ public:
     void RefreshArtwork();
     // The file of the picture shown; empty when none is.
     QString GetArtworkFile() const { return m_strArtwork; }
+    // Where the player learns the chapters and transcripts of the episode a file belongs to
+    // (the panel's GetPlayingDocuments); asked right after each SetMediaFile. Empty: none,
+    // and only the file's own chapters show.
+    using CDocumentSource = std::function<bool(CEpisodeDocuments&)>;
+    void SetDocumentSource(CDocumentSource source) { m_fnDocuments = std::move(source); }
+    CChapterPane* GetChapterPane() const { return m_pChapters; }
+    CTranscriptPane* GetTranscriptPane() const { return m_pTranscript; }
 
     EState GetState() const { return m_nState; }
     QString GetStatusText() const;
@@ -150,6 +160,7 @@ public:
     static constexpr const char* kSleepName = "playerSleep";
     static constexpr const char* kArtworkName = "playerArtwork";
     static constexpr int kArtworkSide = 40;
+    static constexpr const char* kTranscriptName = "playerTranscriptButton";
 
     static constexpr qint64 kSkipBackMs = -10000;
     static constexpr qint64 kSkipForwardMs = 30000;
@@ -186,6 +197,8 @@ private:
     void OnSleepTimeout();
     void ShowSleepChoice();
     void Notify(EChange change) const;
+    // Shows the chapters and offers the transcript of the episode the file belongs to.
+    void OpenDocuments();
 
     QMediaPlayer* m_pPlayer = nullptr;
     QAudioOutput* m_pAudio = nullptr;
@@ -209,6 +222,10 @@ private:
     QLabel* m_pArtwork = nullptr;
     QString m_strArtwork;
     std::function<QString()> m_fnArtwork;
+    CChapterPane* m_pChapters = nullptr;
+    CTranscriptPane* m_pTranscript = nullptr;
+    QToolButton* m_pBtnTranscript = nullptr;
+    CDocumentSource m_fnDocuments;
 
     IPlayerHost* m_pHost = nullptr;
     QString m_strFile;

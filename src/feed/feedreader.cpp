@@ -2,6 +2,7 @@
 // the podcast itself, so it runs on the fetch thread while the UI reads the record; the
 // merge into the podcast happens in ApplyFetchResult on the UI thread.
 #include "download/downloadfolder.h"
+#include "feed/chapters.h"
 #include "feed/feeddiscovery.h"
 #include "feed/shownotes.h"
 #include "framework/core/urlfetch.h"
@@ -33,7 +34,7 @@ namespace {
 // an address of no vocabulary, belongs to the vocabulary that prefix is written for
 // ("itunes:duration" with an undeclared prefix). An element without a prefix belongs to RSS
 // unless its (default) namespace is one of the others.
-enum class CVocab { Rss, Itunes, Podcast, Content, Media, Atom, Rdf, Dc, Other };
+enum class CVocab { Rss, Itunes, Podcast, Content, Media, Atom, Rdf, Dc, Psc, Other };
 
 struct CVocabulary {
     CVocab vocab;
@@ -41,7 +42,7 @@ struct CVocabulary {
     std::array<std::string_view, 2> uris; // without the scheme; empty when unused
 };
 
-constexpr std::array<CVocabulary, 8> kVocabularies{{
+constexpr std::array<CVocabulary, 9> kVocabularies{{
     {CVocab::Itunes, "itunes", {"www.itunes.com/dtds/podcast-1.0.dtd", {}}},
     {CVocab::Podcast, "podcast",
      {"podcastindex.org/namespace/1.0", "github.com/Podcastindex-org/podcast-namespace/blob/main/docs/1.0.md"}},
@@ -50,6 +51,7 @@ constexpr std::array<CVocabulary, 8> kVocabularies{{
     {CVocab::Atom, "atom", {"www.w3.org/2005/Atom", {}}},
     {CVocab::Rdf, "rdf", {"www.w3.org/1999/02/22-rdf-syntax-ns#", {}}},
     {CVocab::Dc, "dc", {"purl.org/dc/elements/1.1", {}}},
+    {CVocab::Psc, "psc", {"podlove.org/simple-chapters", {}}},
     // RSS 1.0 elements are RSS's own.
     {CVocab::Rss, {}, {"purl.org/rss/1.0", {}}},
 }};
@@ -256,6 +258,30 @@ struct CItemInfo {
             if (!link.strUrl.isEmpty() && !HoldsControlCharacter(link.strUrl) && !HoldsControlCharacter(link.strType))
                 info.arrTranscripts.append(std::move(link));
         }
+    }
+
+    // psc:chapters: chapter marks written in the item, a start in Normal Play Time each.
+    void ReadChapterMarks(const CXmlElement& e, const QString& base)
+    {
+        CChapterList chapters;
+        for (const CXmlElement& mark : e.children) {
+            if (mark.localName != "chapter" || VocabOf(mark) != CVocab::Psc)
+                continue;
+            const std::string* start = mark.Attribute("start");
+            const qint64 startMs = start ? ParseNormalPlayTime(QString::fromUtf8(*start)) : -1;
+            if (startMs < 0)
+                continue;
+            const auto text = [&](std::string_view name) {
+                const std::string* value = mark.Attribute(name);
+                return value ? QString::fromUtf8(*value) : QString();
+            };
+            const auto address = [&](std::string_view name) {
+                const std::string* value = mark.Attribute(name);
+                return value ? FeedAddress(*value, BaseOf(mark, BaseOf(e, base))) : QString();
+            };
+            chapters.append({startMs, text("title"), address("href"), address("image")});
+        }
+        info.arrChapters = NormalizeChapters(std::move(chapters));
     }
 
     CEpisodeFeedInfo Take()
@@ -602,10 +628,13 @@ public:
         m_pRead(m_podcast, element, m_result, m_bases.empty() ? m_strDocumentBase : m_bases.back().second);
     }
 
-    // A media:group of an item is taken with its alternatives (media:content).
+    // A media:group of an item is taken with its alternatives (media:content), and
+    // psc:chapters with its chapter marks.
     bool KeepsChildrenOf(const CXmlElementName& child) const override
     {
-        return child.localName == "group" && VocabOf(child) == CVocab::Media;
+        const CVocab vocab = VocabOf(child);
+        return (child.localName == "group" && vocab == CVocab::Media) ||
+               (child.localName == "chapters" && vocab == CVocab::Psc);
     }
 
     bool GoOn() const override { return !m_podcast.m_bAbortFetch.load(std::memory_order_relaxed); }
@@ -1082,6 +1111,10 @@ void CPodcast::ReadItem(const CXmlElement& item, CFeedResult& result, const QStr
         case CVocab::Content:
             if (name == "encoded")
                 content = &child;
+            break;
+        case CVocab::Psc:
+            if (name == "chapters")
+                info.ReadChapterMarks(child, base);
             break;
         case CVocab::Media:
             if (name == "content" && !mediaContent) {

@@ -76,7 +76,7 @@ constexpr std::array<CArchiveProperty<CPodcast>, 12> kPodcastProperties{{
     // Where a load of the feed's older pages starts.
     TextProperty<CPodcast, &CPodcast::m_strOlderPage>(QLatin1StringView("olderPage")),
 }};
-constexpr std::array<CArchiveProperty<CEpisode>, 14> kEpisodeProperties{{
+constexpr std::array<CArchiveProperty<CEpisode>, 15> kEpisodeProperties{{
     TextProperty<CEpisode, &CEpisode::m_strGuid>(QLatin1StringView("guid")),
     TextProperty<CEpisode, &CEpisode::m_strDescriptionKey>(QLatin1StringView("descriptionKey")),
     // The listener's state of the episode.
@@ -99,6 +99,12 @@ constexpr std::array<CArchiveProperty<CEpisode>, 14> kEpisodeProperties{{
     FeedInfoText<&CEpisodeFeedInfo::strChapters>(QLatin1StringView("chapters")),
     {QLatin1StringView("transcripts"), CPropertyKind::Text, TranscriptsText, SetTranscripts},
     FeedInfoText<&CEpisodeFeedInfo::strNotes>(QLatin1StringView("notes")),
+    {QLatin1StringView("inlineChapters"), CPropertyKind::Text,
+     [](const CEpisode& e) { return ChaptersToText(e.FeedInfo().arrChapters); },
+     [](CEpisode& e, const QString& value) {
+         if (CChapterList chapters = ChaptersFromText(value); !chapters.isEmpty())
+             e.EditFeedInfo().arrChapters = std::move(chapters);
+     }},
 }};
 static_assert(kPodcastProperties.size() <= kMaxPodcastProperties && kEpisodeProperties.size() <= kMaxEpisodeProperties,
               "a snapshot has room for every property");

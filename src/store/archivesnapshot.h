@@ -21,7 +21,7 @@ class CPodcast;
 // table (store/archiveextension.h), in table order. Episodes are many: their room is what
 // their table needs, and grows with it.
 inline constexpr size_t kMaxPodcastProperties = 13;
-inline constexpr size_t kMaxEpisodeProperties = 14;
+inline constexpr size_t kMaxEpisodeProperties = 15;
 using CPodcastPropertyValues = std::array<QString, kMaxPodcastProperties>;
 using CEpisodePropertyValues = std::array<QString, kMaxEpisodeProperties>;
 

@@ -5,6 +5,7 @@
 #include "framework/core/thread.h"
 #include "framework/core/timeutil.h"
 #include "framework/core/types.h"
+#include "store/chapterlist.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,9 +28,10 @@ struct CTranscriptLink {
 // not. Its artwork (itunes:image); its type, "full", "trailer" or "bonus"
 // (itunes:episodeType); its season and its number (itunes: or podcast:season and episode;
 // the number as a decimal text, "12" or "12.5"); the address of its chapters
-// (podcast:chapters) and its transcripts (podcast:transcript); its notes as the feed writes
-// them (HTML: content:encoded, else a description with markup), kept only when they say
-// more than the plain description (feed/shownotes.h).
+// (podcast:chapters) and its transcripts (podcast:transcript); the chapters written in the
+// item itself (psc:chapters); its notes as the feed writes them (HTML: content:encoded, else a
+// description with markup), kept only when they say more than the plain description
+// (feed/shownotes.h).
 struct CEpisodeFeedInfo {
     QString strImage;
     QString strEpisodeType;
@@ -38,6 +40,7 @@ struct CEpisodeFeedInfo {
     QString strChapters;
     QList<CTranscriptLink> arrTranscripts;
     QString strNotes;
+    CChapterList arrChapters;
     bool operator==(const CEpisodeFeedInfo&) const = default;
 };
 

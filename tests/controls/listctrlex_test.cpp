@@ -308,8 +308,9 @@ TEST_F(ListCtrlExTest, LabelTipShowsTheWholeTextOfACellThatCutsItOff)
         SCOPED_TRACE(testing::Message() << step.row << "," << step.column);
         uitest::MoveMouse(ListWidget(), cellPoint(step.row, step.column));
         EXPECT_EQ(tip.IsTracking(), !step.shown.isEmpty());
-        if (!step.shown.isEmpty())
+        if (!step.shown.isEmpty()) {
             EXPECT_EQ(tip.GetText(), step.shown);
+        }
     }
 
     // A long text wraps: the tip is taller than one line and no wider than its limit.

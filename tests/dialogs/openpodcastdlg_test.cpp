@@ -320,8 +320,9 @@ TEST_F(OpenPodcastSearchTest, ANameSearchesAndChoosingAResultSubscribesToItsFeed
         list->setCurrentItem(list->topLevelItem(1));
         // A picture of the dialog with results, into the folder PODCAST_DIALOG_SHOTS names.
         const QString shots = qEnvironmentVariable("PODCAST_DIALOG_SHOTS");
-        if (!shots.isEmpty())
+        if (!shots.isEmpty()) {
             EXPECT_TRUE(dlg.GetWidget()->grab().toImage().save(QDir(shots).filePath("mediahost-search.png")));
+        }
         ClickDlgButton(dlg, IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);

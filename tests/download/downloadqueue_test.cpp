@@ -571,8 +571,9 @@ TEST_F(DownloadQueueTest, ACancelledQueuedDownloadKeepsOnlyTheEpisodesOwnIntactF
         Request(p, {c.episode});
     ASSERT_EQ(Queue(p).size(), 3u);
     for (const Case& c : cases)
-        if (c.changedAfter)
+        if (c.changedAfter) {
             ASSERT_TRUE(WriteFile(c.episode->m_strLocalPath, m_wav + "more"));
+        }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.episode->m_strLocalPath;

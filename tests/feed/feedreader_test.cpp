@@ -355,6 +355,33 @@ TEST_F(FeedReader, RssOneChannelsRead)
     EXPECT_TRUE(nested.m_pEpisodes->empty());
 }
 
+TEST_F(FeedReader, ChapterMarksWrittenInTheItemAreKept)
+{
+    // Marks of the chapters namespace, whatever prefix; addresses relative to xml:base;
+    // marks without a usable start, and elements of other namespaces, are left out.
+    ASSERT_EQ(ReadXml("<rss xmlns:sc='http://podlove.org/simple-chapters/' xmlns:x='http://example.com/x'>"
+                      "<channel xml:base='http://h.example/show/'><item><title>Marked</title>"
+                      "<enclosure url='http://h.example/1.mp3' type='audio/mpeg'/>"
+                      "<sc:chapters version='1.2'>"
+                      "<sc:chapter start='00:01:02.500' title='Second' href='notes#2' image='img/2.jpg'/>"
+                      "<sc:chapter start='0' title='First'/>"
+                      "<sc:chapter start='1:00:00' title='An hour in'/>"
+                      "<sc:chapter start='soon' title='No time'/>"
+                      "<sc:chapter title='No start'/>"
+                      "<x:chapter start='5' title='Other namespace'/>"
+                      "</sc:chapters></item>"
+                      "<item><title>Unmarked</title><enclosure url='http://h.example/2.mp3' type='audio/mpeg'/>"
+                      "<sc:chapters/></item></channel></rss>"),
+              FETCH_OK);
+    const auto e = Episodes();
+    ASSERT_EQ(e.size(), 2u);
+    const CChapterList expected{{0, "First", "", ""},
+                                {62500, "Second", "http://h.example/show/notes#2", "http://h.example/show/img/2.jpg"},
+                                {3600000, "An hour in", "", ""}};
+    EXPECT_EQ(e[0]->FeedInfo().arrChapters, expected);
+    EXPECT_TRUE(e[1]->FeedInfo().arrChapters.isEmpty());
+}
+
 TEST_F(FeedReader, WhatAFeedTellsBeyondItsEnclosures)
 {
     ASSERT_EQ(Read(kFixtures + "feed-info.xml"), FETCH_OK);

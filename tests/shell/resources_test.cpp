@@ -323,6 +323,15 @@ const QMap<UINT, QString> kStrings = {
             "warranty."},
     {11742, "Library;Version"},
     {11743, "mediahost %1"},
+    // The player's chapters and transcript.
+    {11930, "Chapters"},
+    {11931, "Transcript"},
+    {11932, "Show the transcript of this episode beside the player"},
+    {11933, "Loading the transcript..."},
+    {11934, "The transcript cannot be loaded: %1"},
+    {11935, "The transcript holds no text."},
+    {11936, "Previous chapter"},
+    {11937, "Next chapter"},
 };
 
 TEST_F(ResourceTest, HostHoldsExactlyTheSystemsStrings)

@@ -211,6 +211,8 @@ TEST(ArchiveJson, FeedInfoGoesThroughTheArchiveAndItsDump)
     info.arrTranscripts = {{QStringLiteral("http://h.example/1.vtt"), QStringLiteral("text/vtt")},
                            {QStringLiteral("http://h.example/1.srt"), QString()}};
     info.strNotes = QStringLiteral("<p>Notes with <b>bold</b>, \u201cquotes\u201d and a line\nbreak</p>");
+    info.arrChapters = {{0, QStringLiteral("Intro"), QString(), QStringLiteral("http://h.example/c0.jpg")},
+                        {62500, QStringLiteral("News"), QStringLiteral("http://h.example/news"), QString(), false}};
     episode.SetFeedInfo(info);
     QTemporaryDir dir;
     const QString stored = dir.filePath(QStringLiteral("info.dat"));

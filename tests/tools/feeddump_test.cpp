@@ -82,7 +82,7 @@ TEST_F(Feeddump, PrintsThePodcastOfAFileWithExactlyTheKeys)
     const QJsonArray episodes = j["episodes"].toArray();
     ASSERT_EQ(episodes.size(), 6);
     const QJsonObject first = episodes[0].toObject();
-    EXPECT_EQ(Keys(first), QStringList({"chapters", "description", "duration", "episode", "episodeType", "error",
+    EXPECT_EQ(Keys(first), QStringList({"chapterMarks", "chapters", "description", "duration", "episode", "episodeType", "error",
                                         "extension", "fileName", "guid", "image", "kind", "localPath", "published",
                                         "season", "size", "status", "summary", "title", "transcripts", "url"}));
     EXPECT_EQ(first["guid"].toString(), "");
@@ -117,6 +117,12 @@ TEST_F(Feeddump, PrintsWhatTheFeedTellsBeyondItsEnclosures)
     const QJsonArray transcripts = second["transcripts"].toArray();
     ASSERT_EQ(transcripts.size(), 2);
     EXPECT_EQ(transcripts[0].toObject(), (QJsonObject{{"url", "http://info.example/show/t/2.vtt"}, {"type", "text/vtt"}}));
+    EXPECT_EQ(second["chapterMarks"],
+              QJsonValue(QJsonArray{QJsonObject{{"start", 0}, {"title", "Welcome"}, {"url", ""}, {"image", ""}},
+                                    QJsonObject{{"start", 150500},
+                                                {"title", "Notes"},
+                                                {"url", "http://info.example/show/notes.html"},
+                                                {"image", "http://info.example/show/art/notes.jpg"}}}));
     const QJsonObject last = episodes[2].toObject();
     EXPECT_TRUE(last["season"].isNull());
     EXPECT_TRUE(last["episode"].isNull());

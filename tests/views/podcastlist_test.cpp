@@ -844,8 +844,9 @@ TEST_F(PodcastListPaintTest, SelectedRowsDrawTheirTextInAReadableColour)
         EXPECT_EQ(selected == window, focus);
         const QImage image = Paint();
         EXPECT_GT(count(image, 1, selected), 10) << "focus " << focus;
-        if (focus)
+        if (focus) {
             EXPECT_EQ(count(image, 1, text), 0);
+        }
         // The row that is not selected has window-text ink.
         EXPECT_GT(count(image, 0, text), 10) << "focus " << focus;
     }

@@ -1,5 +1,7 @@
 #include "framework/core/wnd.h"
 
+#include "framework/core/tsanannotate.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -9,18 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-
-// Qt's event queue is not instrumented in a ThreadSanitizer build, so the hand-over from the
-// posting thread to the receiving window is told to the sanitizer explicitly.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#define TSAN_RELEASE(p) __tsan_release(p)
-#define TSAN_ACQUIRE(p) __tsan_acquire(p)
-#else
-#define TSAN_RELEASE(p) ((void)(p))
-#define TSAN_ACQUIRE(p) ((void)(p))
-#endif
 
 namespace {
 

@@ -316,9 +316,13 @@ private:
                 m_bKeepGrandchildren = m_walk.KeepsChildrenOf({XmlView(prefix), XmlView(localName), XmlView(uri), {}});
                 StartText();
             } else if (m_bKeepGrandchildren && m_nDepth == m_nTakeDepth + 2) {
-                // The child's text goes on collecting what lies inside: only the record is added.
-                Name(m_element.children.back().children.emplace_back(), localName, prefix, uri, attributeCount,
-                     attributes);
+                // A child the walk keeps whole keeps the names and attributes of its own
+                // children (alternatives, or lists written as empty elements with
+                // attributes, as chapter marks are), at most kMaxGrandchildren; their text
+                // goes on collecting into the child's.
+                std::vector<CXmlElement>& siblings = m_element.children.back().children;
+                if (siblings.size() < kMaxGrandchildren)
+                    Name(siblings.emplace_back(), localName, prefix, uri, attributeCount, attributes);
                 if (m_budget.exceeded)
                     return BudgetExceeded();
             }

@@ -49,6 +49,9 @@ struct CXmlAttributeValue {
     std::string value; // UTF-8, normalised by the parser, references resolved
 };
 
+// The most children of a child that an element taken for its children keeps.
+constexpr size_t kMaxGrandchildren = 4096;
+
 // One element taken whole (UTF-8 throughout). The views point into the parser's own
 // names and texts: they are valid while the walk's Take runs.
 struct CXmlElement {
@@ -60,8 +63,8 @@ struct CXmlElement {
     std::string_view text;
     // Taken for its children: the child elements in document order, each with its name,
     // attributes and text (what lies deeper counts only for those texts). A child the walk
-    // keeps whole (CXmlElementWalk::KeepsChildrenOf) has its own child elements here too,
-    // with their names and attributes but no texts.
+    // keeps whole (CXmlElementWalk::KeepsChildrenOf) has its own child elements here too, at
+    // most kMaxGrandchildren, with their names and attributes but no texts.
     std::vector<CXmlElement> children;
 
     bool IsNamed(std::string_view name) const { return qualifiedName == name; }

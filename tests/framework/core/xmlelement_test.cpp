@@ -347,3 +347,54 @@ TEST(XmlElementWalk, AnAbortedFileWalkFails)
     EXPECT_EQ(result.strError, "aborted");
     EXPECT_TRUE(walk.taken.isEmpty());
 }
+
+// A child of a child kept whole keeps its name and attributes (chapter marks are written
+// so), not its text or anything deeper, which count only for the child's text; a child
+// holds at most kMaxGrandchildren of them.
+TEST(XmlElementWalk, GrandchildrenKeepTheirNamesAndAttributes)
+{
+    struct CGrandchildWalk : CXmlElementWalk {
+        XmlElementAction Enter(int, const CXmlElementName& name) override
+        {
+            return name.localName == "take" ? XmlElementAction::TakeChildren : XmlElementAction::Descend;
+        }
+        bool KeepsChildrenOf(const CXmlElementName& child) const override { return child.localName == "list"; }
+        void Take(const CXmlElement& element) override
+        {
+            for (const CXmlElement& child : element.children) {
+                QStringList line{QString::fromStdString(child.qualifiedName) + " '" + child.Text() + "'"};
+                for (const CXmlElement& grandchild : child.children) {
+                    QString text = QString::fromStdString(grandchild.qualifiedName) + "{" +
+                                   QString::fromUtf8(grandchild.namespaceUri.data(), grandchild.namespaceUri.size()) + "}";
+                    for (const CXmlAttributeValue& a : grandchild.attributes)
+                        text += " " + QString::fromStdString(a.name) + "=" + QString::fromStdString(a.value);
+                    line << text + (grandchild.children.empty() && grandchild.text.empty() ? "" : " (more)");
+                }
+                lines << line.join(" | ");
+            }
+        }
+        bool GoOn() const override { return true; }
+        QStringList lines;
+    } walk;
+    QByteArray many = "<take><list>";
+    for (size_t i = 0; i < kMaxGrandchildren + 10; ++i)
+        many += "<m/>";
+    many += "</list></take>";
+    const QByteArray xml = "<r xmlns:p='urn:p'><take><list a='1'>one<p:mark start='0' title='A &amp; B'>t<deep x='1'/></p:mark>"
+                           "two<p:mark start='5'/></list><plain>text</plain></take></r>";
+    ASSERT_TRUE(WalkXml(xml, QString(), walk).bRead);
+    EXPECT_EQ(walk.lines, QStringList({"list 'onettwo' | p:mark{urn:p} start=0 title=A & B | p:mark{urn:p} start=5",
+                                       "plain 'text'"}));
+    struct CCountingWalk : CXmlElementWalk {
+        XmlElementAction Enter(int, const CXmlElementName& name) override
+        {
+            return name.localName == "take" ? XmlElementAction::TakeChildren : XmlElementAction::Descend;
+        }
+        bool KeepsChildrenOf(const CXmlElementName&) const override { return true; }
+        void Take(const CXmlElement& element) override { count = element.children.front().children.size(); }
+        bool GoOn() const override { return true; }
+        size_t count = 0;
+    } counting;
+    ASSERT_TRUE(WalkXml(many, QString(), counting).bRead);
+    EXPECT_EQ(counting.count, kMaxGrandchildren);
+}
