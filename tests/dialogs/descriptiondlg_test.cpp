@@ -350,6 +350,8 @@ TEST_F(DescriptionDlgTest, ArtworkShowsBesideTheValuesOnceTheCacheHasIt)
     });
     EXPECT_EQ(server.RequestCount("/huge.png"), 1);
     EXPECT_EQ(server.RequestCount("/cover.jpg"), 1);
+    // The podcast list stops the cache when it goes; here no list ran.
+    GetArtworkCache().Stop();
     qunsetenv("MEDIAHOST_HOME");
 }
 
