@@ -504,7 +504,9 @@ void ReadNotes(const CXmlElement* content, const CXmlElement* description, const
                CEpisode& episode)
 {
     const CXmlElement* source = content ? content : description;
-    if (!source)
+    // A UTF-16 character takes at most 3 bytes of UTF-8: notes this long are too long to
+    // keep, and are not converted to find that out.
+    if (!source || static_cast<qsizetype>(source->text.size()) > 3 * kMaxShowNotesChars)
         return;
     const QUtf8StringView raw(source->text.data(), static_cast<qsizetype>(source->text.size()));
     const auto known = result.known.constFind(episode.m_strUrl);

@@ -338,20 +338,6 @@ bool HasFormatting(QStringView html)
     return formatted;
 }
 
-// The text cut to kMaxShowNotesChars, never inside a tag or a surrogate pair.
-void CutNotes(QString& html)
-{
-    if (html.size() <= kMaxShowNotesChars)
-        return;
-    qsizetype end = kMaxShowNotesChars;
-    if (html[end - 1].isHighSurrogate())
-        --end;
-    const qsizetype tag = html.lastIndexOf(u'<', end - 1);
-    if (tag >= 0 && html.indexOf(u'>', tag) >= end)
-        end = tag;
-    html.truncate(end);
-}
-
 } // namespace
 
 QString ShowNotesLinkAddress(QStringView href) { return AllowedAddress(href, true); }
@@ -378,10 +364,9 @@ CShowNotes SanitizeShowNotes(QStringView html)
 
 QString ShowNotesToKeep(QString html, const QString& plainText)
 {
-    if (html.trimmed().isEmpty())
+    if (html.size() > kMaxShowNotesChars || html.trimmed().isEmpty())
         return {};
     if (!HasFormatting(html) && CPodcast::CleanFeedText(html).trimmed() == plainText.trimmed())
         return {};
-    CutNotes(html);
     return html;
 }

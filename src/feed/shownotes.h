@@ -11,8 +11,8 @@
 
 // The most characters of notes the reader keeps, and the sanitizer reads, of one episode:
 // far above real notes (the longest of the fixture feeds is about 30,000), far below what
-// a hostile feed could ask the archive to hold for each of its items.
-constexpr qsizetype kMaxShowNotesChars = 1 << 20;
+// a hostile feed could ask the archive (and the memory) to hold for each of its items.
+constexpr qsizetype kMaxShowNotesChars = 1 << 18;
 // Elements nested deeper than this are written without their tags (their text stays), so
 // a depth bomb neither grows the output nor the layout's recursion.
 constexpr int kMaxShowNotesDepth = 32;
@@ -36,6 +36,6 @@ QString ShowNotesImageAddress(QStringView src);
 
 // What of an item's notes (html) the episode keeps, given the plain text of its description:
 // nothing when the notes say no more than that text (no formatting beyond paragraphs and
-// line breaks, and the same text once the markup is removed); else the notes, cut to
-// kMaxShowNotesChars.
+// line breaks, and the same text once the markup is removed), or when they are longer than
+// kMaxShowNotesChars (the plain description, which is whole, shows then); else the notes.
 QString ShowNotesToKeep(QString html, const QString& plainText);

@@ -132,9 +132,9 @@ TEST(ShowNotes, AnEpisodeKeepsNotesOnlyWhenTheySayMore)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!ShowNotesToKeep(c.html, plain).isEmpty(), c.kept);
     }
-    // Too long notes are cut, neither inside a tag nor inside a surrogate pair.
-    QString inTag = QString(kMaxShowNotesChars - 3, u'x') + u"<b class='long'>y</b>"_s;
-    EXPECT_EQ(ShowNotesToKeep(inTag, plain), QString(kMaxShowNotesChars - 3, u'x'));
-    QString inPair = QString(kMaxShowNotesChars - 1, u'x') + u"🎧<b>y</b>"_s;
-    EXPECT_EQ(ShowNotesToKeep(inPair, plain), QString(kMaxShowNotesChars - 1, u'x'));
+    // Notes too long to keep are not kept, nor cut: the plain description, which is whole,
+    // shows instead.
+    const QString longest = QString(kMaxShowNotesChars - 8, u'x') + u"<b>y</b>"_s;
+    EXPECT_EQ(ShowNotesToKeep(longest, plain), longest);
+    EXPECT_TRUE(ShowNotesToKeep(longest + u"z"_s, plain).isEmpty());
 }
