@@ -869,14 +869,39 @@ CXmlWalkResult WalkInItsEncoding(CFeedWalk& walk, CFeedResult& result, const QBy
     return walked;
 }
 
-// The body of a network read, taken as the transfer delivers it: hashed, and parsed as it
-// comes (a first read) or held whole for a re-read, which looks at the hash before it
-// parses anything. The start of the body is held as well until the walk knows the document
-// for a feed: a page that is not one is looked at whole for the feed it names.
+// How a network read takes its body as the transfer delivers it. Parse: parsed as it comes
+// (a first read). Hold: held whole, to be read from memory once its hash is known. Compare (a
+// re-read whose last body's start is known): its start is held until it has come; a start
+// unlike the last body's is a changed body, parsed from there on as it comes, so that the
+// parse runs beside the transfer; a start like it is most likely the same body, held whole
+// (a body changed further on, such as a feed that adds items at its end, is read from
+// memory once it has come: it is never fetched twice).
+enum class CBodyMode { Parse, Hold, Compare };
+
+// The bytes whose hash tells whether a body starts as the last one did.
+constexpr qsizetype kBodyStartBytes = 64 * 1024;
+
+// The hash kept with the podcast: the whole body's, then the start's after a ":". A kept
+// hash of the whole body only (an older one) still tells the same body.
+QString KeptBodyHash(const QString& whole, const QString& start) { return whole + u':' + start; }
+QStringView WholeOfKeptHash(const QString& kept)
+{
+    const qsizetype colon = kept.indexOf(u':');
+    return colon < 0 ? QStringView(kept) : QStringView(kept).first(colon);
+}
+QStringView StartOfKeptHash(const QString& kept)
+{
+    const qsizetype colon = kept.indexOf(u':');
+    return colon < 0 ? QStringView() : QStringView(kept).sliced(colon + 1);
+}
+
+// The body of a network read, taken as the transfer delivers it (see CBodyMode), and hashed.
+// The start of a parsed body is held as well until the walk knows the document for a feed: a
+// page that is not one is looked at whole for the feed it names.
 class CFeedBody final : public CUrlBodySink {
 public:
-    CFeedBody(CPodcast& podcast, CFeedResult& result, bool parse)
-        : m_result(result), m_walk(podcast, result), m_bParse(parse)
+    CFeedBody(CPodcast& podcast, CFeedResult& result, CBodyMode mode)
+        : m_podcast(podcast), m_result(result), m_walk(podcast, result), m_mode(mode)
     {
     }
 
@@ -885,21 +910,35 @@ public:
         ClearReadData(m_result);
         m_walk.Reset();
         m_hash = CBodyHash();
+        m_start = CBodyHash();
+        m_nStartBytes = 0;
         m_data.clear();
         m_bHold = true;
-        if (announcedSize > 0 && announcedSize <= kMaxFetchBytes && !m_bParse)
+        m_bDecided = m_mode != CBodyMode::Compare;
+        m_strContentType = contentType;
+        m_nAnnouncedSize = announcedSize;
+        if (announcedSize > 0 && announcedSize <= kMaxFetchBytes && m_mode == CBodyMode::Hold)
             m_data.reserve(announcedSize);
         m_stream.reset();
-        if (m_bParse)
-            m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, announcedSize,
-                                                        CXmlCharset{CharsetOf(contentType), false});
+        if (m_mode == CBodyMode::Parse)
+            StartParsing();
     }
 
     void Write(QByteArrayView bytes) override
     {
         m_hash.Add(bytes);
+        if (m_nStartBytes < kBodyStartBytes) {
+            const qsizetype part = std::min(bytes.size(), kBodyStartBytes - m_nStartBytes);
+            m_start.Add(bytes.first(part));
+            m_nStartBytes += part;
+        }
         if (m_bHold)
             m_data.append(bytes);
+        if (!m_bDecided) {
+            if (m_nStartBytes >= kBodyStartBytes)
+                Decide();
+            return;
+        }
         if (!m_stream)
             return;
         m_stream->Feed(bytes);
@@ -907,8 +946,11 @@ public:
             m_bHold = false; // a feed's document element: no page to look at
     }
 
-    QString Hash(qsizetype maxItems) const { return m_hash.Result(maxItems); }
+    // The hash to keep with the podcast.
+    QString Hash(qsizetype maxItems) const { return KeptBodyHash(m_hash.Result(maxItems), m_start.Result(maxItems)); }
     QByteArray& Data() { return m_data; }
+    // Parsed as it came: End gives the read's status. Otherwise Data() holds the whole body.
+    bool Parsed() const { return m_stream != nullptr; }
 
     // The transfer has delivered the whole body: the read's status.
     int End(const QString& contentType)
@@ -924,12 +966,45 @@ public:
     bool NotInItsEncoding() const { return m_bNotInItsEncoding; }
 
 private:
+    void StartParsing()
+    {
+        m_stream = std::make_unique<CXmlStreamWalk>(m_walk, m_result.strUrl, m_nAnnouncedSize,
+                                                    CXmlCharset{CharsetOf(m_strContentType), false});
+    }
+
+    // The start of a compared body has come (it is held): parsed from here on when it is
+    // unlike the last body's, else held on with the rest.
+    void Decide()
+    {
+        m_bDecided = true;
+        if (m_start.Result(m_result.nMaxItems) == StartOfKeptHash(m_result.strLastBodyHash)) {
+            if (m_nAnnouncedSize > 0 && m_nAnnouncedSize <= kMaxFetchBytes)
+                m_data.reserve(m_nAnnouncedSize);
+            return;
+        }
+        // The items are read with the texts of the episodes the podcast holds.
+        m_podcast.FillKnownTexts(m_result);
+        StartParsing();
+        const QByteArray start = m_data;
+        m_stream->Feed(start);
+        if (m_walk.IsFeed()) {
+            m_bHold = false;
+            m_data = QByteArray();
+        }
+    }
+
+    CPodcast& m_podcast;
     CFeedResult& m_result;
     CFeedWalk m_walk;
-    bool m_bParse;
+    CBodyMode m_mode;
     bool m_bHold = true;
+    bool m_bDecided = true;
     bool m_bNotInItsEncoding = false;
+    QString m_strContentType;
+    qint64 m_nAnnouncedSize = -1;
     CBodyHash m_hash;
+    CBodyHash m_start; // of the first kBodyStartBytes
+    qsizetype m_nStartBytes = 0;
     QByteArray m_data;
     std::unique_ptr<CXmlStreamWalk> m_stream;
 };
@@ -1010,9 +1085,13 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
 {
     job.nStatus = FETCH_FAILED;
     job.strFeedLink.clear();
-    // A first read is parsed as it arrives; a re-read is held until its hash is known.
+    // A first read is parsed as it arrives. A re-read is compared by its start with the last
+    // body, when that body's start is known, else held until its hash is known.
     const bool bReread = !job.bFirstFetch;
-    CFeedBody body(*this, job, !bReread);
+    const CBodyMode mode = !bReread                                         ? CBodyMode::Parse
+                           : StartOfKeptHash(job.strLastBodyHash).isEmpty() ? CBodyMode::Hold
+                                                                           : CBodyMode::Compare;
+    CFeedBody body(*this, job, mode);
     request.pBody = &body;
     CUrlFetchResult fetched = FetchUrl(job.strUrl, policy, request, &m_bAbortFetch);
     job.strETag.clear();
@@ -1028,23 +1107,18 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
         return job.nStatus = FETCH_OK;
     }
     const QString hash = body.Hash(job.nMaxItems);
-    if (bReread && !job.strLastBodyHash.isEmpty() && hash == job.strLastBodyHash) {
+    if (bReread && !job.strLastBodyHash.isEmpty() && WholeOfKeptHash(hash) == WholeOfKeptHash(job.strLastBodyHash)) {
         // The very document the podcast was last read from: nothing to read or merge.
+        ClearReadData(job);
         job.bNotModified = true;
         return job.nStatus = FETCH_OK;
     }
-    if (bReread) {
-        FillKnownTexts(job);
-        job.document = std::move(body.Data());
-        job.strContentType = fetched.strContentType;
-        job.nStatus = LoadFeed(job);
-        job.document.reset();
-    } else {
+    if (body.Parsed()) {
         job.nStatus = body.End(fetched.strContentType);
         if (job.nStatus == FETCH_FAILED && body.NotInItsEncoding() && !m_bAbortFetch.load()) {
             // Parsed as it came, the body is gone: it is fetched once more, whole, and read
             // from memory, where it can be read again in another encoding.
-            CFeedBody whole(*this, job, false);
+            CFeedBody whole(*this, job, CBodyMode::Hold);
             request.pBody = &whole;
             CUrlFetchResult again = FetchUrl(job.strUrl, policy, request, &m_bAbortFetch);
             if (again.hr == S_OK && !again.bNotModified) {
@@ -1055,6 +1129,14 @@ int CPodcast::ReadFeedBody(CFeedResult& job, CUrlRequest request, CUrlPolicy pol
                 job.document.reset();
             }
         }
+    } else {
+        // Held whole: read from memory.
+        if (bReread)
+            FillKnownTexts(job);
+        job.document = std::move(body.Data());
+        job.strContentType = fetched.strContentType;
+        job.nStatus = LoadFeed(job);
+        job.document.reset();
     }
     if (job.nStatus == FETCH_OK) {
         job.strBodyHash = hash;

@@ -760,8 +760,9 @@ TEST_F(FeedFetch, DescriptionKeysSurviveTheArchiveSoAReReadAfterARestartCleansNo
     ASSERT_EQ(Fetch(podcast), 0);
     for (size_t i = 0; i < e.size(); ++i) {
         SCOPED_TRACE(i);
-        if (described[i])
+        if (described[i]) {
             EXPECT_EQ(e[i]->m_strDescription.constData(), descriptions[i].constData()); // kept, not cleaned again
+        }
     }
 
     // A changed description does not match its key: it is cleaned, and the key follows it.
@@ -902,6 +903,81 @@ TEST_F(FeedFetch, TheSameBodyAgainChangesNothingAChangedOneMerges)
     EXPECT_EQ(podcast.m_pEpisodes->size(), 7u);
     EXPECT_NE(podcast.m_strTitle, "kept");
     EXPECT_NE(podcast.m_strBodyHash, hash);
+}
+
+TEST_F(FeedFetch, ALongBodyChangedAnywhereMergesFromOneRequest)
+{
+    // Bodies far longer than the start a re-read compares with the last body's, sent with
+    // and without a length: a body changed at its start is parsed as it comes, one changed
+    // only further on is held and read whole, and either merges as a first read of it would
+    // read, from one request per fetch. The same body again still changes nothing.
+    QByteArray base = FixtureFeed();
+    base.replace("</channel>", "<!--" + QByteArray(200 * 1024, 'x') + "--></channel>");
+    const QByteArray item = "<item><title>New</title><guid>new-guid</guid>"
+                            "<description>&lt;p&gt;Fresh&lt;/p&gt;</description>"
+                            "<enclosure url='http://h.example/new.mp3' type='audio/mpeg'/></item>";
+    QByteArray atStart = base;
+    atStart.insert(atStart.indexOf("<item>"), item);
+    QByteArray atEnd = base;
+    atEnd.replace("</channel>", item + "</channel>");
+    QByteArray inTheMiddle = base;
+    inTheMiddle.replace("x--></channel>", "y--></channel>");
+    const struct {
+        const char* name;
+        const QByteArray& changed;
+        size_t episodes;
+    } cases[] = {{"a new item at the top", atStart, 7}, {"a new item at the end", atEnd, 7},
+                 {"a change past the start", inTheMiddle, 6}};
+    const auto summary = [](const CPodcast& podcast) {
+        QStringList rows{podcast.m_strTitle};
+        for (const CEpisode* e : *podcast.m_pEpisodes)
+            rows << e->m_strTitle + u'|' + e->m_strUrl + u'|' + e->m_strGuid + u'|' + e->m_strDescription + u'|' +
+                        QString::number(e->m_timePublished);
+        return rows;
+    };
+    for (const bool withLength : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withLength ? ", with a length" : ", chunked"));
+            CLoopbackServer::Options options;
+            options.withLength = withLength;
+            options.chunkSize = 4096;
+            const std::string path = std::string("/feed") + (withLength ? "l" : "c") + std::to_string(&c - cases) + ".xml";
+            auto feed = m_server.Serve(path, base, options);
+            CPodcast podcast;
+            m_owned.push_back(&podcast);
+            podcast.m_strUrl = m_server.url(path);
+            ASSERT_EQ(Fetch(podcast), 1);
+            ASSERT_EQ(podcast.m_pEpisodes->size(), 6u);
+            podcast.m_strTitle = "kept";
+            EXPECT_EQ(Fetch(podcast), 0);
+            EXPECT_EQ(podcast.m_strTitle, "kept");
+
+            feed.reset();
+            feed = m_server.Serve(path, c.changed, options);
+            EXPECT_EQ(Fetch(podcast), 0);
+            EXPECT_EQ(podcast.m_nStatus, FETCH_OK);
+            EXPECT_EQ(m_server.RequestCount(path), 3);
+            EXPECT_EQ(podcast.m_pEpisodes->size(), c.episodes);
+
+            // What a podcast that held the same episodes gets from a whole read of the body.
+            CPodcast whole;
+            m_owned.push_back(&whole);
+            whole.m_strUrl = podcast.m_strUrl;
+            feed.reset();
+            feed = m_server.Serve(path, base, options);
+            ASSERT_EQ(Fetch(whole), 1);
+            whole.m_strBodyHash.clear();
+            feed.reset();
+            feed = m_server.Serve(path, c.changed, options);
+            EXPECT_EQ(Fetch(whole), 0);
+            EXPECT_EQ(summary(podcast), summary(whole));
+
+            // The changed body again: nothing changes.
+            podcast.m_strTitle = "kept";
+            EXPECT_EQ(Fetch(podcast), 0);
+            EXPECT_EQ(podcast.m_strTitle, "kept");
+        }
+    }
 }
 
 TEST_F(FeedFetch, AFirstReadWhoseBodyBrokeOffReadsTheRetriedBodyAlone)
