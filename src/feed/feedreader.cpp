@@ -508,12 +508,17 @@ void ReadNotes(const CXmlElement* content, const CXmlElement* description, const
     // keep, and are not converted to find that out.
     if (!source || static_cast<qsizetype>(source->text.size()) > 3 * kMaxShowNotesChars)
         return;
+    // A description without a tag says all it has in its plain text: no notes, and no
+    // conversion to find that out (most descriptions are so).
+    if (!content && source->text.find('<') == std::string::npos)
+        return;
     const QUtf8StringView raw(source->text.data(), static_cast<qsizetype>(source->text.size()));
     const auto known = result.known.constFind(episode.m_strUrl);
     QString kept = known != result.known.constEnd() && !known->strNotes.isEmpty() &&
                            QAnyStringView::equal(raw, known->strNotes)
                        ? known->strNotes
-                       : ShowNotesToKeep(source->Text(), episode.m_strDescription);
+                       : content ? ShowNotesToKeep(source->Text(), episode.m_strDescription)
+                                 : DescriptionNotesToKeep(source->Text());
     if (!kept.isEmpty())
         episode.EditFeedInfo().strNotes = std::move(kept);
 }

@@ -370,3 +370,10 @@ QString ShowNotesToKeep(QString html, const QString& plainText)
         return {};
     return html;
 }
+
+QString DescriptionNotesToKeep(QString html)
+{
+    if (html.size() > kMaxShowNotesChars || !HasFormatting(html))
+        return {};
+    return html;
+}

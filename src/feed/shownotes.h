@@ -39,3 +39,7 @@ QString ShowNotesImageAddress(QStringView src);
 // line breaks, and the same text once the markup is removed), or when they are longer than
 // kMaxShowNotesChars (the plain description, which is whole, shows then); else the notes.
 QString ShowNotesToKeep(QString html, const QString& plainText);
+// The same for notes that are the item's description itself, whose plain text is what
+// CPodcast::CleanFeedText makes of them: kept when they have formatting beyond paragraphs
+// and line breaks.
+QString DescriptionNotesToKeep(QString html);
