@@ -367,6 +367,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\nTry 'mediahost --help'.\n", kProgram, qPrintable(options.strError));
         return 2;
     }
+    // The directory searches (the Add Podcast dialog's, --search) find the Podcast Index
+    // secret in the secret service, else in the environment.
+    SetPodcastIndexSecretLookup([](const QString& key) { return LookupPodcastIndexSecret(key); });
     if (options.bSetSyncPassword || options.bNextcloudLogin) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));

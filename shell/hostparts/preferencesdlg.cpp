@@ -1,6 +1,7 @@
 #include "preferencesdlg.h"
 
 #include "desktopnotifier.h"
+#include "searchpage.h"
 #include "syncpage.h"
 
 #include "download/downloadfolder.h"
@@ -151,6 +152,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     networkForm->addRow(QStringLiteral("for &longer than this fails:"), m_pLowSpeedTime);
 
     m_pSync = new CSyncPage(this);
+    m_pSearch = new CSearchPage(this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreferencesDlg::accept);
@@ -159,6 +161,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(podcasts);
     layout->addWidget(network);
     layout->addWidget(m_pSync);
+    layout->addWidget(m_pSearch);
     layout->addWidget(buttons);
     Load();
 }
@@ -223,7 +226,8 @@ QString CPreferencesDlg::Problem() const
         return QStringLiteral("The user agent cannot hold line breaks or other control characters.");
     if (!IsUsableProxy(m_pProxy->text().trimmed()))
         return QStringLiteral("The proxy must be empty or an address such as http://host:8080 or socks5://host:1080.");
-    return m_pSync->Problem();
+    const QString syncProblem = m_pSync->Problem();
+    return syncProblem.isEmpty() ? m_pSearch->Problem() : syncProblem;
 }
 
 void CPreferencesDlg::accept()
@@ -255,9 +259,9 @@ void CPreferencesDlg::Save()
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_LIMIT, m_pLowSpeedLimit->value());
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_TIME, m_pLowSpeedTime->value());
     ApplyConnectionLimit();
-    const QString passwordProblem = m_pSync->Save();
-    if (!passwordProblem.isEmpty())
-        AfxMessageBox(passwordProblem, MB_OK | MB_ICONWARNING);
+    for (const QString& secretProblem : {m_pSync->Save(), m_pSearch->Save()})
+        if (!secretProblem.isEmpty())
+            AfxMessageBox(secretProblem, MB_OK | MB_ICONWARNING);
 }
 
 void CPreferencesDlg::ChooseFolder()

@@ -11,11 +11,13 @@
 //   network (user agent, proxy, feed time limit, low-speed rule)
 //                                         for fetches and downloads started from now on
 //   synchronisation (CSyncPage)           at the next sync
+//   podcast directories (CSearchPage)     at the next search
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
+class CSearchPage;
 class CSyncPage;
 class QComboBox;
 class QLineEdit;
@@ -71,4 +73,5 @@ private:
     QSpinBox* m_pLowSpeedLimit;
     QSpinBox* m_pLowSpeedTime;
     CSyncPage* m_pSync;
+    CSearchPage* m_pSearch;
 };
