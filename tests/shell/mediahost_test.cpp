@@ -249,7 +249,8 @@ TEST_F(MediahostTest, HelpVersionAndUsageErrors)
     EXPECT_EQ(run.nExitCode, 0);
     EXPECT_TRUE(run.strOutput.startsWith(QStringLiteral("Usage: mediahost"))) << run.strOutput.toStdString();
     for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--search", "--sync",
-                               "--set-sync-password", "--nextcloud-login", "--verbose", "--version"})
+                               "--set-sync-password", "--nextcloud-login", "--set-podcastindex-secret", "--verbose",
+                               "--version"})
         EXPECT_TRUE(run.strOutput.contains(QLatin1String(option))) << option;
     run = RunMediahost(m_home.path(), {QStringLiteral("--version")}, false);
     EXPECT_EQ(run.nExitCode, 0);
@@ -737,6 +738,52 @@ TEST_F(MediahostTest, SearchPrintsTitleAndFeedOfEachPodcastWithoutAWindow)
     for (const char* named : {"mediahost: iTunes: not a valid reply", "mediahost: gpodder.net: HTTP 404",
                               "mediahost: Podcast Index: HTTP 429"})
         EXPECT_TRUE(run.strError.contains(QLatin1String(named))) << run.strError.toStdString();
+}
+
+// The Podcast Index secret kept by --set-podcastindex-secret in the secret service (a keyring
+// daemon of the test's own, on a session bus of its own) signs --search's request; it is
+// printed nowhere and in no file.
+TEST_F(MediahostTest, SearchSignsPodcastIndexWithTheSecretOfTheSecretService)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (busRunner.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "no dbus-run-session or gnome-keyring-daemon (scripts/install-deps.sh installs them)";
+    CFakeDirectories fakes;
+    fakes.SetPodcasts({{"Linux Outlaws", "Dan", "https://lo.example/feed", "", 300, 101, true}});
+    {
+        CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_URL, fakes.PodcastIndexUrl());
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_DIRECTORIES, QStringLiteral("podcastindex"));
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_KEY, CFakeDirectories::kPodcastIndexKey);
+    }
+    const QString secret = QString::fromLatin1(CFakeDirectories::kPodcastIndexSecret);
+    QProcessEnvironment env = MediahostEnvironment(m_home.path(), false);
+    env.remove(QString::fromLatin1(ENV_PODCAST_INDEX_SECRET));
+    env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("user")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("user/share")));
+    env.insert(QStringLiteral("MEDIAHOST"), QStringLiteral(MEDIAHOST_PATH));
+    env.insert(QStringLiteral("SECRET"), secret);
+    CSpawnedProcess process;
+    process.setProcessEnvironment(env);
+    process.start(busRunner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+                                             "&& printf '%s\\n' \"$SECRET\" | \"$MEDIAHOST\" --set-podcastindex-secret "
+                                             "&& \"$MEDIAHOST\" --search linux")});
+    ASSERT_TRUE(process.waitForFinished(120000)); // a bound against a hang
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << errors.toStdString();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("Linux Outlaws\thttps://lo.example/feed\n"))) << output.toStdString();
+    EXPECT_EQ(fakes.RefusedCredentials(), 0);
+    EXPECT_EQ(fakes.Requests("/podcastindex/api/1.0/search/byterm"), 1);
+    EXPECT_FALSE(output.contains(secret) || errors.contains(secret));
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+    }
 }
 
 TEST_F(MainWndTest, EmbedsThePanelAndTakesOverNewFileLists)
