@@ -73,25 +73,28 @@ QLineEdit* AddText(QWidget* parent, const char* name, const QString& placeholder
     return edit;
 }
 
-// A text that goes into a request as it stands: a line break would start a header of its
-// own.
+bool IsUsableProxy(const QString& text)
+{
+    static const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"),  QStringLiteral("socks4"),
+                                     QStringLiteral("socks4a"), QStringLiteral("socks5"), QStringLiteral("socks5h")};
+    return IsUsableAddress(text, schemes);
+}
+
+} // namespace
+
 bool HasControlCharacters(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-bool IsUsableProxy(const QString& text)
+bool IsUsableAddress(const QString& text, const QStringList& schemes)
 {
     if (text.isEmpty())
         return true;
     const QUrl url(text, QUrl::StrictMode);
-    static const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"),  QStringLiteral("socks4"),
-                                     QStringLiteral("socks4a"), QStringLiteral("socks5"), QStringLiteral("socks5h")};
     return url.isValid() && schemes.contains(url.scheme()) && !url.host().isEmpty() && !text.contains(u' ') &&
            !HasControlCharacters(text);
 }
-
-} // namespace
 
 CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
 {

@@ -15,6 +15,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+// A text that goes into a request as it stands: a line break would start a header of its
+// own.
+bool HasControlCharacters(const QString& text);
+// Empty (the default), or an address of one of the schemes (lower case) with a host and no
+// blank or control character.
+bool IsUsableAddress(const QString& text, const QStringList& schemes);
 
 class QCheckBox;
 class CSearchPage;

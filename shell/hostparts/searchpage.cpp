@@ -1,5 +1,6 @@
 #include "searchpage.h"
 
+#include "preferencesdlg.h"
 #include "syncsecret.h"
 
 #include "directory/directorysearch.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -53,23 +53,6 @@ bool Keep(const QString& key, const QString& secret, QString* pError)
 bool Forget(const QString& key, QString* pError)
 {
     return g_testStore.forget ? g_testStore.forget(key, pError) : ForgetPodcastIndexSecret(key, pError);
-}
-
-// A text that goes into a request header as it stands: a line break would start another.
-bool HasControlCharacters(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
-
-// Empty (the default) or an http or https address with a host.
-bool IsUsableBase(const QString& text)
-{
-    if (text.isEmpty())
-        return true;
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty() && !text.contains(u' ') && !HasControlCharacters(text);
 }
 
 QCheckBox* AddCheck(QWidget* parent, const char* name, UINT text)
@@ -201,7 +184,7 @@ QString CSearchPage::Problem() const
                                                              {CDirectory::Gpodder, m_pGpodderUrl},
                                                              {CDirectory::PodcastIndex, m_pPodcastIndexUrl}};
     for (const auto& [directory, edit] : bases)
-        if (!IsUsableBase(edit->text().trimmed()))
+        if (!IsUsableAddress(edit->text().trimmed(), {QStringLiteral("http"), QStringLiteral("https")}))
             return LoadResourceString(IDS_SEARCH_BAD_ADDRESS).arg(DirectoryName(directory), edit->placeholderText());
     if (HasControlCharacters(m_pKey->text()))
         return LoadResourceString(IDS_SEARCH_BAD_KEY);

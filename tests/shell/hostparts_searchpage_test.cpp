@@ -163,6 +163,14 @@ TEST_F(SearchPageTest, TheSecretGoesToTheStoreNeverToTheSettingsAndCanBeForgotte
     EXPECT_EQ(status->text(), QStringLiteral("No secret is kept for this key."));
     EXPECT_FALSE(forget->isEnabled());
 
+    // A new key takes the new secret; the old key's is not left behind.
+    Field<QLineEdit>(*page, CSearchPage::kSecretName)->setText(QStringLiteral("first"));
+    EXPECT_TRUE(page->Save().isEmpty());
+    Field<QLineEdit>(*page, CSearchPage::kKeyName)->setText(QStringLiteral("KEY2"));
+    Field<QLineEdit>(*page, CSearchPage::kSecretName)->setText(QStringLiteral("second"));
+    EXPECT_TRUE(page->Save().isEmpty());
+    EXPECT_EQ(m_kept, (std::map<QString, QString>{{QStringLiteral("KEY2"), QStringLiteral("second")}}));
+
     // A store that does not answer says so and where else the secret can come from; the
     // settings file does not get it instead.
     m_bStoreAnswers = false;
