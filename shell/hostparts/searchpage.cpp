@@ -127,7 +127,7 @@ void CSearchPage::Load()
     const auto text = [profile](QLatin1StringView entry) {
         return profile->GetProfileString(SECTION_SEARCH, entry, QString()).trimmed();
     };
-    const std::vector<CDirectory> chosen = ReadDirectorySettings().directories;
+    const std::vector<CDirectory> chosen = ReadChosenDirectories();
     const auto has = [&chosen](CDirectory directory) {
         return std::find(chosen.begin(), chosen.end(), directory) != chosen.end();
     };
@@ -202,7 +202,7 @@ QString CSearchPage::Save()
     const QString key = m_pKey->text().trimmed();
     profile->WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_KEY, key);
     // The order the directories had stays; one newly chosen comes after them.
-    std::vector<CDirectory> order = ReadDirectorySettings().directories;
+    std::vector<CDirectory> order = ReadChosenDirectories();
     for (CDirectory directory : {CDirectory::Itunes, CDirectory::Gpodder, CDirectory::PodcastIndex})
         if (std::find(order.begin(), order.end(), directory) == order.end())
             order.push_back(directory);

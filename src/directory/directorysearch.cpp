@@ -154,20 +154,26 @@ CDirectorySettings ReadDirectorySettings()
         settings.strPodcastIndexSecret = (g_secretLookup ? g_secretLookup(settings.strPodcastIndexKey)
                                                          : qEnvironmentVariable(ENV_PODCAST_INDEX_SECRET))
                                              .trimmed();
-    const QString chosen = text(ENTRY_DIRECTORIES, QString());
-    if (!chosen.isEmpty()) {
-        settings.directories.clear();
-        for (const QString& key : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            for (const CDirectoryName& name : kNames)
-                if (key.trimmed().compare(QLatin1String(name.key), Qt::CaseInsensitive) == 0 &&
-                    std::find(settings.directories.begin(), settings.directories.end(), name.directory) ==
-                        settings.directories.end())
-                    settings.directories.push_back(name.directory);
-    }
+    settings.directories = ReadChosenDirectories();
     const int timeout = profile->GetProfileInt(SECTION_SEARCH, ENTRY_SEARCH_TIMEOUT, 0);
     if (timeout > 0)
         settings.nTimeoutSeconds = timeout;
     return settings;
+}
+
+std::vector<CDirectory> ReadChosenDirectories()
+{
+    const QString chosen = AfxGetProfile()->GetProfileString(SECTION_SEARCH, ENTRY_DIRECTORIES, QString()).trimmed();
+    std::vector<CDirectory> directories = CDirectorySettings().directories;
+    if (!chosen.isEmpty()) {
+        directories.clear();
+        for (const QString& key : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            for (const CDirectoryName& name : kNames)
+                if (key.trimmed().compare(QLatin1String(name.key), Qt::CaseInsensitive) == 0 &&
+                    std::find(directories.begin(), directories.end(), name.directory) == directories.end())
+                    directories.push_back(name.directory);
+    }
+    return directories;
 }
 
 void SetPodcastIndexSecretLookup(CPodcastIndexSecretLookup lookup) { g_secretLookup = std::move(lookup); }

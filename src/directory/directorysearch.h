@@ -62,6 +62,9 @@ PODCAST_API CDirectorySettings ReadDirectorySettings();
 using CPodcastIndexSecretLookup = std::function<QString(const QString& key)>;
 PODCAST_API void SetPodcastIndexSecretLookup(CPodcastIndexSecretLookup lookup);
 
+// The directories the Directories entry chooses, in its order (all three when it is empty
+// or absent).
+PODCAST_API std::vector<CDirectory> ReadChosenDirectories();
 // The Directories entry that chooses these directories, in this order ("none" for none).
 PODCAST_API QString DirectoriesEntry(const std::vector<CDirectory>& directories);
 
