@@ -15,6 +15,9 @@
 //                                  desktop's secret service
 //   mediahost --nextcloud-login    gets an app password from the [Sync] Nextcloud through
 //                                  its login in a browser, for the secret service
+//   mediahost --set-podcastindex-secret
+//                                  keeps the Podcast Index secret read from standard input
+//                                  in the secret service, for the [Search] key
 //   mediahost --search TERM        prints the podcasts the directories find, no window
 //   mediahost --help | --version | --verbose
 //
@@ -170,6 +173,38 @@ int RunArchiveCommand(const CShellOptions& options)
     return result;
 }
 
+// One line of standard input as typed: blanks may belong to a secret; only a line end goes.
+QString ReadSecretLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+// --set-podcastindex-secret: one line of standard input goes to the secret service for the
+// [Search] key. Neither the secret nor a part of it is printed.
+int StorePodcastIndexSecretFromInput()
+{
+    CIniProfile profile(ProfilePath());
+    AfxSetProfile(&profile);
+    const QString key = ReadDirectorySettings().strPodcastIndexKey;
+    AfxSetProfile(nullptr);
+    if (key.isEmpty()) {
+        std::fprintf(stderr, "%s: set [Search] PodcastIndexKey first\n", kProgram);
+        return 1;
+    }
+    const QString secret = ReadSecretLine();
+    QString error;
+    if (secret.isEmpty() || !StorePodcastIndexSecret(key, secret, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(secret.isEmpty() ? QStringLiteral("no secret given") : error));
+        return 1;
+    }
+    std::printf("The Podcast Index secret for key %s is kept in the secret service.\n", qPrintable(key));
+    return 0;
+}
+
 // --set-sync-password: one line of standard input (not echoed by a terminal that is told
 // so; a script pipes it) goes to the secret service for the [Sync] server and user.
 int StoreSyncPasswordFromInput()
@@ -182,12 +217,7 @@ int StoreSyncPasswordFromInput()
         std::fprintf(stderr, "%s: set [Sync] Server and User first\n", kProgram);
         return 1;
     }
-    std::string line;
-    std::getline(std::cin, line);
-    // The line as typed: blanks may belong to a password; only a line end goes.
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    const QString password = QString::fromStdString(line);
+    const QString password = ReadSecretLine();
     QString error;
     if (password.isEmpty() || !StoreSyncPassword(settings.strServer, settings.strUser, password, &error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(password.isEmpty() ? QStringLiteral("no password given") : error));
@@ -367,10 +397,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\nTry 'mediahost --help'.\n", kProgram, qPrintable(options.strError));
         return 2;
     }
-    if (options.bSetSyncPassword || options.bNextcloudLogin) {
+    // The directory searches (the Add Podcast dialog's, --search) find the Podcast Index
+    // secret in the secret service, else in the environment.
+    SetPodcastIndexSecretLookup([](const QString& key) { return LookupPodcastIndexSecret(key); });
+    if (options.bSetSyncPassword || options.bNextcloudLogin || options.bSetPodcastIndexSecret) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
-        return options.bSetSyncPassword ? StoreSyncPasswordFromInput() : NextcloudLogin();
+        return options.bSetSyncPassword         ? StoreSyncPasswordFromInput()
+               : options.bSetPodcastIndexSecret ? StorePodcastIndexSecretFromInput()
+                                                : NextcloudLogin();
     }
     if (options.IsArchiveCommand() || !options.strSearch.isEmpty()) {
         QCoreApplication app(argc, argv);

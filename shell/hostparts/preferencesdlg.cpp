@@ -1,6 +1,7 @@
 #include "preferencesdlg.h"
 
 #include "desktopnotifier.h"
+#include "searchpage.h"
 #include "syncpage.h"
 
 #include "download/downloadfolder.h"
@@ -72,25 +73,28 @@ QLineEdit* AddText(QWidget* parent, const char* name, const QString& placeholder
     return edit;
 }
 
-// A text that goes into a request as it stands: a line break would start a header of its
-// own.
+bool IsUsableProxy(const QString& text)
+{
+    static const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"),  QStringLiteral("socks4"),
+                                     QStringLiteral("socks4a"), QStringLiteral("socks5"), QStringLiteral("socks5h")};
+    return IsUsableAddress(text, schemes);
+}
+
+} // namespace
+
 bool HasControlCharacters(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-bool IsUsableProxy(const QString& text)
+bool IsUsableAddress(const QString& text, const QStringList& schemes)
 {
     if (text.isEmpty())
         return true;
     const QUrl url(text, QUrl::StrictMode);
-    static const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"),  QStringLiteral("socks4"),
-                                     QStringLiteral("socks4a"), QStringLiteral("socks5"), QStringLiteral("socks5h")};
     return url.isValid() && schemes.contains(url.scheme()) && !url.host().isEmpty() && !text.contains(u' ') &&
            !HasControlCharacters(text);
 }
-
-} // namespace
 
 CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
 {
@@ -151,6 +155,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     networkForm->addRow(QStringLiteral("for &longer than this fails:"), m_pLowSpeedTime);
 
     m_pSync = new CSyncPage(this);
+    m_pSearch = new CSearchPage(this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreferencesDlg::accept);
@@ -159,6 +164,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(podcasts);
     layout->addWidget(network);
     layout->addWidget(m_pSync);
+    layout->addWidget(m_pSearch);
     layout->addWidget(buttons);
     Load();
 }
@@ -223,7 +229,8 @@ QString CPreferencesDlg::Problem() const
         return QStringLiteral("The user agent cannot hold line breaks or other control characters.");
     if (!IsUsableProxy(m_pProxy->text().trimmed()))
         return QStringLiteral("The proxy must be empty or an address such as http://host:8080 or socks5://host:1080.");
-    return m_pSync->Problem();
+    const QString syncProblem = m_pSync->Problem();
+    return syncProblem.isEmpty() ? m_pSearch->Problem() : syncProblem;
 }
 
 void CPreferencesDlg::accept()
@@ -255,9 +262,9 @@ void CPreferencesDlg::Save()
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_LIMIT, m_pLowSpeedLimit->value());
     profile->WriteProfileInt(SECTION_NETWORK, ENTRY_LOW_SPEED_TIME, m_pLowSpeedTime->value());
     ApplyConnectionLimit();
-    const QString passwordProblem = m_pSync->Save();
-    if (!passwordProblem.isEmpty())
-        AfxMessageBox(passwordProblem, MB_OK | MB_ICONWARNING);
+    for (const QString& secretProblem : {m_pSync->Save(), m_pSearch->Save()})
+        if (!secretProblem.isEmpty())
+            AfxMessageBox(secretProblem, MB_OK | MB_ICONWARNING);
 }
 
 void CPreferencesDlg::ChooseFolder()

@@ -11,11 +11,21 @@
 //   network (user agent, proxy, feed time limit, low-speed rule)
 //                                         for fetches and downloads started from now on
 //   synchronisation (CSyncPage)           at the next sync
+//   podcast directories (CSearchPage)     at the next search
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+// A text that goes into a request as it stands: a line break would start a header of its
+// own.
+bool HasControlCharacters(const QString& text);
+// Empty (the default), or an address of one of the schemes (lower case) with a host and no
+// blank or control character.
+bool IsUsableAddress(const QString& text, const QStringList& schemes);
 
 class QCheckBox;
+class CSearchPage;
 class CSyncPage;
 class QComboBox;
 class QLineEdit;
@@ -71,4 +81,5 @@ private:
     QSpinBox* m_pLowSpeedLimit;
     QSpinBox* m_pLowSpeedTime;
     CSyncPage* m_pSync;
+    CSearchPage* m_pSearch;
 };

@@ -41,6 +41,8 @@ CShellOptions ParseShellOptions(const QStringList& arguments)
             options.bSetSyncPassword = true;
         else if (argument == QLatin1String("--nextcloud-login"))
             options.bNextcloudLogin = true;
+        else if (argument == QLatin1String("--set-podcastindex-secret"))
+            options.bSetPodcastIndexSecret = true;
         else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
             options.bHelp = true;
         else if (argument == QLatin1String("--version"))
@@ -75,6 +77,9 @@ QString ShellUsage()
         "                       desktop's secret service\n"
         "  --nextcloud-login    log in to the [Sync] Nextcloud in a browser and keep the app\n"
         "                       password it grants in the secret service\n"
+        "  --set-podcastindex-secret\n"
+        "                       read the Podcast Index secret of the [Search] key from standard\n"
+        "                       input and keep it in the secret service\n"
         "  --search TERM        search the podcast directories for TERM and print one podcast a\n"
         "                       line, its title, a tab and its feed address (no window). Exits 0\n"
         "                       when a directory answered (no line: nothing found), 1 when none\n"

@@ -14,6 +14,7 @@ struct CShellOptions {
     bool bSync = false;     // --sync: one synchronisation, no window
     bool bSetSyncPassword = false; // --set-sync-password: from standard input to the secret service
     bool bNextcloudLogin = false;  // --nextcloud-login: an app password through the browser
+    bool bSetPodcastIndexSecret = false; // --set-podcastindex-secret: from standard input to the secret service
     bool bHelp = false;     // --help, -h
     bool bVersion = false;  // --version
     bool bVerbose = false;  // --verbose: the libraries' messages reach the terminal

@@ -46,6 +46,8 @@ QString CleanBase(const QString& baseUrl)
     return base;
 }
 
+CPodcastIndexSecretLookup g_secretLookup;
+
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 struct CAsked {
@@ -148,21 +150,43 @@ CDirectorySettings ReadDirectorySettings()
     settings.strGpodderUrl = text(ENTRY_GPODDER_URL, settings.strGpodderUrl);
     settings.strPodcastIndexUrl = text(ENTRY_PODCAST_INDEX_URL, settings.strPodcastIndexUrl);
     settings.strPodcastIndexKey = text(ENTRY_PODCAST_INDEX_KEY, QString());
-    settings.strPodcastIndexSecret = qEnvironmentVariable(ENV_PODCAST_INDEX_SECRET).trimmed();
-    const QString chosen = text(ENTRY_DIRECTORIES, QString());
-    if (!chosen.isEmpty()) {
-        settings.directories.clear();
-        for (const QString& key : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            for (const CDirectoryName& name : kNames)
-                if (key.trimmed().compare(QLatin1String(name.key), Qt::CaseInsensitive) == 0 &&
-                    std::find(settings.directories.begin(), settings.directories.end(), name.directory) ==
-                        settings.directories.end())
-                    settings.directories.push_back(name.directory);
-    }
+    if (!settings.strPodcastIndexKey.isEmpty())
+        settings.strPodcastIndexSecret = (g_secretLookup ? g_secretLookup(settings.strPodcastIndexKey)
+                                                         : qEnvironmentVariable(ENV_PODCAST_INDEX_SECRET))
+                                             .trimmed();
+    settings.directories = ReadChosenDirectories();
     const int timeout = profile->GetProfileInt(SECTION_SEARCH, ENTRY_SEARCH_TIMEOUT, 0);
     if (timeout > 0)
         settings.nTimeoutSeconds = timeout;
     return settings;
+}
+
+std::vector<CDirectory> ReadChosenDirectories()
+{
+    const QString chosen = AfxGetProfile()->GetProfileString(SECTION_SEARCH, ENTRY_DIRECTORIES, QString()).trimmed();
+    std::vector<CDirectory> directories = CDirectorySettings().directories;
+    if (!chosen.isEmpty()) {
+        directories.clear();
+        for (const QString& key : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            for (const CDirectoryName& name : kNames)
+                if (key.trimmed().compare(QLatin1String(name.key), Qt::CaseInsensitive) == 0 &&
+                    std::find(directories.begin(), directories.end(), name.directory) == directories.end())
+                    directories.push_back(name.directory);
+    }
+    return directories;
+}
+
+void SetPodcastIndexSecretLookup(CPodcastIndexSecretLookup lookup) { g_secretLookup = std::move(lookup); }
+
+QString DirectoriesEntry(const std::vector<CDirectory>& directories)
+{
+    QStringList keys;
+    for (CDirectory directory : directories)
+        for (const CDirectoryName& name : kNames)
+            if (name.directory == directory)
+                keys << QLatin1String(name.key);
+    // An empty entry would mean the default, all of them.
+    return keys.isEmpty() ? QStringLiteral("none") : keys.join(QLatin1Char(','));
 }
 
 QString DirectoryName(CDirectory directory)

@@ -12,6 +12,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -19,8 +20,9 @@ enum class CDirectory { Itunes, Gpodder, PodcastIndex };
 
 // Section "Search" of the profile: the directories' base addresses (a self-hosted mygpo in
 // place of gpodder.net, loopback fakes in tests), the directories asked, in the order their
-// results are listed ("itunes,gpodder,podcastindex"), and the Podcast Index key. The key's
-// secret is not kept in the profile: it comes from the environment.
+// results are listed ("itunes,gpodder,podcastindex"; a list without a known name chooses
+// none), and the Podcast Index key. The key's secret is never kept in the profile: the host
+// gives it (from the desktop's secret service), else the environment does.
 inline constexpr QLatin1StringView SECTION_SEARCH{"Search"};
 inline constexpr QLatin1StringView ENTRY_ITUNES_URL{"ItunesUrl"};
 inline constexpr QLatin1StringView ENTRY_GPODDER_URL{"GpodderUrl"};
@@ -48,13 +50,26 @@ struct CDirectorySettings {
     CNetworkSettings network;
 };
 
-// The "Search" section with the "Network" settings and the secret from the environment
-// variable MEDIAHOST_PODCASTINDEX_SECRET. Unknown names in Directories are left out; an
-// empty or absent entry keeps its default.
+// The "Search" section with the "Network" settings and the secret of the key: from the
+// host's lookup when one is set, else from the environment variable
+// MEDIAHOST_PODCASTINDEX_SECRET. Unknown names in Directories are left out; an empty or
+// absent entry keeps its default.
 PODCAST_API CDirectorySettings ReadDirectorySettings();
 
+// Where the host finds the Podcast Index secret of a key (its own store, then the
+// environment); called on the thread that reads the settings. An empty function puts the
+// environment variable back.
+using CPodcastIndexSecretLookup = std::function<QString(const QString& key)>;
+PODCAST_API void SetPodcastIndexSecretLookup(CPodcastIndexSecretLookup lookup);
+
+// The directories the Directories entry chooses, in its order (all three when it is empty
+// or absent).
+PODCAST_API std::vector<CDirectory> ReadChosenDirectories();
+// The Directories entry that chooses these directories, in this order ("none" for none).
+PODCAST_API QString DirectoriesEntry(const std::vector<CDirectory>& directories);
+
 // The name a user knows the directory by: "iTunes", "gpodder.net", "Podcast Index".
-QString DirectoryName(CDirectory directory);
+PODCAST_API QString DirectoryName(CDirectory directory);
 
 // True when the text the user typed is a name to search for, not an address: it is not
 // empty, begins with no scheme ("http:", "feed:", "itpc:" ... with no blank after the ":"),

@@ -161,6 +161,39 @@ TEST(DirectorySettings, TheSearchSectionChoosesAddressesAndDirectories)
     EXPECT_EQ(settings.strPodcastIndexSecret, QStringLiteral("S"));
 }
 
+// The host's lookup gives the secret of the profile's key, in place of the environment; the
+// search then signs its Podcast Index request with it.
+TEST_F(DirectorySearch, TheHostsSecretLookupGivesThePodcastIndexSecret)
+{
+    QTemporaryDir home;
+    CIniProfile profile(home.filePath("mediahost.ini"));
+    AfxSetProfile(&profile);
+    profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_URL, m_fakes.PodcastIndexUrl());
+    profile.WriteProfileString(SECTION_SEARCH, ENTRY_DIRECTORIES, QStringLiteral("podcastindex"));
+    qputenv(ENV_PODCAST_INDEX_SECRET, "not the secret");
+    QStringList asked;
+    SetPodcastIndexSecretLookup([&asked](const QString& key) {
+        asked << key;
+        return key == QLatin1String(CFakeDirectories::kPodcastIndexKey) ? QString::fromLatin1(CFakeDirectories::kPodcastIndexSecret)
+                                                                         : QString();
+    });
+    EXPECT_TRUE(ReadDirectorySettings().strPodcastIndexSecret.isEmpty()); // no key, nothing asked
+    profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_KEY, QString::fromLatin1(CFakeDirectories::kPodcastIndexKey));
+    const CDirectorySearchResult search = SearchDirectories(QStringLiteral("linux"), ReadDirectorySettings());
+    EXPECT_EQ(asked, QStringList{QString::fromLatin1(CFakeDirectories::kPodcastIndexKey)});
+    EXPECT_EQ(search.nAsked, 1);
+    EXPECT_EQ(search.nFailed, 0);
+    EXPECT_EQ(m_fakes.RefusedCredentials(), 0);
+    EXPECT_EQ(m_fakes.Requests("/podcastindex/api/1.0/search/byterm"), 1);
+
+    // Without a lookup the environment's secret is used, here a wrong one.
+    SetPodcastIndexSecretLookup({});
+    EXPECT_EQ(SearchDirectories(QStringLiteral("linux"), ReadDirectorySettings()).nFailed, 1);
+    EXPECT_EQ(m_fakes.RefusedCredentials(), 1);
+    qunsetenv(ENV_PODCAST_INDEX_SECRET);
+    AfxSetProfile(nullptr);
+}
+
 TEST(DirectorySearchTerm, NamesSearchAndAddressesDoNot)
 {
     const std::pair<const char*, bool> rows[] = {

@@ -53,6 +53,9 @@ TEST(ShellOptions, SyncRunsWithoutAWindowAndNotWithTheListCommands)
     options = ParseShellOptions({"--nextcloud-login"});
     EXPECT_TRUE(options.bNextcloudLogin);
     EXPECT_FALSE(options.IsArchiveCommand());
+    options = ParseShellOptions({"--set-podcastindex-secret"});
+    EXPECT_TRUE(options.bSetPodcastIndexSecret);
+    EXPECT_FALSE(options.IsArchiveCommand());
     for (const QStringList& arguments : {QStringList{"--sync", "--import-opml", "a.opml"}, QStringList{"--export-opml", "b", "--sync"}})
         EXPECT_FALSE(ParseShellOptions(arguments).strError.isEmpty()) << arguments.join(' ').toStdString();
 }

@@ -190,6 +190,47 @@ protected:
     QString TempFolder() const { return m_home.filePath(QStringLiteral("tmp")); }
     QString Data(const QString& name = {}) const { return m_home.filePath(QStringLiteral("data/") + name); }
 
+    // Whether a secret service of the test's own can run: a keyring daemon on a session bus
+    // of its own.
+    static bool OwnKeyringRuns()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty();
+    }
+    // Runs the shell commands after that secret service started, with $MEDIAHOST the program
+    // and $SECRET the secret; false (with the output) when they fail.
+    ::testing::AssertionResult RunWithOwnKeyring(QProcessEnvironment env, const QString& secret, const QString& commands,
+                                                 QString* pOutput, QString* pErrors)
+    {
+        env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("user")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("user/share")));
+        env.insert(QStringLiteral("MEDIAHOST"), QStringLiteral(MEDIAHOST_PATH));
+        env.insert(QStringLiteral("SECRET"), secret);
+        CSpawnedProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("dbus-run-session"),
+                      {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null && ") +
+                           commands});
+        if (!process.waitForFinished(120000)) // a bound against a hang
+            return ::testing::AssertionFailure() << "no end";
+        *pOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
+        *pErrors = QString::fromLocal8Bit(process.readAllStandardError());
+        if (process.exitCode() != 0)
+            return ::testing::AssertionFailure() << pOutput->toStdString() << pErrors->toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // No file of the data or settings folders holds the secret.
+    void ExpectInNoFile(const QString& secret)
+    {
+        QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+        }
+    }
+
     QTemporaryDir m_home;
 };
 
@@ -249,7 +290,8 @@ TEST_F(MediahostTest, HelpVersionAndUsageErrors)
     EXPECT_EQ(run.nExitCode, 0);
     EXPECT_TRUE(run.strOutput.startsWith(QStringLiteral("Usage: mediahost"))) << run.strOutput.toStdString();
     for (const char* option : {"--demo", "--screenshot", "--import-opml", "--export-opml", "--search", "--sync",
-                               "--set-sync-password", "--nextcloud-login", "--verbose", "--version"})
+                               "--set-sync-password", "--nextcloud-login", "--set-podcastindex-secret", "--verbose",
+                               "--version"})
         EXPECT_TRUE(run.strOutput.contains(QLatin1String(option))) << option;
     run = RunMediahost(m_home.path(), {QStringLiteral("--version")}, false);
     EXPECT_EQ(run.nExitCode, 0);
@@ -647,9 +689,7 @@ TEST_F(MediahostTest, TwoHomesSynchroniseThroughOneServerWithSyncCommand)
 // service is a keyring daemon of the test's own, on a session bus of its own.
 TEST_F(MediahostTest, TheSyncPasswordIsKeptInTheSecretService)
 {
-    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (busRunner.isEmpty() || keyring.isEmpty())
+    if (!OwnKeyringRuns())
         GTEST_SKIP() << "no dbus-run-session or gnome-keyring-daemon (scripts/install-deps.sh installs them)";
     const QString password = QStringLiteral("Kept-Elsewhere 42");
     CFakeSyncServer server(QStringLiteral("alice"), password);
@@ -662,27 +702,15 @@ TEST_F(MediahostTest, TheSyncPasswordIsKeptInTheSecretService)
     }
     QProcessEnvironment env = MediahostEnvironment(m_home.path(), false);
     env.remove(QStringLiteral("MEDIAHOST_SYNC_PASSWORD"));
-    env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("user")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("user/share")));
-    env.insert(QStringLiteral("MEDIAHOST"), QStringLiteral(MEDIAHOST_PATH));
-    env.insert(QStringLiteral("PASSWORD"), password);
-    CSpawnedProcess process;
-    process.setProcessEnvironment(env);
-    process.start(busRunner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("printf keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
-                                             "&& printf '%s\\n' \"$PASSWORD\" | \"$MEDIAHOST\" --set-sync-password "
-                                             "&& \"$MEDIAHOST\" --sync")});
-    ASSERT_TRUE(process.waitForFinished(120000)); // a bound against a hang
-    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << process.readAllStandardError().toStdString();
+    QString output;
+    QString errors;
+    ASSERT_TRUE(RunWithOwnKeyring(env, password,
+                                  QStringLiteral("printf '%s\\n' \"$SECRET\" | \"$MEDIAHOST\" --set-sync-password "
+                                                 "&& \"$MEDIAHOST\" --sync"),
+                                  &output, &errors));
     EXPECT_TRUE(output.contains(QStringLiteral("synchronised with"))) << output.toStdString();
     EXPECT_EQ(server.Devices(), QStringList{"desk"});
-    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
-    }
+    ExpectInNoFile(password);
 }
 
 class MainWndTest : public ::testing::Test {
@@ -737,6 +765,37 @@ TEST_F(MediahostTest, SearchPrintsTitleAndFeedOfEachPodcastWithoutAWindow)
     for (const char* named : {"mediahost: iTunes: not a valid reply", "mediahost: gpodder.net: HTTP 404",
                               "mediahost: Podcast Index: HTTP 429"})
         EXPECT_TRUE(run.strError.contains(QLatin1String(named))) << run.strError.toStdString();
+}
+
+// The Podcast Index secret kept by --set-podcastindex-secret in the secret service (a keyring
+// daemon of the test's own, on a session bus of its own) signs --search's request; it is
+// printed nowhere and in no file.
+TEST_F(MediahostTest, SearchSignsPodcastIndexWithTheSecretOfTheSecretService)
+{
+    if (!OwnKeyringRuns())
+        GTEST_SKIP() << "no dbus-run-session or gnome-keyring-daemon (scripts/install-deps.sh installs them)";
+    CFakeDirectories fakes;
+    fakes.SetPodcasts({{"Linux Outlaws", "Dan", "https://lo.example/feed", "", 300, 101, true}});
+    {
+        CIniProfile profile(m_home.path() + QStringLiteral("/config/mediahost/mediahost.ini"));
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_URL, fakes.PodcastIndexUrl());
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_DIRECTORIES, QStringLiteral("podcastindex"));
+        profile.WriteProfileString(SECTION_SEARCH, ENTRY_PODCAST_INDEX_KEY, CFakeDirectories::kPodcastIndexKey);
+    }
+    const QString secret = QString::fromLatin1(CFakeDirectories::kPodcastIndexSecret);
+    QProcessEnvironment env = MediahostEnvironment(m_home.path(), false);
+    env.remove(QString::fromLatin1(ENV_PODCAST_INDEX_SECRET));
+    QString output;
+    QString errors;
+    ASSERT_TRUE(RunWithOwnKeyring(env, secret,
+                                  QStringLiteral("printf '%s\\n' \"$SECRET\" | \"$MEDIAHOST\" --set-podcastindex-secret "
+                                                 "&& \"$MEDIAHOST\" --search linux"),
+                                  &output, &errors));
+    EXPECT_TRUE(output.endsWith(QStringLiteral("Linux Outlaws\thttps://lo.example/feed\n"))) << output.toStdString();
+    EXPECT_EQ(fakes.RefusedCredentials(), 0);
+    EXPECT_EQ(fakes.Requests("/podcastindex/api/1.0/search/byterm"), 1);
+    EXPECT_FALSE(output.contains(secret) || errors.contains(secret));
+    ExpectInNoFile(secret);
 }
 
 TEST_F(MainWndTest, EmbedsThePanelAndTakesOverNewFileLists)
