@@ -19,10 +19,14 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -160,13 +164,32 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreferencesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CPreferencesDlg::reject);
+    // The parts stand in one column, taller than a small screen: they scroll, and the
+    // dialog opens no taller than the screen has room for.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(podcasts);
+    contentLayout->addWidget(network);
+    contentLayout->addWidget(m_pSync);
+    contentLayout->addWidget(m_pSearch);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(podcasts);
-    layout->addWidget(network);
-    layout->addWidget(m_pSync);
-    layout->addWidget(m_pSearch);
+    layout->addWidget(scroll);
     layout->addWidget(buttons);
     Load();
+
+    const QSize wanted = content->sizeHint();
+    scroll->setMinimumWidth(wanted.width() + scroll->verticalScrollBar()->sizeHint().width());
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int whole = wanted.height() + buttons->sizeHint().height() + 3 * layout->spacing() +
+                      layout->contentsMargins().top() + layout->contentsMargins().bottom();
+    const int room = screen ? screen->availableGeometry().height() * 9 / 10 : whole;
+    resize(sizeHint().width(), std::min(whole, room));
 }
 
 bool CPreferencesDlg::ConnectionLimitFromSystem()
