@@ -22,8 +22,13 @@ for name in feed archive text notes opml names sync directory image chapters tra
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   log="build-fuzz/logs/fuzz_$name.log"
   echo "fuzz_$name: ${seconds}s"
+  # LeakSanitizer's check at the end of the picture target's run (Qt's image plugins
+  # loaded) now and then crashes in its own tracer after every input has passed; the
+  # decode's leaks are checked by the asan suite's artwork tests instead.
+  options=${ASAN_OPTIONS:-}
+  [ "$name" = image ] && options="${options:+$options:}detect_leaks=0"
   # -timeout: an input that takes this long is a hang; -rss_limit_mb: what a feed may cost.
-  if build-fuzz/fuzz/"fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  if ASAN_OPTIONS="$options" build-fuzz/fuzz/"fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/fuzz_$name-" "${dict[@]}" \
        "build-fuzz/corpus/$name" >"$log" 2>&1; then
     result=ok
